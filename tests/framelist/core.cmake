@@ -1,0 +1,2 @@
+# Tests for src/framelist.
+fw_add_test(test_intlist IntListTest.cpp IntListStreamTest.cpp LIBS fw_framelist)
