@@ -1,0 +1,73 @@
+// TListBox: an owner-drawn list box whose items are texts, several of which can be selected at
+// once. Each item's height is asked for once, when it is added (OnMeasureItem); each item is
+// drawn by OnDrawItem on the list's own canvas, which keeps its pen between items; the list then
+// adds the dotted focus rectangle around the item that has the keyboard focus.
+//
+// Events are std::function members called with the list as Sender; an empty one is skipped.
+// Indexes are 0-based. Texts are the system's 8-bit strings and come back exactly as stored.
+#pragma once
+
+#include <QListWidget>
+#include <functional>
+#include <string>
+
+#include "display/ListCanvas.h"
+
+class TListBox : public QListWidget {
+    Q_OBJECT
+
+public:
+    // The most items the list holds; one more is refused with EOutOfResources.
+    static constexpr int MaxItems = 16368;
+
+    explicit TListBox(QWidget* Parent = nullptr);
+
+    int Count() const { return QListWidget::count(); }
+    // The text of item Index; EListError "List index out of bounds" outside 0..Count-1.
+    std::string Item(int Index) const;
+    // Appends Text and returns its index. EOutOfResources "Unable to insert a line" when full.
+    int Add(const std::string& Text);
+    // Inserts Text before item Index (Index == Count or -1 appends). EOutOfResources "Unable to
+    // insert a line" when the list is full or Index lies beyond the end.
+    void Insert(int Index, const std::string& Text);
+    // Removes item Index; an index outside the list does nothing.
+    void Delete(int Index);
+    // Removes every item.
+    void Clear();
+    // Whether item Index is selected; EListError outside 0..Count-1.
+    bool Selected(int Index) const;
+    void SetSelected(int Index, bool Value);
+    int SelCount() const;
+    // The current item (the one with the focus), or -1.
+    int ItemIndex() const { return currentRow(); }
+    // Makes Index the current item, selecting it alone (-1: no current item, nothing selected).
+    void SetItemIndex(int Index);
+    // The height an item was given when it was added.
+    int ItemHeight(int Index) const;
+    // Item Index's rectangle in the list's client coordinates (empty when not laid out).
+    QRect ItemRect(int Index) const;
+    // Redraws every visible item; heights are not measured again.
+    void Invalidate();
+    TListCanvas& Canvas() { return canvas_; }
+
+    // The height an item gets when no OnMeasureItem is set, and the one passed to it.
+    int DesignItemHeight = 13;
+
+    std::function<void(QObject* Sender)> OnClick;
+    std::function<void(QObject* Sender, int Index, int& Height)> OnMeasureItem;
+    std::function<void(QObject* Sender, int Index, const QRect& Rect, bool Selected)> OnDrawItem;
+
+    // Called by the list's delegate for each item it paints.
+    void PaintItem(QPainter* Painter, const QRect& Rect, int Index, bool Selected, bool Focused);
+
+protected:
+    void mousePressEvent(QMouseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    QListWidgetItem* MakeItem(const std::string& Text, int Index);
+    void CheckIndex(int Index) const;
+    void Click();
+
+    TListCanvas canvas_;
+};
