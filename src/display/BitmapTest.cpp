@@ -1,0 +1,17 @@
+#include "display/BitmapTest.h"
+
+#include "display/DibFormat.h"
+#include "display/RegularFile.h"
+
+bool IsLoadableBitmap(const std::string& fileName) {
+    constexpr std::size_t needed = BitmapFileHeaderSize + 4;
+    const std::vector<std::uint8_t> head = ReadRegularFile(fileName, needed);
+    if (head.empty()) {
+        return true; // the platform's loader gives an empty image for an empty file
+    }
+    if (head.size() < needed || head[0] != 'B' || head[1] != 'M') {
+        return false;
+    }
+    const std::uint32_t infoSize = ReadLE32(head.data() + BitmapFileHeaderSize);
+    return infoSize == 12 || infoSize == BitmapInfoHeaderSize;
+}

@@ -1,0 +1,222 @@
+#include "display/DibDecoder.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+void PutLE32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+// The channel value of an n-bit field on the 8-bit scale, rounded to nearest, as the usual
+// viewers show 16-bit bitmaps (libswscale repeats the top bits instead, which is off by one).
+std::uint8_t Widen(unsigned value, unsigned max) {
+    return static_cast<std::uint8_t>((value * 255 + max / 2) / max);
+}
+
+// Replaces a 16-bit picture by its BGR0 form.
+int WidenSixteenBit(AVFrame* picture) {
+    unsigned redShift = 10, greenShift = 5, redMax = 31, greenMax = 31, blueMax = 31;
+    if (picture->format == AV_PIX_FMT_RGB565) {
+        redShift = 11;
+        greenMax = 63;
+    } else if (picture->format == AV_PIX_FMT_RGB444) {
+        redShift = 8;
+        greenShift = 4;
+        redMax = greenMax = blueMax = 15;
+    }
+    AVFrame* wide = av_frame_alloc();
+    if (wide == nullptr) {
+        return AVERROR(ENOMEM);
+    }
+    wide->format = AV_PIX_FMT_BGR0;
+    wide->width = picture->width;
+    wide->height = picture->height;
+    int ret = av_frame_get_buffer(wide, 0);
+    if (ret >= 0) {
+        for (int y = 0; y < picture->height; ++y) {
+            const auto* src = reinterpret_cast<const std::uint16_t*>(
+                picture->data[0] + static_cast<std::ptrdiff_t>(y) * picture->linesize[0]);
+            std::uint8_t* dst = wide->data[0] + static_cast<std::ptrdiff_t>(y) * wide->linesize[0];
+            for (int x = 0; x < picture->width; ++x) {
+                const unsigned v = src[x];
+                dst[4 * x] = Widen(v & blueMax, blueMax);
+                dst[4 * x + 1] = Widen(v >> greenShift & greenMax, greenMax);
+                dst[4 * x + 2] = Widen(v >> redShift & redMax, redMax);
+                dst[4 * x + 3] = 0xFF;
+            }
+        }
+        av_frame_unref(picture);
+        av_frame_move_ref(picture, wide);
+    }
+    av_frame_free(&wide);
+    return ret;
+}
+
+// No resampling happens (sizes match), so these only steer colour-space conversions.
+constexpr int SwsFlags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+
+} // namespace
+
+TDibDecoder::TDibDecoder() {
+    const AVCodec* bmp = avcodec_find_decoder(AV_CODEC_ID_BMP);
+    if (bmp == nullptr) {
+        return;
+    }
+    codec_ = avcodec_alloc_context3(bmp);
+    picture_ = av_frame_alloc();
+    packet_ = av_packet_alloc();
+    if (codec_ == nullptr || picture_ == nullptr || packet_ == nullptr ||
+        avcodec_open2(codec_, bmp, nullptr) < 0) {
+        avcodec_free_context(&codec_);
+    }
+}
+
+TDibDecoder::~TDibDecoder() {
+    sws_freeContext(sws_);
+    av_packet_free(&packet_);
+    av_frame_free(&picture_);
+    avcodec_free_context(&codec_);
+}
+
+const AVFrame* TDibDecoder::Picture() const {
+    return held_ ? picture_ : nullptr;
+}
+
+TDibStatus TDibDecoder::Decode(const void* info, std::size_t infoSize, const void* bits,
+                               std::size_t bitsSize) {
+    held_ = false;
+    if (picture_ != nullptr) {
+        av_frame_unref(picture_);
+    }
+    TDibLayout layout;
+    const TDibStatus status = CheckDib(info, infoSize, bitsSize, &layout);
+    if (status != TDibStatus::Ok) {
+        return status;
+    }
+    if (codec_ == nullptr) {
+        return TDibStatus::NoMemory;
+    }
+    // The decoder wants a whole file in one packet: file header, then the blocks, then zeros.
+    const std::size_t dataSize = BitmapFileHeaderSize + infoSize + bitsSize;
+    if (infoSize > std::numeric_limits<std::uint32_t>::max() ||
+        bitsSize > std::numeric_limits<std::uint32_t>::max() ||
+        dataSize > static_cast<std::size_t>(std::numeric_limits<int>::max() -
+                                            AV_INPUT_BUFFER_PADDING_SIZE)) {
+        return TDibStatus::Dimensions;
+    }
+    try {
+        buffer_.resize(dataSize + AV_INPUT_BUFFER_PADDING_SIZE);
+    } catch (const std::bad_alloc&) {
+        return TDibStatus::NoMemory;
+    }
+    std::uint8_t* b = buffer_.data();
+    b[0] = 'B';
+    b[1] = 'M';
+    PutLE32(b + 2, static_cast<std::uint32_t>(dataSize));
+    PutLE32(b + 6, 0);
+    PutLE32(b + 10, static_cast<std::uint32_t>(BitmapFileHeaderSize + infoSize));
+    std::memcpy(b + BitmapFileHeaderSize, info, infoSize);
+    std::memcpy(b + BitmapFileHeaderSize + infoSize, bits, bitsSize);
+    std::memset(b + dataSize, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+
+    av_packet_unref(packet_);
+    packet_->data = b;
+    packet_->size = static_cast<int>(dataSize);
+    int ret = avcodec_send_packet(codec_, packet_);
+    if (ret >= 0) {
+        ret = avcodec_receive_frame(codec_, picture_);
+    }
+    packet_->data = nullptr;
+    packet_->size = 0;
+    if (ret < 0) {
+        av_frame_unref(picture_);
+        avcodec_flush_buffers(codec_);
+        return ret == AVERROR(ENOMEM) ? TDibStatus::NoMemory : TDibStatus::Decode;
+    }
+    // The decoder treats a 32-bit BI_RGB DIB's fourth byte as alpha when any of it is set.
+    if (picture_->format == AV_PIX_FMT_BGRA && layout.Compression == BI_RGB) {
+        picture_->format = AV_PIX_FMT_BGR0;
+    }
+    if (layout.BitCount == 16) {
+        ret = WidenSixteenBit(picture_);
+        if (ret < 0) {
+            av_frame_unref(picture_);
+            return TDibStatus::NoMemory;
+        }
+    }
+    held_ = true;
+    return TDibStatus::Ok;
+}
+
+TDibStatus TDibDecoder::ConvertRect(int x, int y, int width, int height, AVPixelFormat format,
+                                    std::uint8_t* const dst[4], const int dstStride[4]) {
+    if (!held_ || x < 0 || y < 0 || width <= 0 || height <= 0 || x > picture_->width - width ||
+        y > picture_->height - height) {
+        return TDibStatus::Dimensions;
+    }
+    const auto srcFormat = static_cast<AVPixelFormat>(picture_->format);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(srcFormat);
+    // Every format the BMP decoder gives us is one packed plane of whole bytes per pixel
+    // (PAL8 adds its palette as the second plane).
+    const int pixelBytes = av_get_padded_bits_per_pixel(desc) / 8;
+    const std::uint8_t* src[4] = {picture_->data[0] +
+                                      static_cast<std::ptrdiff_t>(y) * picture_->linesize[0] +
+                                      static_cast<std::ptrdiff_t>(x) * pixelBytes,
+                                  picture_->data[1], nullptr, nullptr};
+    const int srcStride[4] = {picture_->linesize[0], picture_->linesize[1], 0, 0};
+    sws_ = sws_getCachedContext(sws_, width, height, srcFormat, width, height, format, SwsFlags,
+                                nullptr, nullptr, nullptr);
+    if (sws_ == nullptr) {
+        return TDibStatus::Compression;
+    }
+    if (sws_scale(sws_, src, srcStride, 0, height, dst, dstStride) != height) {
+        return TDibStatus::Decode;
+    }
+    return TDibStatus::Ok;
+}
+
+TDibStatus TDibDecoder::ConvertTo(AVPixelFormat format, AVFrame* dst) {
+    if (!held_ || dst == nullptr) {
+        return TDibStatus::Dimensions;
+    }
+    av_frame_unref(dst);
+    dst->format = format;
+    dst->width = picture_->width;
+    dst->height = picture_->height;
+    const int ret = av_frame_get_buffer(dst, 0);
+    if (ret < 0) {
+        av_frame_unref(dst);
+        return ret == AVERROR(ENOMEM) ? TDibStatus::NoMemory : TDibStatus::Compression;
+    }
+    const TDibStatus status =
+        ConvertRect(0, 0, picture_->width, picture_->height, format, dst->data, dst->linesize);
+    if (status != TDibStatus::Ok) {
+        av_frame_unref(dst);
+    }
+    return status;
+}
+
+TDibStatus TDibDecoder::DecodeTo(const void* info, std::size_t infoSize, const void* bits,
+                                 std::size_t bitsSize, AVPixelFormat format, AVFrame* dst) {
+    const TDibStatus status = Decode(info, infoSize, bits, bitsSize);
+    if (status != TDibStatus::Ok) {
+        if (dst != nullptr) {
+            av_frame_unref(dst);
+        }
+        return status;
+    }
+    return ConvertTo(format, dst);
+}

@@ -1,0 +1,64 @@
+// The one DIB decoder of the program: the preview's drawing layer and the compressed build both
+// decode through it. A DIB (format block + pixel block, see DibFormat.h) is checked, given a
+// 14-byte file header in a padded buffer of its own, decoded by FFmpeg's BMP decoder and, on
+// request, converted by libswscale into any pixel format. It never reads past the two blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "display/DibFormat.h"
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+class TDibDecoder {
+public:
+    TDibDecoder();
+    ~TDibDecoder();
+    TDibDecoder(const TDibDecoder&) = delete;
+    TDibDecoder& operator=(const TDibDecoder&) = delete;
+
+    // False when the BMP decoder could not be opened; every Decode then gives NoMemory.
+    bool IsOpen() const { return codec_ != nullptr; }
+
+    // Decodes a DIB. On Ok, Picture() holds it, top row first, in the decoder's own pixel
+    // format: PAL8 for 1, 4 and 8 bits (the palette opaque), BGR24 for 24, BGR0 (or another
+    // byte order with an unused byte) for 32 bits, because a DIB's fourth byte is not alpha, and
+    // BGR0 for 16 bits too, each channel widened to 8 bits rounded to nearest (31 -> 255,
+    // 16 -> 132). On any other status no picture is held.
+    TDibStatus Decode(const void* info, std::size_t infoSize, const void* bits,
+                      std::size_t bitsSize);
+
+    // The last picture decoded, or nullptr.
+    const AVFrame* Picture() const;
+
+    // Converts the rectangle (x, y, width, height) of Picture() (x, y from its top-left; the
+    // rectangle must lie inside it) into caller-owned planes of the given format, top row
+    // first. The rows written are exactly width pixels long.
+    TDibStatus ConvertRect(int x, int y, int width, int height, AVPixelFormat format,
+                           std::uint8_t* const dst[4], const int dstStride[4]);
+
+    // Converts the whole of Picture() into dst, which is unreferenced first and then given
+    // Picture()'s size, the format and buffers of its own.
+    TDibStatus ConvertTo(AVPixelFormat format, AVFrame* dst);
+
+    // Decode, then ConvertTo: the form an encoder is fed with.
+    TDibStatus DecodeTo(const void* info, std::size_t infoSize, const void* bits,
+                        std::size_t bitsSize, AVPixelFormat format, AVFrame* dst);
+
+private:
+    AVCodecContext* codec_ = nullptr;
+    AVFrame* picture_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    SwsContext* sws_ = nullptr;
+    bool held_ = false;
+    std::vector<std::uint8_t> buffer_; // file header + blocks + the decoder's padding
+};

@@ -1,0 +1,99 @@
+#include "display/PreviewImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "common/Dialogs.h"
+#include "display/DibFormat.h"
+#include "display/RegularFile.h"
+
+void TPreviewImage::Release() {
+    PreviewBits.reset();
+    PreviewInfo.reset();
+}
+
+namespace {
+
+// Bytes the file holds from offset on, but no more than wanted.
+std::size_t Available(const std::vector<std::uint8_t>& file, std::uint64_t offset,
+                      std::uint64_t wanted) {
+    if (offset >= file.size()) {
+        return 0;
+    }
+    return static_cast<std::size_t>(std::min<std::uint64_t>(wanted, file.size() - offset));
+}
+
+// A new block: head (headSize bytes) followed by size bytes of file from offset on, which the
+// caller has made sure are there.
+std::unique_ptr<std::uint8_t[]> Block(const std::uint8_t* head, std::size_t headSize,
+                                      const std::vector<std::uint8_t>& file, std::size_t offset,
+                                      std::size_t size) {
+    auto block = std::make_unique<std::uint8_t[]>(headSize + size);
+    if (headSize != 0) {
+        std::memcpy(block.get(), head, headSize);
+    }
+    if (size != 0) {
+        std::memcpy(block.get() + headSize, file.data() + offset, size);
+    }
+    return block;
+}
+
+constexpr std::int64_t MaxBlock = INT32_MAX; // the size fields are 32-bit signed
+
+} // namespace
+
+void LoadPreviewImage(const std::string& fileName, TPreviewImage& preview) {
+    preview.Release();
+    const std::vector<std::uint8_t> file = ReadRegularFile(fileName);
+
+    // Both headers, with zeros for what a short file does not supply.
+    constexpr std::size_t headersSize = BitmapFileHeaderSize + BitmapInfoHeaderSize;
+    std::uint8_t headers[headersSize] = {};
+    if (!file.empty()) {
+        std::memcpy(headers, file.data(), std::min(file.size(), headersSize));
+    }
+    std::memcpy(preview.PreviewFileHeader, headers, BitmapFileHeaderSize);
+    const std::uint8_t* infoHeader = headers + BitmapFileHeaderSize;
+    const TBitmapInfoHeader info = ReadInfoHeader(infoHeader);
+
+    preview.PreviewWidth = static_cast<std::int16_t>(info.biWidth & 0xFFFF);
+    preview.PreviewHeight = static_cast<std::int16_t>(info.biHeight & 0xFFFF);
+    if (info.biPlanes != 1) {
+        Dialogs().ShowMessage(fileName + " is an Invalid Windows Bitmap");
+        return;
+    }
+
+    std::uint64_t entries = 0;
+    switch (info.biBitCount) {
+    case 1:
+        entries = 2;
+        break;
+    case 4:
+        entries = 16;
+        break;
+    case 8:
+        entries = 256;
+        break;
+    default:
+        entries = info.biBitCount > 8 ? 0 : info.biClrUsed;
+        break;
+    }
+    const std::size_t colorBytes =
+        Available(file, headersSize, std::min<std::uint64_t>(entries * 4, MaxBlock));
+
+    const std::uint32_t fileSize = ReadLE32(preview.PreviewFileHeader + 2);
+    const std::uint32_t bitsOffset = ReadLE32(preview.PreviewFileHeader + 10);
+    const std::int64_t declared = std::int64_t{fileSize} - bitsOffset;
+    const std::size_t bitsSize =
+        Available(file, bitsOffset,
+                  static_cast<std::uint64_t>(std::clamp<std::int64_t>(declared, 0, MaxBlock)));
+
+    auto infoBlock = Block(infoHeader, BitmapInfoHeaderSize, file, headersSize, colorBytes);
+    auto bitsBlock = Block(nullptr, 0, file, bitsOffset, bitsSize);
+
+    preview.PreviewColorBytes = static_cast<std::int32_t>(colorBytes);
+    preview.PreviewBitsSize = static_cast<std::int32_t>(bitsSize);
+    preview.PreviewInfo = std::move(infoBlock);
+    preview.PreviewBits = std::move(bitsBlock);
+}

@@ -1,0 +1,39 @@
+// The preview's own BMP reader and the image it holds for the main window. It keeps the file's
+// blocks as stored; drawing them (and deciding which formats can be drawn) is DrawDib's job.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The preview state, held by the main window; all zero and empty at first.
+struct TPreviewImage {
+    std::uint8_t PreviewFileHeader[14] = {}; // the file's first 14 bytes
+    // The 40-byte info header and PreviewColorBytes bytes of colour table, as stored.
+    std::unique_ptr<std::uint8_t[]> PreviewInfo;
+    // PreviewBitsSize bytes of pixel data, as stored.
+    std::unique_ptr<std::uint8_t[]> PreviewBits;
+    std::int32_t PreviewColorBytes = 0;
+    std::int32_t PreviewBitsSize = 0;
+    std::int16_t PreviewWidth = 0;  // low 16 bits of the header's width
+    std::int16_t PreviewHeight = 0; // low 16 bits of the header's height (negative: top-down)
+
+    // An image is held when both blocks are set.
+    bool Held() const { return PreviewInfo != nullptr && PreviewBits != nullptr; }
+    // Bytes in PreviewInfo: 40 + PreviewColorBytes.
+    std::size_t InfoSize() const { return 40 + static_cast<std::size_t>(PreviewColorBytes); }
+    // Releases both blocks; the other fields stay.
+    void Release();
+};
+
+// Reads a bitmap file into preview: releases the held blocks, reads the whole file once, copies
+// its 14-byte file header, takes PreviewWidth and PreviewHeight from the info header, and when
+// its planes field is 1 keeps the header with the colour table (2, 16 or 256 entries for 1, 4
+// and 8 bits whatever colours-used says; none above 8 bits; colours-used entries for other
+// depths) and the pixel data from the pixel offset (file size field - pixel offset bytes).
+// When planes is not 1 it shows "<fileName> is an Invalid Windows Bitmap" through Dialogs() and
+// holds no image. Header bytes the file does not have count as zero; a block never takes more
+// than the file supplies after its offset, and a file size field not above the pixel offset
+// gives an empty pixel block. Raises EFOpenError as ReadRegularFile does; then nothing is held.
+void LoadPreviewImage(const std::string& fileName, TPreviewImage& preview);

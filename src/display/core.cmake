@@ -1,0 +1,20 @@
+# fw_display: the widget-free half of the display: the bitmap test, the preview reader, the DIB
+# decoder and the drawing layer with its surface. Standard C++ and FFmpeg only.
+add_library(fw_display STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/BitmapTest.h
+    ${CMAKE_CURRENT_LIST_DIR}/BitmapTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DibFormat.h
+    ${CMAKE_CURRENT_LIST_DIR}/DibFormat.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DibDecoder.h
+    ${CMAKE_CURRENT_LIST_DIR}/DibDecoder.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DrawDib.h
+    ${CMAKE_CURRENT_LIST_DIR}/DrawDib.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PreviewImage.h
+    ${CMAKE_CURRENT_LIST_DIR}/PreviewImage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RegularFile.h
+    ${CMAKE_CURRENT_LIST_DIR}/RegularFile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Surface.h
+    ${CMAKE_CURRENT_LIST_DIR}/Surface.cpp)
+target_link_libraries(fw_display PUBLIC fw_common PkgConfig::FFMPEG)
+# Nothing here is a Qt object.
+set_target_properties(fw_display PROPERTIES AUTOMOC OFF)

@@ -1,0 +1,10 @@
+# Tests of the display's widget-free half: the DIB decoder, the drawing layer and its surface,
+# the bitmap test and the preview reader, over hand-made DIBs and the BMP corpus.
+fw_add_test(test_display_core
+    ${CMAKE_CURRENT_LIST_DIR}/DibFixtures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DibDecoderTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BmpSuiteTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DrawDibTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SurfaceTest.cpp
+    LIBS fw_display)
+set_target_properties(test_display_core PROPERTIES AUTOMOC OFF)
