@@ -1,0 +1,18 @@
+// Converts the dialog filters of the program ("Desc|pattern|Desc|pattern", patterns separated by
+// ";") into Qt's name filters ("Desc (pattern pattern)"). Each pattern is offered in both cases,
+// since names are case-sensitive here, and "*.*" becomes "*", which on this system is what
+// matches every file.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The patterns of one filter entry in Qt's form, e.g. "*.LST" -> {"*.LST", "*.lst"}.
+QStringList QtPatterns(const QString& Pattern);
+
+// The whole filter in Qt's form, one entry per description. An empty filter gives no entries;
+// a description without a pattern is left out.
+QStringList QtNameFilters(const QString& Filter);
+
+// Whether a file name holds wildcards, so that a dialog should list what it matches.
+bool HasWildcards(const QString& FileName);

@@ -1,0 +1,256 @@
+#include "app/Fu1.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QUrl>
+
+#include "app/About.h"
+#include "app/Application.h"
+#include "app/Hints.h"
+#include "app/Icon.h"
+#include "app/ListPanelEdge.h"
+#include "app/MenuItem.h"
+#include "app/Options.h"
+#include "app/OutputFile.h"
+#include "controls/AlignLayout.h"
+#include "controls/Aspedit.h"
+#include "controls/DropFiles.h"
+#include "controls/Mrpanel.h"
+#include "display/ListBox.h"
+#include "display/ListDraw.h"
+
+TAVIListWnd::TAVIListWnd(QWidget* Parent) : QMainWindow(Parent) {
+    setWindowIcon(ProgramIcon());
+    CreateComponents();
+    CreateMenus();
+    ConnectEvents();
+    FormCreate(this);
+}
+
+TAVIListWnd::~TAVIListWnd() = default;
+
+// Every event of a component reaches its handler through RunCommand, so an exception ends the
+// command with a message and never travels through the toolkit.
+void TAVIListWnd::ConnectEvents() {
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { Button1Click(Button1); }); });
+    connect(TabSet1, &QTabBar::currentChanged, this, [this](int index) {
+        RunCommand([this, index] {
+            bool allowChange = true;
+            TabSet1Change(TabSet1, static_cast<int16_t>(index), allowChange);
+        });
+    });
+    connect(Options1, &QMenu::aboutToShow, this,
+            [this] { RunCommand([this] { Options1Click(Options1); }); });
+
+    ListPanel->OnNCHitTest = [this](QObject* Sender, TWMNCHitTest M) {
+        TWMNCHitTest answer = M;
+        RunCommand([&] { answer = ListPanelNCHitTest(Sender, M); });
+        return answer;
+    };
+    ListPanel->OnResize = [this](QObject* Sender) { RunCommand([&] { ListPanelResize(Sender); }); };
+    ListPanel->OnPaint = [this](QObject* Sender) { RunCommand([&] { ListPanelPaint(Sender); }); };
+    FilesPanel->OnResize = [this](QObject*) { KeepListPanelInBounds(); };
+    DPanel->OnResize = [this](QObject* Sender) { RunCommand([&] { DPanelResize(Sender); }); };
+    DPanel->OnPaint = [this](QObject* Sender) { RunCommand([&] { DPanelPaint(Sender); }); };
+
+    Listbox1->OnMeasureItem = [this](QObject* Sender, int Index, int& Height) {
+        RunCommand([&] { Listbox1MeasureItem(Sender, Index, Height); });
+    };
+    Listbox1->OnDrawItem = [this](QObject* Sender, int Index, const QRect& Rect, bool Selected) {
+        RunCommand([&] { Listbox1DrawItem(Sender, Index, Rect, {Selected, false}); });
+    };
+    Listbox1->OnClick = [this](QObject* Sender) { RunCommand([&] { Listbox1Click(Sender); }); };
+    FlipSpin->OnChange = [this](QObject* Sender) { RunCommand([&] { FlipSpinChange(Sender); }); };
+}
+
+void TAVIListWnd::ShowCentred() {
+    resize(InitialWidth, InitialHeight);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    move(area.center() - QPoint(InitialWidth / 2, InitialHeight / 2));
+    show();
+    // The outer size counts the frame, which the window system knows only once it is shown.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (!frame.isEmpty()) {
+        resize(InitialWidth - frame.width(), InitialHeight - frame.height());
+    }
+}
+
+void TAVIListWnd::FormCreate(QObject*) {
+    FrameClipboard.clear();
+    FlipDurations.Clear();
+    // The preview's drawing handle and its empty surface come with the display area's work.
+    DrawFileNames = true;
+    DrawFrameNumbers = true;
+    setAcceptDrops(true);
+    if (TApplication* app = Application()) {
+        app->SetHintColor(HintWindowColor);
+        app->SetShowHint(true);
+    }
+    Listbox1->setToolTip(ListboxHint);
+    DPanel->setToolTip(DPanelHint);
+    FlipSpin->setToolTip(FlipSpinHint);
+}
+
+void TAVIListWnd::FormClose(QObject*, TCloseAction&) {
+    FrameClipboard.clear();
+    FlipDurations.Clear();
+    // Releasing the preview's image, surface and drawing handle comes with the display area.
+    setAcceptDrops(false);
+    QCoreApplication::exit(0);
+}
+
+void TAVIListWnd::closeEvent(QCloseEvent* Event) {
+    TCloseAction action = caFree;
+    RunCommand([&] { FormClose(this, action); });
+    Event->accept();
+}
+
+void TAVIListWnd::Exit1Click(QObject*) {
+    QCoreApplication::exit(0);
+}
+
+void TAVIListWnd::TabSet1Change(QObject*, int16_t NewTab, bool&) {
+    TMRPanel* page = NewTab == 0 ? FilesPanel : NewTab == 1 ? OptionsPanel : nullptr;
+    if (page != nullptr) {
+        page->raise();
+        RealignControls(page->parentWidget());
+    }
+}
+
+void TAVIListWnd::Button1Click(QObject*) {
+    std::string fileName = QFile::encodeName(FileEdit->text()).toStdString();
+    if (ChooseOutputFile(fileName)) {
+        FileEdit->setText(QFile::decodeName(QByteArray::fromStdString(fileName)));
+    }
+}
+
+TWMNCHitTest TAVIListWnd::ListPanelNCHitTest(QObject*, TWMNCHitTest M) {
+    return ListEdgeHitTest(M, ListPanel->width());
+}
+
+void TAVIListWnd::ListPanelResize(QObject*) {
+    ListResizing = true;
+    DPanel->move(ListPanel->width() + 1, DPanel->y());
+    RealignControls(FilesPanel);
+    ListResizing = false;
+}
+
+void TAVIListWnd::ListPanelPaint(QObject*) {
+    if (QPainter* canvas = ListPanel->Canvas()) {
+        PaintGripLines(*canvas, ListPanel->ClientWidth(), ListPanel->ClientHeight());
+    }
+}
+
+void TAVIListWnd::KeepListPanelInBounds() {
+    ListPanel->setMaximumWidth(
+        MaxListWidth(FilesPanel->contentsRect().width(), MinListWidth, MinDisplayWidth));
+}
+
+void TAVIListWnd::Options1Click(QObject*) {
+    RefreshOptionsCaptions(*ShowFileNames, *ShowFrameNumbers, *AutoPlayChk, DrawFileNames,
+                           DrawFrameNumbers);
+}
+
+void TAVIListWnd::ShowHintsClick(QObject*) {
+    ShowHints->SetChecked(!ShowHints->Checked());
+    if (TApplication* app = Application()) {
+        app->SetShowHint(ShowHints->Checked());
+    }
+}
+
+void TAVIListWnd::ShowFileNamesClick(QObject*) {
+    DrawFileNames = !DrawFileNames;
+    Listbox1->Invalidate();
+}
+
+void TAVIListWnd::ShowFrameNumbersClick(QObject*) {
+    DrawFrameNumbers = !DrawFrameNumbers;
+    Listbox1->Invalidate();
+}
+
+void TAVIListWnd::AutoPlayChkClick(QObject*) {
+    AutoPlayChk->SetChecked(!AutoPlayChk->Checked());
+}
+
+void TAVIListWnd::About2Click(QObject*) {
+    ShowAboutBox();
+}
+
+void TAVIListWnd::Listbox1MeasureItem(QObject*, int, int& Height) {
+    Height = FrameItemHeight(Listbox1->Canvas());
+}
+
+void TAVIListWnd::Listbox1DrawItem(QObject*, int Index, QRect Rect, TOwnerDrawState State) {
+    DrawFrameItem(Listbox1->Canvas(), Index, QString::fromUtf8(Listbox1->Item(Index)), Rect,
+                  State.Selected, DrawFileNames, DrawFrameNumbers);
+}
+
+// Files dropped on the window reach WMDropFiles as the handle of their list, as the drop
+// message carries it.
+void TAVIListWnd::dragEnterEvent(QDragEnterEvent* Event) {
+    if (Event->mimeData()->hasUrls()) {
+        for (const QUrl& url : Event->mimeData()->urls()) {
+            if (url.isLocalFile()) {
+                Event->acceptProposedAction();
+                return;
+            }
+        }
+    }
+}
+
+void TAVIListWnd::dropEvent(QDropEvent* Event) {
+    std::vector<std::string> files;
+    for (const QUrl& url : Event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+        }
+    }
+    if (files.empty()) {
+        return;
+    }
+    Event->acceptProposedAction();
+    TMessage msg;
+    msg.Msg = WM_DROPFILES;
+    msg.WParam = DragRegister(std::move(files));
+    RunCommand([&] { WMDropFiles(msg); });
+    DragFinish(msg.WParam); // a handler that finished the list already makes this a no-op
+}
+
+// The Edit menu's commands come with the frame list editing.
+void TAVIListWnd::CutSelectedClick(QObject*) {}
+void TAVIListWnd::CopySelectedClick(QObject*) {}
+void TAVIListWnd::PasteAtSelectedClick(QObject*) {}
+void TAVIListWnd::RemoveSelectedClick(QObject*) {}
+void TAVIListWnd::Pasteat1Click(QObject*) {}
+void TAVIListWnd::PasteAfterLastItemClick(QObject*) {}
+void TAVIListWnd::SortList1Click(QObject*) {}
+void TAVIListWnd::ClearfileListClick(QObject*) {}
+// Dropped files join the list with the frame list editing.
+void TAVIListWnd::WMDropFiles(TMessage&) {}
+// The duration spin edit writes back with the frame list editing.
+void TAVIListWnd::FlipSpinChange(QObject*) {}
+// The File menu's commands come with the file list files.
+void TAVIListWnd::OpenFileList1Click(QObject*) {}
+void TAVIListWnd::SaveFileList1Click(QObject*) {}
+// The Build AVI menu and playback come with the build commands.
+void TAVIListWnd::BuildAVIMenuClick(QObject*) {}
+void TAVIListWnd::BuildAVICMenuClick(QObject*) {}
+void TAVIListWnd::MediaPlayer1Notify(QObject*) {}
+// Selection, preview and palettes come with the frame preview.
+void TAVIListWnd::Listbox1Click(QObject*) {}
+void TAVIListWnd::DPanelPaint(QObject*) {}
+void TAVIListWnd::DPanelResize(QObject*) {}
+void TAVIListWnd::WMQueryNewPalette(TMessage&) {}
+void TAVIListWnd::WMPaletteChanged(TMessage&) {}

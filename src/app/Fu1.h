@@ -1,0 +1,164 @@
+// TAVIListWnd: the main window. It holds the frame list (Listbox1 and FlipDurations), the
+// display area, the output settings, the menus, and the state the commands share; every
+// command is one of its handlers. This file and Fu1.cpp are wiring: the layout is in
+// Fu1Layout.cpp, the menus in Fu1Menus.cpp, and each command's logic in its own files.
+#pragma once
+
+#include <QMainWindow>
+#include <QRect>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "controls/Messages.h"
+#include "framelist/IntList.h"
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabBar;
+class TASpinEdit;
+class TListBox;
+class TMenuItem;
+class TMRPanel;
+
+// What closing the window does; the close handler gets it and leaves it as it is.
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+// The state of an entry being drawn; only Selected is used.
+struct TOwnerDrawState {
+    bool Selected = false;
+    bool Focused = false;
+};
+
+class TAVIListWnd : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The outer size the window first shows with, centred on the screen.
+    static constexpr int InitialWidth = 474;
+    static constexpr int InitialHeight = 317;
+    // ListPanel's width stays within these bounds, so its sizing strip and DPanel can always
+    // be reached: at least MinListWidth, and at least MinDisplayWidth left for DPanel.
+    static constexpr int MinListWidth = 16;
+    static constexpr int MinDisplayWidth = 16;
+
+    explicit TAVIListWnd(QWidget* Parent = nullptr);
+    ~TAVIListWnd() override;
+
+    // Shows the window for the first time: InitialWidth x InitialHeight, centred.
+    void ShowCentred();
+
+    // Components, in the order they are created.
+    TMRPanel* OptionsPanel = nullptr;
+    QLabel* SaveLabel = nullptr;
+    QLabel* FPSLabel = nullptr;
+    QLineEdit* FileEdit = nullptr;
+    TASpinEdit* FPSSpin = nullptr;
+    QPushButton* Button1 = nullptr;
+    TMRPanel* FilesPanel = nullptr;
+    TMRPanel* DPanel = nullptr;
+    TMRPanel* ListPanel = nullptr;
+    TListBox* Listbox1 = nullptr;
+    TASpinEdit* FlipSpin = nullptr;
+    QTabBar* TabSet1 = nullptr;
+
+    // The menu bar MainMenu1: menus and their items.
+    QMenu* File1 = nullptr;
+    TMenuItem* OpenFileList1 = nullptr;
+    TMenuItem* SaveFileList1 = nullptr;
+    TMenuItem* N4 = nullptr;
+    TMenuItem* Exit1 = nullptr;
+    QMenu* EditMenu = nullptr;
+    TMenuItem* CutSelected = nullptr;
+    TMenuItem* CopySelected = nullptr;
+    TMenuItem* PasteAtSelected = nullptr;
+    TMenuItem* RemoveSelected = nullptr;
+    TMenuItem* N2 = nullptr;
+    TMenuItem* Pasteat1 = nullptr;
+    TMenuItem* PasteAfterLastItem = nullptr;
+    TMenuItem* N5 = nullptr;
+    TMenuItem* SortList1 = nullptr;
+    TMenuItem* ClearfileList = nullptr;
+    QMenu* Build1 = nullptr;
+    TMenuItem* BuildAVIMenu = nullptr;
+    TMenuItem* BuildAVICMenu = nullptr;
+    QMenu* Options1 = nullptr;
+    TMenuItem* ShowHints = nullptr;
+    TMenuItem* ShowFileNames = nullptr;
+    TMenuItem* ShowFrameNumbers = nullptr;
+    TMenuItem* AutoPlayChk = nullptr;
+    QMenu* About1 = nullptr;
+    TMenuItem* About2 = nullptr;
+
+    // The window's state besides its components.
+    bool ListResizing = false; // DPanel paints nothing while ListPanelResize realigns it
+    std::vector<std::string> FrameClipboard; // names of cut or copied frames
+    bool DrawFileNames = true;
+    bool DrawFrameNumbers = true;
+    TIntegerList FlipDurations; // duration of the frame at each position of Listbox1
+    bool MovieOpen = false;     // playback state, always written together with MoviePlaying
+    bool MoviePlaying = false;
+
+    // Start-up and shut-down.
+    void FormCreate(QObject* Sender);
+    void FormClose(QObject* Sender, TCloseAction& Action);
+    void Exit1Click(QObject* Sender);
+
+    // Pages, output file, the list panel's edge.
+    void TabSet1Change(QObject* Sender, int16_t NewTab, bool& AllowChange);
+    void Button1Click(QObject* Sender);
+    TWMNCHitTest ListPanelNCHitTest(QObject* Sender, TWMNCHitTest M);
+    void ListPanelResize(QObject* Sender);
+    void ListPanelPaint(QObject* Sender);
+
+    // Options menu and About.
+    void Options1Click(QObject* Sender);
+    void ShowHintsClick(QObject* Sender);
+    void ShowFileNamesClick(QObject* Sender);
+    void ShowFrameNumbersClick(QObject* Sender);
+    void AutoPlayChkClick(QObject* Sender);
+    void About2Click(QObject* Sender);
+
+    // The drawn list.
+    void Listbox1MeasureItem(QObject* Sender, int Index, int& Height);
+    void Listbox1DrawItem(QObject* Sender, int Index, QRect Rect, TOwnerDrawState State);
+
+    // Edit menu.
+    void CutSelectedClick(QObject* Sender);
+    void CopySelectedClick(QObject* Sender);
+    void PasteAtSelectedClick(QObject* Sender);
+    void RemoveSelectedClick(QObject* Sender);
+    void Pasteat1Click(QObject* Sender);
+    void PasteAfterLastItemClick(QObject* Sender);
+    void SortList1Click(QObject* Sender);
+    void ClearfileListClick(QObject* Sender);
+    // File menu.
+    void OpenFileList1Click(QObject* Sender);
+    void SaveFileList1Click(QObject* Sender);
+    // Build AVI menu and playback.
+    void BuildAVIMenuClick(QObject* Sender);
+    void BuildAVICMenuClick(QObject* Sender);
+    void MediaPlayer1Notify(QObject* Sender);
+    // Selection, duration and the display area.
+    void Listbox1Click(QObject* Sender);
+    void FlipSpinChange(QObject* Sender);
+    void DPanelPaint(QObject* Sender);
+    void DPanelResize(QObject* Sender);
+    // Window messages: files dropped on the window, palette changes.
+    void WMDropFiles(TMessage& Msg);
+    void WMQueryNewPalette(TMessage& Msg);
+    void WMPaletteChanged(TMessage& Msg);
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+
+private:
+    void CreateComponents();
+    void CreateMenus();
+    void ConnectEvents();
+    void KeepListPanelInBounds();
+};

@@ -1,0 +1,52 @@
+#include "app/MenuItem.h"
+
+#include <QKeySequence>
+
+#include "app/Application.h"
+
+TMenuItem::TMenuItem(const std::string& Name, const std::string& Caption, QObject* Parent)
+    : QObject(Parent), action_(new QAction(this)) {
+    setObjectName(QString::fromStdString(Name));
+    action_->setObjectName(QString::fromStdString(Name));
+    SetCaption(Caption);
+    connect(action_, &QAction::triggered, this, [this] {
+        // Qt flips a checkable action before it reports the trigger; the handler owns the mark.
+        ShowCheck();
+        Click();
+    });
+}
+
+std::string TMenuItem::Caption() const {
+    return action_->isSeparator() ? std::string("-") : action_->text().toStdString();
+}
+
+void TMenuItem::SetCaption(const std::string& Caption) {
+    action_->setSeparator(Caption == "-");
+    action_->setText(QString::fromStdString(Caption));
+}
+
+void TMenuItem::SetChecked(bool Value) {
+    checked_ = Value;
+    ShowCheck();
+}
+
+void TMenuItem::ShowCheck() {
+    // Checkable only while checked, so an unchecked item shows no empty check box.
+    action_->setCheckable(checked_);
+    action_->setChecked(checked_);
+}
+
+std::string TMenuItem::ShortCut() const {
+    return action_->shortcut().toString(QKeySequence::PortableText).toStdString();
+}
+
+void TMenuItem::SetShortCut(const std::string& ShortCut) {
+    action_->setShortcut(
+        QKeySequence(QString::fromStdString(ShortCut), QKeySequence::PortableText));
+}
+
+void TMenuItem::Click() {
+    if (OnClick) {
+        RunCommand([this] { OnClick(this); });
+    }
+}

@@ -1,0 +1,17 @@
+// The Options menu: the captions its items show for the state of their switches, set anew
+// each time the menu opens.
+#pragma once
+
+class TMenuItem;
+
+// "Hide File Names" while names are drawn, else "Show File Names".
+const char* FileNamesCaption(bool DrawFileNames);
+// "Hide Frame Numbers" while numbers are drawn, else "Show Frame Numbers".
+const char* FrameNumbersCaption(bool DrawFrameNumbers);
+// "AutoPlay AVI After Build" while checked, else "NO AutoPlay AVI After Build".
+const char* AutoPlayCaption(bool AutoPlay);
+
+// Sets the three captions, in the order the menu has always set them: frame numbers, file
+// names, then auto-play from the item's own check mark.
+void RefreshOptionsCaptions(TMenuItem& ShowFileNames, TMenuItem& ShowFrameNumbers,
+                            TMenuItem& AutoPlayChk, bool DrawFileNames, bool DrawFrameNumbers);

@@ -1,0 +1,124 @@
+#include "app/QtDialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "app/Application.h"
+#include "app/FileFilter.h"
+
+namespace {
+
+QString ProgramTitle() {
+    if (const TApplication* app = Application()) {
+        return QString::fromStdString(app->Title());
+    }
+    return QCoreApplication::applicationName();
+}
+
+bool RunFileDialog(QFileDialog::AcceptMode Mode, const TFileDialogOptions& Options,
+                   std::string& FileName) {
+    QFileDialog dialog(QApplication::activeWindow());
+    if (!Options.Title.empty()) {
+        dialog.setWindowTitle(QString::fromStdString(Options.Title));
+    }
+    dialog.setAcceptMode(Mode);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (Mode == QFileDialog::AcceptSave && !Options.OverwritePrompt) {
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    QStringList filters = QtNameFilters(QString::fromStdString(Options.Filter));
+    int selected = Options.FilterIndex - 1;
+    const QString name = QFile::decodeName(QByteArray::fromStdString(FileName));
+    // A name with wildcards lists the files it matches, as the name box of the dialog would.
+    if (HasWildcards(name)) {
+        filters.prepend(QtPatterns(name).join(u' '));
+        selected = 0;
+    } else if (!name.isEmpty()) {
+        dialog.selectFile(name);
+    }
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        if (selected >= 0 && selected < filters.size()) {
+            dialog.selectNameFilter(filters[selected]);
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return false;
+    }
+    FileName = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+    return true;
+}
+
+} // namespace
+
+void TQtDialogs::ShowMessage(const std::string& Text, const std::string& Caption) {
+    // No parent: the box is centred on the screen.
+    QMessageBox box(QMessageBox::NoIcon,
+                    Caption.empty() ? ProgramTitle() : QString::fromStdString(Caption),
+                    QString::fromStdString(Text), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+TModalResult TQtDialogs::MessageDlg(const std::string& Text, TMsgDlgType Type, unsigned Buttons) {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString caption = ProgramTitle();
+    switch (Type) {
+    case TMsgDlgType::mtWarning:
+        icon = QMessageBox::Warning;
+        caption = QStringLiteral("Warning");
+        break;
+    case TMsgDlgType::mtError:
+        icon = QMessageBox::Critical;
+        caption = QStringLiteral("Error");
+        break;
+    case TMsgDlgType::mtInformation:
+        icon = QMessageBox::Information;
+        caption = QStringLiteral("Information");
+        break;
+    case TMsgDlgType::mtConfirmation:
+        icon = QMessageBox::Question;
+        caption = QStringLiteral("Confirm");
+        break;
+    case TMsgDlgType::mtCustom:
+        break;
+    }
+    QMessageBox::StandardButtons buttons;
+    if (Buttons & mbYes) {
+        buttons |= QMessageBox::Yes;
+    }
+    if (Buttons & mbNo) {
+        buttons |= QMessageBox::No;
+    }
+    if (Buttons & mbOK) {
+        buttons |= QMessageBox::Ok;
+    }
+    if (Buttons & mbCancel) {
+        buttons |= QMessageBox::Cancel;
+    }
+    if (buttons == QMessageBox::NoButton) {
+        buttons = QMessageBox::Ok;
+    }
+    QMessageBox box(icon, caption, QString::fromStdString(Text), buttons);
+    box.setTextFormat(Qt::PlainText);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return mrYes;
+    case QMessageBox::No:
+        return mrNo;
+    case QMessageBox::Ok:
+        return mrOk;
+    default:
+        return mrCancel;
+    }
+}
+
+bool TQtDialogs::OpenFile(const TFileDialogOptions& Options, std::string& FileName) {
+    return RunFileDialog(QFileDialog::AcceptOpen, Options, FileName);
+}
+
+bool TQtDialogs::SaveFile(const TFileDialogOptions& Options, std::string& FileName) {
+    return RunFileDialog(QFileDialog::AcceptSave, Options, FileName);
+}

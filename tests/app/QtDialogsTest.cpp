@@ -1,0 +1,169 @@
+// The Qt dialog service: real message boxes and file dialogs, driven from the test, and the
+// conversion of the program's filters into Qt's.
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "ModalHelper.h"
+#include "app/FileFilter.h"
+#include "app/QtDialogs.h"
+
+namespace {
+
+struct FilterCase {
+    const char* filter;
+    std::vector<const char*> expected;
+};
+
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << '"' << c.filter << '"';
+}
+
+class FileFilterTest : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(FileFilterTest, ConvertsToQtNameFilters) {
+    QStringList expected;
+    for (const char* e : GetParam().expected) {
+        expected << e;
+    }
+    EXPECT_EQ(QtNameFilters(GetParam().filter), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, FileFilterTest,
+    ::testing::Values(
+        FilterCase{"File List (*.LST)|*.LST|Text File (*.TXT)|*.TXT|All Files (*.*)|*.*",
+                   {"File List (*.LST *.lst)", "Text File (*.TXT *.txt)", "All Files (*)"}},
+        FilterCase{"", {}},
+        FilterCase{"Bitmaps|*.bmp;*.DIB", {"Bitmaps (*.bmp *.BMP *.DIB *.dib)"}},
+        FilterCase{"Odd (x)|*.Avi", {"Odd (x) (*.Avi *.AVI *.avi)"}}, FilterCase{"No pattern", {}},
+        FilterCase{"Empty|", {}}, FilterCase{"|*.AVI", {"(*.AVI *.avi)"}}));
+
+TEST(FileFilterTest, Wildcards) {
+    EXPECT_TRUE(HasWildcards("*.AVI"));
+    EXPECT_TRUE(HasWildcards("frame?.bmp"));
+    EXPECT_FALSE(HasWildcards("/tmp/Temp.AVI"));
+    EXPECT_EQ(QtPatterns("*.AVI"), QStringList({"*.AVI", "*.avi"}));
+}
+
+QString ButtonTexts(QMessageBox* box) {
+    QStringList texts;
+    for (QAbstractButton* b : box->buttons()) {
+        texts << b->text().remove(u'&');
+    }
+    texts.sort();
+    return texts.join(u',');
+}
+
+TEST(QtDialogsTest, ShowMessageShowsARealBoxWithOneOkButton) {
+    TQtDialogs dialogs;
+    bool seen = false;
+    WhenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        seen = true;
+        EXPECT_EQ(box->windowTitle(), "Flickwright");
+        EXPECT_EQ(box->text(), "Cannot open file /no/such.bmp");
+        EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+        EXPECT_EQ(ButtonTexts(box), "OK");
+        box->button(QMessageBox::Ok)->click();
+    });
+    dialogs.ShowMessage("Cannot open file /no/such.bmp");
+    EXPECT_TRUE(seen);
+
+    WhenModal([](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), "flickwright");
+        EXPECT_EQ(box->text(), "<b>not rich</b>") << "texts are shown as they are";
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        box->button(QMessageBox::Ok)->click();
+    });
+    dialogs.ShowMessage("<b>not rich</b>", "flickwright");
+}
+
+struct DlgCase {
+    TMsgDlgType type;
+    unsigned buttons;
+    const char* caption;
+    const char* shownButtons;
+    QMessageBox::StandardButton press;
+    TModalResult result;
+};
+
+class MessageDlgTest : public ::testing::TestWithParam<DlgCase> {};
+
+TEST_P(MessageDlgTest, CaptionButtonsAndAnswer) {
+    TQtDialogs dialogs;
+    const DlgCase c = GetParam();
+    WhenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), c.caption);
+        EXPECT_EQ(box->text(), "Append to the list?");
+        EXPECT_EQ(ButtonTexts(box), c.shownButtons);
+        box->button(c.press)->click();
+    });
+    EXPECT_EQ(dialogs.MessageDlg("Append to the list?", c.type, c.buttons), c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MessageDlgTest,
+    ::testing::Values(DlgCase{TMsgDlgType::mtConfirmation, mbYes | mbNo | mbCancel, "Confirm",
+                              "Cancel,No,Yes", QMessageBox::No, mrNo},
+                      DlgCase{TMsgDlgType::mtConfirmation, mbYes | mbNo, "Confirm", "No,Yes",
+                              QMessageBox::Yes, mrYes},
+                      DlgCase{TMsgDlgType::mtInformation, mbOK, "Information", "OK",
+                              QMessageBox::Ok, mrOk},
+                      DlgCase{TMsgDlgType::mtWarning, mbOK | mbCancel, "Warning", "Cancel,OK",
+                              QMessageBox::Cancel, mrCancel},
+                      DlgCase{TMsgDlgType::mtError, mbOK, "Error", "OK", QMessageBox::Ok, mrOk}));
+
+TEST(QtDialogsTest, SaveDialogOpensOnTheWildcardAndReturnsThePathAsChosen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString chosen = QDir(dir.path()).filePath("movie"); // no extension
+    TQtDialogs dialogs;
+    TFileDialogOptions options;
+    options.Title = "Choosing a File Name";
+    options.OverwritePrompt = true;
+    std::string name = "*.AVI";
+    WhenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Choosing a File Name");
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"*.AVI *.avi"});
+        EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
+        dialog->selectFile(chosen);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    ASSERT_TRUE(dialogs.SaveFile(options, name));
+    EXPECT_EQ(name, chosen.toStdString());
+}
+
+TEST(QtDialogsTest, CancelledDialogLeavesTheNameAlone) {
+    TQtDialogs dialogs;
+    TFileDialogOptions options;
+    options.Filter = "File List (*.LST)|*.LST|Text File (*.TXT)|*.TXT|All Files (*.*)|*.*";
+    options.FilterIndex = 2;
+    std::string name = "list.lst";
+    WhenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(dialog->nameFilters().size(), 3);
+        EXPECT_EQ(dialog->selectedNameFilter(), "Text File (*.TXT *.txt)");
+        dialog->reject();
+    });
+    EXPECT_FALSE(dialogs.OpenFile(options, name));
+    EXPECT_EQ(name, "list.lst");
+}
+
+} // namespace

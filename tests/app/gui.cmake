@@ -1,0 +1,11 @@
+# Tests of the application shell: the application object, the dialog service, the main window,
+# its menus, Options menu and hints.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+fw_add_test(test_app
+    ${CMAKE_CURRENT_LIST_DIR}/AppTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ApplicationTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QtDialogsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MenuTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ListDrawingTest.cpp
+    LIBS fw_app Qt6::Test)
