@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QUrl>
 #include <algorithm>
@@ -373,8 +374,9 @@ void TMRPanel::resizeEvent(QResizeEvent*) {
     }
 }
 
-void TMRPanel::moveEvent(QMoveEvent*) {
-    if (OnMove) {
+void TMRPanel::moveEvent(QMoveEvent* Event) {
+    // Qt reports a move with every new geometry; only a new position is a move.
+    if (OnMove && Event->pos() != Event->oldPos()) {
         OnMove(this);
     }
 }
