@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "DibFixtures.h"
+#include "display/BitmapTest.h"
+#include "display/DrawDib.h"
+#include "display/PreviewImage.h"
+#include "support/FakeDialogs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Suite() {
+    return fs::path(FW_TESTDATA) / "bmpsuite";
+}
+
+// Every bitmap of the corpus, as "g/pal8.bmp"; none when the corpus is missing.
+std::vector<std::string> CorpusFiles() {
+    std::vector<std::string> files;
+    for (const char* group : {"g", "q", "b", "x"}) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(Suite() / group, ec)) {
+            if (e.path().extension() == ".bmp") {
+                files.push_back(std::string(group) + "/" + e.path().filename().string());
+            }
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The reference images of each file from reference.tsv, the intended display first; none when
+// the corpus says no display is correct.
+std::vector<std::string> References(const std::string& file) {
+    std::ifstream in(Suite() / "reference.tsv");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name, image;
+        if (std::getline(fields, name, '\t') && name == file) {
+            std::vector<std::string> images;
+            while (fields >> image) {
+                if (image != "-") {
+                    images.push_back(image);
+                }
+            }
+            return images;
+        }
+    }
+    return {};
+}
+
+// Compares a picture with the file's reference images. The drawing is 1:1, never scaled by the
+// file's resolution, so only references of the picture's own size count (pal8nonsquare's
+// intended display is stretched to square pixels; its alternative is not). A good file must
+// match the first such image; a questionable one any of them.
+void ExpectLooksLikeItsReference(const std::string& file, const TPicture& picture) {
+    bool sized = false;
+    std::string mismatch;
+    for (const std::string& image : References(file)) {
+        TPicture expected;
+        std::string error;
+        ASSERT_TRUE(ReadPng(Suite() / image, expected, error)) << error;
+        if (expected.Width != picture.Width || expected.Height != picture.Height) {
+            continue;
+        }
+        sized = true;
+        const std::string diff = Difference(expected, picture);
+        if (diff.empty()) {
+            return;
+        }
+        mismatch += image + ": " + diff + "; ";
+        if (file[0] == 'g') {
+            break;
+        }
+    }
+    if (file[0] == 'g') {
+        EXPECT_TRUE(sized) << "no reference of the drawn size for " << file;
+    }
+    EXPECT_EQ(mismatch, "");
+}
+
+TBytes ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return TBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The files that the bitmap test passes, the preview reader keeps and the drawing layer draws.
+// The other good files are left undrawn by the readers' rules: 108- and 124-byte headers fail
+// the bitmap test; core headers fail the planes check; BI_BITFIELDS masks lie after the header,
+// where the reader keeps no table above 8 bits.
+const std::set<std::string> PreviewDraws = {
+    "g/pal1.bmp",
+    "g/pal1bg.bmp",
+    "g/pal1wb.bmp",
+    "g/pal4.bmp",
+    "g/pal4gs.bmp",
+    "g/pal4rle.bmp",
+    "g/pal8-0.bmp",
+    "g/pal8.bmp",
+    "g/pal8gs.bmp",
+    "g/pal8nonsquare.bmp",
+    "g/pal8rle.bmp",
+    "g/pal8topdown.bmp",
+    "g/pal8w124.bmp",
+    "g/pal8w125.bmp",
+    "g/pal8w126.bmp",
+    "g/rgb16.bmp",
+    "g/rgb24.bmp",
+    "g/rgb24pal.bmp",
+    "g/rgb32.bmp",
+    // Questionable files it draws: one-colour and oversized palettes, skipped or cut RLE runs
+    // (skipped pixels take colour 0), a gap before the pixels, junk in the unused bits.
+    "q/pal1p1.bmp",
+    "q/pal4rlecut.bmp",
+    "q/pal4rletrns.bmp",
+    "q/pal8offs.bmp",
+    "q/pal8oversizepal.bmp",
+    "q/pal8rlecut.bmp",
+    "q/pal8rletrns.bmp",
+    "q/rgb16faketrns.bmp",
+    "q/rgb24largepal.bmp",
+    "q/rgb32fakealpha.bmp",
+    // Bad files it draws in part: wrong image size, resolution or colours-used fields, a file
+    // size field past the end (only the data there is is taken), RLE streams that overrun
+    // their rows, colour indices past the table.
+    "b/badbitssize.bmp",
+    "b/baddens1.bmp",
+    "b/baddens2.bmp",
+    "b/badfilesize.bmp",
+    "b/badpalettesize.bmp",
+    "b/badrle.bmp",
+    "b/badrle4.bmp",
+    "b/badrle4bis.bmp",
+    "b/badrle4ter.bmp",
+    "b/badrlebis.bmp",
+    "b/badrleter.bmp",
+    "b/pal8badindex.bmp",
+};
+
+class BmpSuite : public ::testing::TestWithParam<std::string> {};
+
+// No crash and no read past a block (the sanitizer build checks that) for any file, through
+// the bitmap test, the preview reader and the drawing layer.
+TEST_P(BmpSuite, PreviewTestReadAndDraw) {
+    const std::string file = GetParam();
+    const std::string path = (Suite() / file).string();
+    FakeDialogs dialogs;
+    bool drawn = false;
+    TSurface surface;
+    if (IsLoadableBitmap(path)) {
+        TPreviewImage preview;
+        LoadPreviewImage(path, preview);
+        if (preview.Held()) {
+            HDRAWDIB hdd = DrawDibOpen();
+            surface.SetSize(preview.PreviewWidth, std::abs(int{preview.PreviewHeight}));
+            surface.Fill(0x00FEDCBA);
+            drawn = DrawDibDraw(hdd, surface, 0, 0, -1, -1, preview.PreviewInfo.get(),
+                                preview.InfoSize(), preview.PreviewBits.get(),
+                                static_cast<std::size_t>(preview.PreviewBitsSize), 0, 0, -1, -1,
+                                DDF_BACKGROUNDPAL);
+            DrawDibClose(hdd);
+        }
+    }
+    EXPECT_EQ(drawn, PreviewDraws.count(file) == 1);
+    if (drawn) {
+        ExpectLooksLikeItsReference(file, SurfacePicture(surface));
+    }
+}
+
+// The same files with the blocks cut the way a complete reader would: the whole info header
+// and table up to the pixel offset, the pixels from there to the end of the file.
+TEST_P(BmpSuite, DecoderOnTheFilesOwnBlocks) {
+    const TBytes f = ReadAll(Suite() / GetParam());
+    if (f.size() < 14) {
+        return;
+    }
+    const std::size_t offset = std::min<std::size_t>(ReadLE32(f.data() + 10), f.size());
+    const std::size_t infoSize = offset > 14 ? offset - 14 : 0;
+    TPicture decoded;
+    const TDibStatus status =
+        DecodeToPicture(f.data() + 14, infoSize, f.data() + offset, f.size() - offset, decoded);
+    if (status == TDibStatus::Ok) {
+        ExpectLooksLikeItsReference(GetParam(), decoded);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, BmpSuite, ::testing::ValuesIn(CorpusFiles()),
+                         [](const auto& info) {
+                             std::string n;
+                             for (char ch : info.param) {
+                                 n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             }
+                             return n;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BmpSuite);
+
+TEST(BmpSuiteCorpus, IsPresent) {
+    if (!fs::exists(Suite() / "reference.tsv")) {
+        GTEST_SKIP() << "BMP corpus not found at " << Suite() << "; corpus tests skipped";
+    }
+    EXPECT_GT(CorpusFiles().size(), 80u);
+    for (const std::string& f : PreviewDraws) {
+        EXPECT_TRUE(fs::exists(Suite() / f)) << f;
+    }
+}
+
+} // namespace
