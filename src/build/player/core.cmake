@@ -1,0 +1,15 @@
+# fw_player: opening and decoding a movie with FFmpeg, conversion to 32-bit RGB and the timing of
+# playback against a replaceable clock. No Qt.
+add_library(fw_player STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/DeviceError.h
+    ${CMAKE_CURRENT_LIST_DIR}/PlayerClock.h
+    ${CMAKE_CURRENT_LIST_DIR}/PlayerClock.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PlaybackTimeline.h
+    ${CMAKE_CURRENT_LIST_DIR}/PlaybackTimeline.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MovieFile.h
+    ${CMAKE_CURRENT_LIST_DIR}/MovieFile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FrameConverter.h
+    ${CMAKE_CURRENT_LIST_DIR}/FrameConverter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MoviePlayback.h
+    ${CMAKE_CURRENT_LIST_DIR}/MoviePlayback.cpp)
+target_link_libraries(fw_player PUBLIC fw_common PkgConfig::FFMPEG)

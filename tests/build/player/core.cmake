@@ -1,0 +1,6 @@
+fw_add_test(test_player_core
+    ${CMAKE_CURRENT_LIST_DIR}/TestMovies.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PlaybackTimelineTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MovieFileTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MoviePlaybackTest.cpp
+    LIBS fw_player)
