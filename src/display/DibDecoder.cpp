@@ -65,6 +65,20 @@ int WidenSixteenBit(AVFrame* picture) {
     return ret;
 }
 
+// The decoder leaves palette entries past the DIB's colour count transparent black; a DIB has
+// no transparency, so an index past its table shows black.
+int MakePaletteOpaque(AVFrame* picture) {
+    const int ret = av_frame_make_writable(picture);
+    if (ret < 0) {
+        return ret;
+    }
+    auto* palette = reinterpret_cast<std::uint32_t*>(picture->data[1]);
+    for (int i = 0; i < 256; ++i) {
+        palette[i] |= 0xFF000000u;
+    }
+    return 0;
+}
+
 // No resampling happens (sizes match), so these only steer colour-space conversions.
 constexpr int SwsFlags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
 
@@ -152,10 +166,12 @@ TDibStatus TDibDecoder::Decode(const void* info, std::size_t infoSize, const voi
     }
     if (layout.BitCount == 16) {
         ret = WidenSixteenBit(picture_);
-        if (ret < 0) {
-            av_frame_unref(picture_);
-            return TDibStatus::NoMemory;
-        }
+    } else if (picture_->format == AV_PIX_FMT_PAL8) {
+        ret = MakePaletteOpaque(picture_);
+    }
+    if (ret < 0) {
+        av_frame_unref(picture_);
+        return TDibStatus::NoMemory;
     }
     held_ = true;
     return TDibStatus::Ok;
@@ -180,7 +196,7 @@ TDibStatus TDibDecoder::ConvertRect(int x, int y, int width, int height, AVPixel
     sws_ = sws_getCachedContext(sws_, width, height, srcFormat, width, height, format, SwsFlags,
                                 nullptr, nullptr, nullptr);
     if (sws_ == nullptr) {
-        return TDibStatus::Compression;
+        return TDibStatus::Convert;
     }
     if (sws_scale(sws_, src, srcStride, 0, height, dst, dstStride) != height) {
         return TDibStatus::Decode;
@@ -199,7 +215,7 @@ TDibStatus TDibDecoder::ConvertTo(AVPixelFormat format, AVFrame* dst) {
     const int ret = av_frame_get_buffer(dst, 0);
     if (ret < 0) {
         av_frame_unref(dst);
-        return ret == AVERROR(ENOMEM) ? TDibStatus::NoMemory : TDibStatus::Compression;
+        return ret == AVERROR(ENOMEM) ? TDibStatus::NoMemory : TDibStatus::Convert;
     }
     const TDibStatus status =
         ConvertRect(0, 0, picture_->width, picture_->height, format, dst->data, dst->linesize);

@@ -30,7 +30,8 @@ public:
     bool IsOpen() const { return codec_ != nullptr; }
 
     // Decodes a DIB. On Ok, Picture() holds it, top row first, in the decoder's own pixel
-    // format: PAL8 for 1, 4 and 8 bits (the palette opaque), BGR24 for 24, BGR0 (or another
+    // format: PAL8 for 1, 4 and 8 bits (the palette opaque, entries past the DIB's colours
+    // black), BGR24 for 24, BGR0 (or another
     // byte order with an unused byte) for 32 bits, because a DIB's fourth byte is not alpha, and
     // BGR0 for 16 bits too, each channel widened to 8 bits rounded to nearest (31 -> 255,
     // 16 -> 132). On any other status no picture is held.

@@ -42,6 +42,8 @@ const char* DibStatusText(TDibStatus status) {
         return "pixel data too short";
     case TDibStatus::Decode:
         return "pixel data not decodable";
+    case TDibStatus::Convert:
+        return "pixel format not available";
     case TDibStatus::NoMemory:
         return "out of memory";
     }

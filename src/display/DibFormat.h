@@ -54,6 +54,7 @@ enum class TDibStatus {
     ColorTable,  // the format block lacks colour entries or masks that the pixels need
     ShortPixels, // the pixel block is empty or shorter than the rows need
     Decode,      // the BMP decoder rejected the data
+    Convert,     // libswscale cannot give the pixel format asked for
     NoMemory,    // an allocation failed
 };
 

@@ -404,6 +404,38 @@ TEST(DibDecoder, TakesTheFourthByteOf32BitPixelsForPadding) {
     av_frame_free(&frame);
 }
 
+TEST(DibDecoder, ShowsIndicesPastTheColourTableAsOpaqueBlack) {
+    // One colour in the table, and pixels that use index 1 as well.
+    TDibBlocks dib{InfoHeader(9, 2, 1, BI_RGB, 1), {}};
+    AppendLE32(dib.Info, 0x00C08040);
+    dib.Bits = {0xA5, 0x80, 0, 0, 0x0F, 0x00, 0, 0};
+    TDibDecoder decoder;
+    AVFrame* frame = av_frame_alloc();
+    ASSERT_EQ(decoder.DecodeTo(dib.Info.data(), dib.Info.size(), dib.Bits.data(), dib.Bits.size(),
+                               AV_PIX_FMT_RGBA, frame),
+              TDibStatus::Ok);
+    const std::uint8_t* top = frame->data[0]; // stored second: 0x0F 0x00
+    for (int x = 0; x < 9; ++x) {
+        const std::uint8_t* p = top + 4 * x;
+        const bool set = x >= 4 && x < 8;
+        EXPECT_EQ(p[0], set ? 0 : 0xC0) << x;
+        EXPECT_EQ(p[2], set ? 0 : 0x40) << x;
+        EXPECT_EQ(p[3], 0xFF) << x;
+    }
+    av_frame_free(&frame);
+}
+
+TEST(DibDecoder, RefusesAPixelFormatItCannotConvertTo) {
+    const TDibBlocks dib = RgbDib(Pattern(4, 4, Many(3)), 24);
+    TDibDecoder decoder;
+    AVFrame* frame = av_frame_alloc();
+    EXPECT_EQ(decoder.DecodeTo(dib.Info.data(), dib.Info.size(), dib.Bits.data(), dib.Bits.size(),
+                               AV_PIX_FMT_VAAPI, frame),
+              TDibStatus::Convert);
+    EXPECT_EQ(frame->data[0], nullptr);
+    av_frame_free(&frame);
+}
+
 TEST(DibDecoder, ConvertsARectangleIntoRowsOfExactlyItsWidth) {
     const TPicture pic = Pattern(9, 7, Many(13));
     for (const TDibBlocks& dib : {IndexedDib(pic, 8), RgbDib(pic, 24), RgbDib(pic, 16)}) {
