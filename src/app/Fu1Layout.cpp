@@ -99,6 +99,9 @@ void TAVIListWnd::CreateComponents() {
     for (QWidget* w : std::initializer_list<QWidget*>{SaveLabel, FPSLabel, FileEdit, FPSSpin}) {
         w->setFont(bold);
     }
+    // Labels size themselves to their caption, so a wider face than the layout's still fits.
+    SaveLabel->adjustSize();
+    FPSLabel->adjustSize();
 
     // The "Construct" page: the list panel on the left, the display area filling the rest.
     FilesPanel = MakePanel(client, "FilesPanel", bvLowered, bvLowered, Qt::black);

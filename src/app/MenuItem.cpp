@@ -21,8 +21,10 @@ std::string TMenuItem::Caption() const {
 }
 
 void TMenuItem::SetCaption(const std::string& Caption) {
-    action_->setSeparator(Caption == "-");
-    action_->setText(QString::fromStdString(Caption));
+    // A separator line shows no text; the menu would print it beside the line.
+    const bool separator = Caption == "-";
+    action_->setSeparator(separator);
+    action_->setText(separator ? QString() : QString::fromStdString(Caption));
 }
 
 void TMenuItem::SetChecked(bool Value) {

@@ -89,7 +89,13 @@ TEST_P(OptionsPageLayout, PlaceCaptionAndFont) {
     auto* w = wnd.OptionsPanel->findChild<QWidget*>(GetParam().name);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->parentWidget(), wnd.OptionsPanel);
-    EXPECT_EQ(w->geometry(), GetParam().place);
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        // Labels size themselves to their caption from the layout's top-left.
+        EXPECT_EQ(w->pos(), GetParam().place.topLeft());
+        EXPECT_GE(w->width(), QFontMetrics(w->font()).horizontalAdvance(label->text()));
+    } else {
+        EXPECT_EQ(w->geometry(), GetParam().place);
+    }
     EXPECT_EQ(w->font().bold(), GetParam().bold);
     EXPECT_EQ(w->font().pixelSize(), 13);
     if (auto* label = qobject_cast<QLabel*>(w)) {

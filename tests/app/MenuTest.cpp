@@ -61,7 +61,9 @@ TEST_P(MenuItemTest, CaptionShortCutAndPlace) {
     EXPECT_EQ(item->Caption(), c.caption);
     EXPECT_EQ(item->ShortCut(), c.shortCut);
     EXPECT_EQ(item->Action()->isSeparator(), std::string(c.caption) == "-");
-    if (!item->Action()->isSeparator()) {
+    if (item->Action()->isSeparator()) {
+        EXPECT_TRUE(item->Action()->text().isEmpty()) << "a separator line shows no text";
+    } else {
         EXPECT_EQ(item->Action()->text().toStdString(), c.caption) << "trailing blanks kept";
     }
     // Its place among the menu's actions.
