@@ -21,7 +21,7 @@ void PutLE32(std::uint8_t* p, std::uint32_t v) {
 }
 
 // The channel value of an n-bit field on the 8-bit scale, rounded to nearest, as the usual
-// viewers show 16-bit bitmaps (libswscale repeats the top bits instead, which is off by one).
+// viewers show 16-bit bitmaps (libswscale repeats the top bits instead, one off for some values).
 std::uint8_t Widen(unsigned value, unsigned max) {
     return static_cast<std::uint8_t>((value * 255 + max / 2) / max);
 }
