@@ -37,7 +37,12 @@ TAVIListWnd::TAVIListWnd(QWidget* Parent) : QMainWindow(Parent) {
     FormCreate(this);
 }
 
-TAVIListWnd::~TAVIListWnd() = default;
+TAVIListWnd::~TAVIListWnd() {
+    // Ended without FormClose (File, Exit): the drawing handle still goes back.
+    if (DrawDibContext != nullptr) {
+        DrawDibClose(DrawDibContext);
+    }
+}
 
 // Every event of a component reaches its handler through RunCommand, so an exception ends the
 // command with a message and never travels through the toolkit.
@@ -68,7 +73,7 @@ void TAVIListWnd::ConnectEvents() {
         RunCommand([&] { Listbox1MeasureItem(Sender, Index, Height); });
     };
     Listbox1->OnDrawItem = [this](QObject* Sender, int Index, const QRect& Rect, bool Selected) {
-        RunCommand([&] { Listbox1DrawItem(Sender, Index, Rect, {Selected, false}); });
+        RunCommand([&] { Listbox1DrawItem(Sender, Index, Rect, {Selected}); });
     };
     Listbox1->OnClick = [this](QObject* Sender) { RunCommand([&] { Listbox1Click(Sender); }); };
     FlipSpin->OnChange = [this](QObject* Sender) { RunCommand([&] { FlipSpinChange(Sender); }); };
@@ -90,7 +95,8 @@ void TAVIListWnd::ShowCentred() {
 void TAVIListWnd::FormCreate(QObject*) {
     FrameClipboard.clear();
     FlipDurations.Clear();
-    // The preview's drawing handle and its empty surface come with the display area's work.
+    DrawDibContext = DrawDibOpen(); // kept as it comes: drawing with none draws nothing
+    PreviewBitmap.SetSize(0, 0);
     DrawFileNames = true;
     DrawFrameNumbers = true;
     setAcceptDrops(true);
@@ -106,7 +112,12 @@ void TAVIListWnd::FormCreate(QObject*) {
 void TAVIListWnd::FormClose(QObject*, TCloseAction&) {
     FrameClipboard.clear();
     FlipDurations.Clear();
-    // Releasing the preview's image, surface and drawing handle comes with the display area.
+    // The held preview image's blocks are released with the preview's own state.
+    PreviewBitmap.SetSize(0, 0);
+    if (DrawDibContext != nullptr) {
+        DrawDibClose(DrawDibContext);
+        DrawDibContext = nullptr;
+    }
     setAcceptDrops(false);
     QCoreApplication::exit(0);
 }

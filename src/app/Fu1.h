@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "controls/Messages.h"
+#include "display/DrawDib.h"
+#include "display/Surface.h"
 #include "framelist/IntList.h"
 
 class QLabel;
@@ -29,7 +31,6 @@ enum TCloseAction { caNone, caHide, caFree, caMinimize };
 // The state of an entry being drawn; only Selected is used.
 struct TOwnerDrawState {
     bool Selected = false;
-    bool Focused = false;
 };
 
 class TAVIListWnd : public QMainWindow {
@@ -93,7 +94,9 @@ public:
     TMenuItem* About2 = nullptr;
 
     // The window's state besides its components.
-    bool ListResizing = false; // DPanel paints nothing while ListPanelResize realigns it
+    bool ListResizing = false;         // DPanel paints nothing while ListPanelResize realigns it
+    TSurface PreviewBitmap;            // the image of the selected frame, empty at first
+    HDRAWDIB DrawDibContext = nullptr; // draws the held image into PreviewBitmap
     std::vector<std::string> FrameClipboard; // names of cut or copied frames
     bool DrawFileNames = true;
     bool DrawFrameNumbers = true;

@@ -53,6 +53,8 @@ TEST_F(WindowTest, FreshStart) {
     EXPECT_FALSE(wnd.MoviePlaying);
     EXPECT_TRUE(wnd.acceptDrops());
     EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_NE(wnd.DrawDibContext, nullptr);
+    EXPECT_TRUE(wnd.PreviewBitmap.Empty());
 
     // The AVI Options page: the default output path and 8 frames per second.
     wnd.TabSet1->setCurrentIndex(1);
@@ -308,6 +310,7 @@ TEST_F(WindowTest, ClosingEmptiesTheStateAndEndsTheProgramWithoutAQuestion) {
     EXPECT_TRUE(wnd.FrameClipboard.empty());
     EXPECT_FALSE(wnd.acceptDrops());
     EXPECT_FALSE(wnd.isVisible());
+    EXPECT_EQ(wnd.DrawDibContext, nullptr);
 }
 
 TEST_F(WindowTest, ExitEndsTheProgramAtOnceWithoutTheCloseSteps) {

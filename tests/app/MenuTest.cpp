@@ -92,27 +92,60 @@ TEST_F(WindowTest, MenuBarOrderAndCaptions) {
     EXPECT_EQ(wnd.About1->actions().size(), 1);
 }
 
-TEST_F(WindowTest, ShortCutsReachTheirItemsUnlessAnEditBoxTakesTheKey) {
-    int sorts = 0;
-    int removes = 0;
-    wnd.SortList1->OnClick = [&](QObject*) { ++sorts; };
-    wnd.RemoveSelected->OnClick = [&](QObject*) { ++removes; };
+struct KeyCase {
+    const char* item;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.item;
+}
+
+class ShortCutTest : public WindowTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ShortCutTest, KeyInTheListReachesItsItemOnly) {
+    std::map<std::string, int> clicks;
+    for (TMenuItem* item : wnd.findChildren<TMenuItem*>()) {
+        item->OnClick = [&clicks](QObject* Sender) {
+            ++clicks[Sender->objectName().toStdString()];
+        };
+    }
+    wnd.Listbox1->Add("a.bmp");
     wnd.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&wnd));
     wnd.Listbox1->setFocus();
-    QTest::keyClick(wnd.Listbox1, Qt::Key_S, Qt::ControlModifier);
-    QTest::keyClick(wnd.Listbox1, Qt::Key_Delete);
-    EXPECT_EQ(sorts, 1);
-    EXPECT_EQ(removes, 1);
+    QTest::keyClick(wnd.Listbox1, GetParam().key, GetParam().modifiers);
+    EXPECT_EQ(clicks, (std::map<std::string, int>{{GetParam().item, 1}}));
+}
 
-    // Del in the output-file box edits the box.
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ShortCutTest,
+    ::testing::Values(KeyCase{"CutSelected", Qt::Key_X, Qt::ControlModifier},
+                      KeyCase{"CopySelected", Qt::Key_C, Qt::ControlModifier},
+                      KeyCase{"PasteAtSelected", Qt::Key_V, Qt::ControlModifier},
+                      KeyCase{"RemoveSelected", Qt::Key_Delete, Qt::NoModifier},
+                      KeyCase{"SortList1", Qt::Key_S, Qt::ControlModifier},
+                      KeyCase{"ClearfileList", Qt::Key_Delete, Qt::ShiftModifier},
+                      KeyCase{"BuildAVIMenu", Qt::Key_F9, Qt::NoModifier},
+                      KeyCase{"BuildAVICMenu", Qt::Key_F10, Qt::NoModifier}));
+
+TEST_F(WindowTest, KeysTypedIntoAnEditBoxEditTheBox) {
+    int removes = 0;
+    int pastes = 0;
+    wnd.RemoveSelected->OnClick = [&](QObject*) { ++removes; };
+    wnd.PasteAtSelected->OnClick = [&](QObject*) { ++pastes; };
+    wnd.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&wnd));
     wnd.TabSet1->setCurrentIndex(1);
     wnd.FileEdit->setText("abc");
     wnd.FileEdit->setFocus();
     wnd.FileEdit->setCursorPosition(0);
     QTest::keyClick(wnd.FileEdit, Qt::Key_Delete);
     EXPECT_EQ(wnd.FileEdit->text(), "bc");
-    EXPECT_EQ(removes, 1);
+    QTest::keyClick(wnd.FileEdit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(removes, 0);
+    EXPECT_EQ(pastes, 0);
 }
 
 // The captions shown when the Options menu opens.
