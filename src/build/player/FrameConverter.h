@@ -32,4 +32,7 @@ public:
 
 private:
     SwsContext* context_ = nullptr;
+    // The colour details last given to context_.
+    bool fullRange_ = false;
+    int colorspace_ = -1;
 };

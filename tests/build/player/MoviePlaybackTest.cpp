@@ -165,7 +165,12 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, PixelTest,
     testing::Values(TPixelCase{TTestCodec::Raw24, 5, 3}, TPixelCase{TTestCodec::Raw24, 1, 1},
                     TPixelCase{TTestCodec::Raw24, 7, 4}, TPixelCase{TTestCodec::Raw32, 3, 5},
-                    TPixelCase{TTestCodec::Raw8, 5, 3}, TPixelCase{TTestCodec::Raw8, 6, 2}));
+                    TPixelCase{TTestCodec::Raw8, 5, 3}, TPixelCase{TTestCodec::Raw8, 6, 2}),
+    [](const auto& info) {
+        const TPixelCase& c = info.param;
+        return std::string(CodecName(c.Codec)) + "_" + std::to_string(c.Width) + "x" +
+               std::to_string(c.Height);
+    });
 
 TEST_F(MoviePlaybackTest, AMovieThatBeginsWithAnEmptySampleIsBlackUntilItsFirstFrame) {
     std::vector<TTestFrame> frames(2);
@@ -288,6 +293,23 @@ TEST_F(MoviePlaybackTest, OpenReplacesTheOpenMovie) {
     EXPECT_TRUE(playback.Image().Empty());
     playback.Play();
     EXPECT_EQ(CentreColor(playback.Image()), Yellow);
+}
+
+} // namespace
+
+namespace {
+
+// Motion JPEG is full-range YUV: read as video range, near-black and near-white would shift by
+// more than a dozen levels.
+TEST_F(MoviePlaybackTest, MotionJpegKeepsItsFullRangeOfLevels) {
+    const std::vector<uint32_t> colors = {0x202020, 0xe0e0e0, 0x4080c0};
+    playback.Open(Write(MovieOf(TTestCodec::Mjpeg, FramesForDurations({1, 1, 1}, colors))));
+    playback.Play();
+    for (int i = 0; i < 3; ++i) {
+        At(i * Eighth);
+        EXPECT_LE(ColorDistance(CentreColor(playback.Image()), colors[i]), 4)
+            << std::hex << CentreColor(playback.Image()) << " for " << colors[i];
+    }
 }
 
 } // namespace

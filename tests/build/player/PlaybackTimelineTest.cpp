@@ -47,7 +47,12 @@ INSTANTIATE_TEST_SUITE_P(Rates, PlaybackTimelineTest,
                                          TRateCase{1001, 30000, 0, 0}, TRateCase{1, 1, 0, 0},
                                          TRateCase{1, 10000, 0, 0}, TRateCase{7, 3, 0, 0},
                                          TRateCase{1, 8, 7, 123456789},
-                                         TRateCase{1001, 24000, 1000, 5}));
+                                         TRateCase{1001, 24000, 1000, 5}),
+                         [](const auto& info) {
+                             const TRateCase& c = info.param;
+                             return std::to_string(c.Num) + "_" + std::to_string(c.Den) + "_from_" +
+                                    std::to_string(c.StartPosition);
+                         });
 
 TEST(PlaybackTimeline, EightFramesPerSecondGivesEighthsOfASecond) {
     TPlaybackTimeline timeline(1, 8);

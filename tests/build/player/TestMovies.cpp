@@ -108,7 +108,12 @@ public:
         ok_ = ok_ && av_frame_get_buffer(frame_, 0) >= 0;
         scaler_ =
             sws_getContext(movie.Width, movie.Height, AV_PIX_FMT_RGB24, movie.Width, movie.Height,
-                           AV_PIX_FMT_YUVJ420P, SWS_POINT, nullptr, nullptr, nullptr);
+                           AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+        // Full range, as the J format has it.
+        if (scaler_ != nullptr) {
+            sws_setColorspaceDetails(scaler_, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                     sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        }
         packet_ = av_packet_alloc();
     }
     ~TJpegEncoder() {
