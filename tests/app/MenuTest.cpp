@@ -154,6 +154,9 @@ QStringList OpenOptions(TAVIListWnd& wnd) {
     QStringList captions;
     for (TMenuItem* item :
          {wnd.ShowHints, wnd.ShowFileNames, wnd.ShowFrameNumbers, wnd.AutoPlayChk}) {
+        // The menu shows a check mark exactly when the item holds one, and no empty box.
+        EXPECT_EQ(item->Action()->isChecked(), item->Checked());
+        EXPECT_EQ(item->Action()->isCheckable(), item->Checked());
         captions << QString::fromStdString(item->Caption()) +
                         (item->Checked() ? QStringLiteral(" [x]") : QString());
     }
