@@ -1,0 +1,56 @@
+// The file layer under the AVI writer: sequential writes gathered into large system calls,
+// patches of bytes already written, and rollback to an earlier end when the file system
+// refuses a write, so that a failed call leaves the file as it was.
+#pragma once
+
+#include <sys/uio.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TAviOutput {
+public:
+    TAviOutput() = default;
+    ~TAviOutput();
+    TAviOutput(const TAviOutput&) = delete;
+    TAviOutput& operator=(const TAviOutput&) = delete;
+
+    // Creates the file or empties an existing one. False when it cannot.
+    bool Open(const char* path, uint64_t writeLimit);
+    // Closes the file; false when the system reports an error (or it was never open).
+    bool Close();
+
+    // Offset at which the next Put lands (bytes written plus bytes queued).
+    uint64_t End() const { return written_ + queued_; }
+
+    // Queues bytes for writing. Small pieces are copied; pieces of 64 KiB and more are written
+    // from the caller's memory, which must stay valid until the next Flush.
+    void Put(const void* data, size_t size);
+    void PutZeros(size_t size);
+    // Writes everything queued. False when a write failed since the last Rollback; the bytes
+    // that reached the file then stay until the caller rolls back.
+    bool Flush();
+    bool Failed() const { return failed_; }
+    // Drops queued bytes and shortens the file to end (at most End()); clears the failure.
+    void Rollback(uint64_t end);
+
+    // Overwrites bytes already written. False on failure.
+    bool Patch(uint64_t offset, const void* data, size_t size);
+
+    // Bytes the file may still grow by: the file system's free space, or less near the limit.
+    uint64_t Room() const;
+
+private:
+    bool WriteQueued();
+
+    int fd_ = -1;
+    uint64_t limit_ = 0;
+    uint64_t written_ = 0; // bytes in the file
+    uint64_t queued_ = 0;  // bytes queued behind them
+    bool failed_ = false;
+    std::unique_ptr<uint8_t[]> stage_; // copies of small pieces
+    size_t staged_ = 0;
+    std::vector<iovec> pieces_;
+};

@@ -1,0 +1,47 @@
+// Fixtures made in code: bitmap files of any depth, a scratch folder, file helpers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TBmpSpec {
+    int32_t width = 4;
+    int32_t height = 3; // negative: top row first
+    uint16_t bitCount = 24;
+    uint16_t planes = 1;
+    uint32_t compression = 0;
+    uint32_t clrUsed = 0; // as stored; the table written has this many entries (2^n when 0)
+    uint8_t seed = 1;     // varies the pixels and colours
+};
+
+// A complete .BMP file: headers, colour table (up to 8 bits) and padded rows; bfSize is the
+// file's size and bfOffBits the offset of the rows.
+std::vector<uint8_t> MakeBmp(const TBmpSpec& spec);
+// The pixel block of a file made by MakeBmp (or any file whose header is sound).
+std::vector<uint8_t> PixelBlockOf(const std::vector<uint8_t>& bmp);
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadBytes(const std::string& path);
+// Little-endian field writes into an existing buffer.
+void SetLE16(std::vector<uint8_t>& b, size_t at, uint16_t v);
+void SetLE32(std::vector<uint8_t>& b, size_t at, uint32_t v);
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// The test data folder, or empty when it is not there.
+std::string BmpSuiteDir();
+// Every .bmp file of the corpus (all its folders), sorted.
+std::vector<std::string> BmpSuiteFiles();

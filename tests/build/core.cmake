@@ -1,0 +1,12 @@
+# Tests of the widget-free build code. fw_build_testsupport holds the independent readers (a RIFF
+# walker, libavformat demuxing) and the fixtures made in code; the CLI tests use it too.
+add_library(fw_build_testsupport STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/AviCheck.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Demux.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Fixtures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RiffWalker.cpp)
+target_include_directories(fw_build_testsupport PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+target_compile_definitions(fw_build_testsupport PUBLIC FW_TESTDATA="${FW_TESTDATA}")
+target_link_libraries(fw_build_testsupport PUBLIC PkgConfig::FFMPEG GTest::gtest)
+
+fw_add_test(test_avi ${CMAKE_CURRENT_LIST_DIR}/AviLayerTest.cpp LIBS fw_build fw_build_testsupport)
