@@ -26,8 +26,12 @@
 #include "controls/Aspedit.h"
 #include "controls/DropFiles.h"
 #include "controls/Mrpanel.h"
+#include "display/BitmapTest.h"
 #include "display/ListBox.h"
 #include "display/ListDraw.h"
+#include "display/Preview.h"
+#include "display/PreviewImage.h"
+#include "display/PreviewRender.h"
 
 TAVIListWnd::TAVIListWnd(QWidget* Parent) : QMainWindow(Parent) {
     setWindowIcon(ProgramIcon());
@@ -259,9 +263,65 @@ void TAVIListWnd::SaveFileList1Click(QObject*) {}
 void TAVIListWnd::BuildAVIMenuClick(QObject*) {}
 void TAVIListWnd::BuildAVICMenuClick(QObject*) {}
 void TAVIListWnd::MediaPlayer1Notify(QObject*) {}
-// Selection, preview and palettes come with the frame preview.
-void TAVIListWnd::Listbox1Click(QObject*) {}
-void TAVIListWnd::DPanelPaint(QObject*) {}
-void TAVIListWnd::DPanelResize(QObject*) {}
-void TAVIListWnd::WMQueryNewPalette(TMessage&) {}
-void TAVIListWnd::WMPaletteChanged(TMessage&) {}
+// Selecting an entry shows its duration at once, whatever happens to its image after.
+void TAVIListWnd::Listbox1Click(QObject*) {
+    const int index = Listbox1->ItemIndex();
+    if (index == -1) {
+        return;
+    }
+    const std::string name = Listbox1->Item(index);
+    FlipSpin->SetValue(FlipDurations[index]);
+    if (name == LastPreviewName) {
+        return; // already shown (or already refused): no file is read, nothing is drawn
+    }
+    LastPreviewName = name;
+    if (!PreviewFileExists(name) || !IsLoadableBitmap(name)) {
+        return; // the area keeps the previous image
+    }
+    LoadPreviewImage(name, PreviewImage);
+    const int oldWidth = PreviewBitmap.Width();
+    const int oldHeight = PreviewBitmap.Height();
+    const QSize screen = ScreenSize();
+    RenderPreview(DrawDibContext, PreviewImage, PreviewBitmap, screen.width(), screen.height());
+    if (PreviewBitmap.Width() == oldWidth && PreviewBitmap.Height() == oldHeight) {
+        DPanelPaint(DPanel); // the same place: drawn straight over the old image
+    } else {
+        DPanel->update(); // black background first, then the new image
+    }
+}
+
+// Inside the panel's paint event this copies the surface onto its canvas. Anywhere else it
+// repaints, at once, just the rectangle the surface covers, so the rest of the area is left
+// as it is.
+void TAVIListWnd::DPanelPaint(QObject*) {
+    if (ListResizing) {
+        return;
+    }
+    const TPreviewPoint at = PreviewOrigin(DPanel->ClientWidth(), DPanel->ClientHeight(),
+                                           PreviewBitmap.Width(), PreviewBitmap.Height());
+    if (QPainter* canvas = DPanel->Canvas()) {
+        PaintPreview(*canvas, at, PreviewBitmap);
+    } else if (!PreviewBitmap.Empty()) {
+        const QRect client = DPanel->ClientRect();
+        const QRect image(client.topLeft() + QPoint(at.X, at.Y),
+                          QSize(PreviewBitmap.Width(), PreviewBitmap.Height()));
+        DPanel->repaint(image.intersected(client));
+    }
+}
+
+void TAVIListWnd::DPanelResize(QObject* Sender) {
+    DPanelPaint(Sender);
+}
+
+// There are no palettes on a true-colour display: realizing one does nothing, the default
+// handling has nothing to do, and what is left of both messages is the repaint.
+void TAVIListWnd::WMQueryNewPalette(TMessage&) {
+    if (DrawDibContext != nullptr) {
+        DrawDibRealize(DrawDibContext, PreviewBitmap, false);
+    }
+    DPanelPaint(DPanel);
+}
+
+void TAVIListWnd::WMPaletteChanged(TMessage&) {
+    DPanelPaint(DPanel);
+}

@@ -12,6 +12,7 @@
 
 #include "controls/Messages.h"
 #include "display/DrawDib.h"
+#include "display/PreviewImage.h"
 #include "display/Surface.h"
 #include "framelist/IntList.h"
 
@@ -94,8 +95,11 @@ public:
     TMenuItem* About2 = nullptr;
 
     // The window's state besides its components.
+    // The name last taken for preview, set before the file is checked, so failed names count.
+    std::string LastPreviewName;
     bool ListResizing = false;         // DPanel paints nothing while ListPanelResize realigns it
     TSurface PreviewBitmap;            // the image of the selected frame, empty at first
+    TPreviewImage PreviewImage;        // the blocks of the file last read for preview
     HDRAWDIB DrawDibContext = nullptr; // draws the held image into PreviewBitmap
     std::vector<std::string> FrameClipboard; // names of cut or copied frames
     bool DrawFileNames = true;

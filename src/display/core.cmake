@@ -11,6 +11,8 @@ add_library(fw_display STATIC
     ${CMAKE_CURRENT_LIST_DIR}/DrawDib.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PreviewImage.h
     ${CMAKE_CURRENT_LIST_DIR}/PreviewImage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PreviewRender.h
+    ${CMAKE_CURRENT_LIST_DIR}/PreviewRender.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RegularFile.h
     ${CMAKE_CURRENT_LIST_DIR}/RegularFile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Surface.h

@@ -1,0 +1,24 @@
+// The preview's Qt side: the screen's size, which the surface is kept within, and copying the
+// surface onto the display area.
+#pragma once
+
+#include <QSize>
+#include <functional>
+
+#include "display/PreviewRender.h"
+
+class QPainter;
+
+// Where ScreenSize() gets the size from; tests install their own screen.
+using TScreenSizeSource = std::function<QSize()>;
+
+// The screen's width and height in pixels: the primary screen's whole size unless another
+// source has been installed; 0 x 0 when there is no screen.
+QSize ScreenSize();
+
+// Installs a source for ScreenSize(); an empty one restores the real screen.
+void SetScreenSizeSource(TScreenSizeSource Source);
+
+// Copies the surface 1:1 onto Canvas with its top-left at At, clipped by the canvas. Nothing
+// happens when the surface is empty.
+void PaintPreview(QPainter& Canvas, TPreviewPoint At, const TSurface& Surface);
