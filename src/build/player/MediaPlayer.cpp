@@ -63,7 +63,9 @@ void TMediaPlayer::Play() {
 void TMediaPlayer::PlayToEnd(bool Notify) {
     timer_.stop();
     while (playback_.IsPlaying()) {
-        clock_.SleepUntil(playback_.NextDue());
+        if (playback_.NextFrameKnown()) {
+            clock_.SleepUntil(playback_.NextDue());
+        }
         if (playback_.Update()) {
             window_->repaint();
         }
@@ -130,6 +132,8 @@ void TMediaPlayer::Poll() {
 }
 
 void TMediaPlayer::Schedule() {
+    // Until the next frame is read ahead, NextDue is now: the timer fires once the events
+    // waiting meanwhile have been handled.
     const int64_t wait = playback_.NextDue() - clock_.Now();
     // Rounded up to whole milliseconds, so the timer never fires before the frame is due.
     const int64_t milliseconds = std::clamp<int64_t>((wait + 999) / 1000, 0, INT_MAX);

@@ -137,10 +137,12 @@ bool TMoviePlayback::Update() {
     bool changed = false;
     try {
         // Only the newest due frame is converted; frames passed over on a late update still
-        // go through the decoder, which later frames may depend on.
+        // go through the decoder, which later frames may depend on. A frame due exactly now
+        // cannot be followed by another due frame, so reading ahead waits for the next update
+        // and the decoding and conversion of one frame never both fall into one update.
         bool due = false;
         int64_t duePosition = -1;
-        while (FillPending() && pendingPosition_ <= position) {
+        while (!(due && duePosition == position) && FillPending() && pendingPosition_ <= position) {
             std::swap(frames_->Pending, frames_->Due);
             av_frame_unref(frames_->Pending);
             hasPending_ = false;
@@ -173,7 +175,7 @@ void TMoviePlayback::Finish() {
 }
 
 int64_t TMoviePlayback::NextDue() const {
-    if (!file_) {
+    if (!file_ || !NextFrameKnown()) {
         return clock_.Now();
     }
     return timeline_.TimeOf(hasPending_ ? pendingPosition_ : EndPosition());

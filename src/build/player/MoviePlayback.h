@@ -42,9 +42,14 @@ public:
     const std::string& Error() const { return error_; }
 
     // Brings the image up to the clock: reads every frame due by now and converts the last of
-    // them. Returns true when the image changed. Does nothing unless playing.
+    // them; or, when that is done, decodes the frame after it, to learn when it is due. Returns
+    // true when the image changed. Does nothing unless playing.
     bool Update();
-    // The clock time of the next change on screen (a frame or the end); meaningful while playing.
+    // Whether the next frame (or the end) has been read ahead; until it is, call Update again
+    // at once: one update shows a frame, the next one reads ahead.
+    bool NextFrameKnown() const { return hasPending_ || atEnd_; }
+    // The clock time of the next change on screen (a frame or the end); now while the next
+    // frame is not known yet. Meaningful while playing.
     int64_t NextDue() const;
 
     // The stream position on screen, and the position of the frame whose image is shown

@@ -16,9 +16,17 @@ protected:
         EXPECT_TRUE(WriteTestMovie(path, Movie));
         return path;
     }
+    // Updates at Time as the player does: until the frame after the one shown is read ahead.
     void At(int64_t Time) {
         clock.Set(Time);
+        ReadAhead();
+    }
+    void ReadAhead() {
         playback.Update();
+        for (int i = 0; i < 2 && playback.IsPlaying() && !playback.NextFrameKnown(); ++i) {
+            playback.Update();
+        }
+        EXPECT_TRUE(!playback.IsPlaying() || playback.NextFrameKnown());
     }
 
     TManualClock clock;

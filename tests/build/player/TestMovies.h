@@ -1,14 +1,13 @@
-// Movie files for the player's tests, written with FFmpeg's AVI muxer in the layouts our builder
-// writes: uncompressed frames as DIB pixel blocks (bottom-up rows padded to 4 bytes, a colour
-// table for 8 bits) or Motion JPEG, one sample per frame at its position, empty samples between.
+// Small movie files for the player's tests, described frame by frame and written with
+// TAviTestWriter.
 #pragma once
+
+#include "AviTestWriter.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-enum class TTestCodec { Raw24, Raw32, Raw8, Mjpeg };
 
 struct TTestFrame {
     int64_t Position = 0;

@@ -1,4 +1,5 @@
 fw_add_test(test_player_core
+    ${CMAKE_CURRENT_LIST_DIR}/AviTestWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TestMovies.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PlaybackTimelineTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MovieFileTest.cpp
