@@ -10,11 +10,17 @@ export QT_QPA_PLATFORM=offscreen
 
 echo "== plain build =="
 scripts/build.sh build
-(cd build && ctest --output-on-failure -j "$jobs")
+status=0
+(cd build && ctest --output-on-failure --timeout 300 -j "$jobs" | tee ../build/ctest.log) || status=1
 
 echo "== sanitizer build =="
 scripts/build.sh build-asan -DFW_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-asan && ctest --output-on-failure -j "$jobs")
+(cd build-asan && ctest --output-on-failure --timeout 300 -j "$jobs" | tee ../build-asan/ctest.log) || status=1
+
+echo
+echo "plain build:     $(grep -E 'tests passed|tests failed' build/ctest.log | tail -1)"
+echo "sanitizer build: $(grep -E 'tests passed|tests failed' build-asan/ctest.log | tail -1)"
+exit $status
