@@ -285,6 +285,9 @@ bool TAviWriter::StartSegment() {
 
 HRESULT TAviWriter::AppendEmpties(uint64_t count) {
     while (count > 0) {
+        if (out_.Failed()) {
+            return AVIERR_FILEWRITE; // the rest would be dropped anyway
+        }
         TSegment& s = segments_.back();
         const uint64_t perEntry = 8 + 8 + (segments_.size() == 1 ? 16 : 0);
         const uint64_t used = SegmentBytes(s, 0);
@@ -375,6 +378,13 @@ HRESULT TAviWriter::Write(int32_t start, const void* data, int32_t size, bool ke
     }
     const TState st = Save();
     const uint64_t room = tuning_.ReserveIndexRoom ? out_.Room() : 0;
+    // Every position costs at least its chunk header and its ix00 entry: a write that cannot
+    // fit even that is refused before a byte of it is queued.
+    const uint64_t least = (static_cast<uint64_t>(start) - length_ + 1) * 16 + uint64_t(size);
+    if (tuning_.ReserveIndexRoom && least > room) {
+        writeFailed_ = true;
+        return AVIERR_FILEWRITE;
+    }
     if (!headerWritten_) {
         PutHeader();
     }

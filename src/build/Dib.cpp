@@ -1,0 +1,134 @@
+#include "build/Dib.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "build/InputFile.h"
+
+namespace {
+constexpr size_t HeadBytes = BitmapFileHeaderBytes + BitmapInfoHeaderBytes; // 54
+}
+
+int TDIB::ColorsForBitCount(int BitCount) {
+    switch (BitCount) {
+    case 1:
+        return 2;
+    case 4:
+        return 16;
+    case 8:
+        return 256;
+    default:
+        return 0;
+    }
+}
+
+void TDIB::Clear() {
+    Bits = nullptr;
+    BitmapInfo = nullptr;
+    format_.clear();
+    Palette.reset();
+    ImageSize = 0;
+    ColorTableSize = 0;
+    FileHeader = BITMAPFILEHEADER{};
+    InfoHeader = BITMAPINFOHEADER{};
+}
+
+void TDIB::Reserve(size_t bytes, size_t keep) {
+    if (bytes <= copyCapacity_) {
+        return;
+    }
+    std::unique_ptr<uint8_t[]> grown(new uint8_t[bytes]);
+    if (keep > 0) {
+        std::memcpy(grown.get(), copy_.get(), keep);
+    }
+    copy_ = std::move(grown);
+    copyCapacity_ = bytes;
+}
+
+void TDIB::LoadFromFile(const std::string& FileName) {
+    SourceFile = FileName;
+    Clear();
+    TInputFile file(FileName);
+    try {
+        // The headers; bytes a short file lacks read as zero.
+        Reserve(HeadBytes, 0);
+        std::memset(copy_.get(), 0, HeadBytes);
+        size_t have = file.Read(copy_.get(), HeadBytes);
+        FileHeader = ReadBitmapFileHeader(copy_.get());
+        InfoHeader = ReadBitmapInfoHeader(copy_.get() + BitmapFileHeaderBytes);
+
+        if (InfoHeader.biPlanes != 1) {
+            messages_.ShowMessage("Invalid Windows Bitmap");
+            return;
+        }
+        if (const int colors = ColorsForBitCount(InfoHeader.biBitCount)) {
+            InfoHeader.biClrUsed = static_cast<uint32_t>(colors);
+        }
+        ColorTableSize = static_cast<uint16_t>(InfoHeader.biClrUsed * 4);
+
+        // The rest of the file, as far as the colour table or the declared file size reach.
+        if (have == HeadBytes) {
+            const uint64_t want = std::max<uint64_t>(HeadBytes + ColorTableSize, FileHeader.bfSize);
+            const uint64_t total =
+                std::min<uint64_t>(want, std::max<uint64_t>(file.Size(), HeadBytes));
+            Reserve(static_cast<size_t>(total), HeadBytes);
+            have += file.Read(copy_.get() + HeadBytes, static_cast<size_t>(total) - HeadBytes);
+        }
+
+        format_.assign(BitmapInfoHeaderBytes + ColorTableSize, 0);
+        WriteBitmapInfoHeader(InfoHeader, format_.data());
+        if (have > HeadBytes) {
+            const size_t table = std::min<size_t>(ColorTableSize, have - HeadBytes);
+            std::memcpy(format_.data() + BitmapInfoHeaderBytes, copy_.get() + HeadBytes, table);
+        }
+        BitmapInfo = format_.data();
+        Palette = MakePalette(BitmapInfo, format_.size());
+
+        // A size field not above the offset gives an empty block; one beyond the file's end
+        // takes the pixels up to it.
+        const uint64_t declared =
+            FileHeader.bfSize > FileHeader.bfOffBits ? FileHeader.bfSize - FileHeader.bfOffBits : 0;
+        const uint64_t available = have > FileHeader.bfOffBits ? have - FileHeader.bfOffBits : 0;
+        ImageSize = static_cast<int32_t>(
+            std::min<uint64_t>({declared, available, static_cast<uint64_t>(INT32_MAX)}));
+        Bits = ImageSize > 0 ? copy_.get() + FileHeader.bfOffBits : nullptr;
+
+        Width = static_cast<int16_t>(InfoHeader.biWidth);
+        Height = static_cast<int16_t>(InfoHeader.biHeight);
+    } catch (const std::bad_alloc&) {
+        Clear();
+        throw EOutOfResources("Out of memory");
+    } catch (...) {
+        Clear(); // a read error leaves no half-read image
+        throw;
+    }
+}
+
+std::unique_ptr<TLogPalette> TDIB::MakePalette(const uint8_t* block, size_t blockSize) const {
+    const BITMAPINFOHEADER info = ReadBitmapInfoHeader(block);
+    uint64_t n =
+        info.biClrUsed ? info.biClrUsed : static_cast<uint64_t>(ColorsForBitCount(info.biBitCount));
+    // Only the entries the block holds: a count larger than its table reads nothing beyond.
+    n = std::min<uint64_t>(n, (blockSize - BitmapInfoHeaderBytes) / 4);
+    if (n <= 2) {
+        return nullptr;
+    }
+    auto palette = std::make_unique<TLogPalette>();
+    palette->palNumEntries = static_cast<uint16_t>(n);
+    palette->palPalEntry.resize(n);
+    const size_t system = SystemPalette.size();
+    if (n == 16 && system >= 16) {
+        for (size_t i = 0; i < 8; ++i) {
+            palette->palPalEntry[i] = SystemPalette[i];
+            palette->palPalEntry[8 + i] = SystemPalette[system - 8 + i];
+        }
+    } else {
+        const uint8_t* table = block + BitmapInfoHeaderBytes;
+        for (size_t i = 0; i < n; ++i) {
+            palette->palPalEntry[i] = {table[4 * i + 2], table[4 * i + 1], table[4 * i], 0};
+        }
+    }
+    return palette;
+}

@@ -1,0 +1,48 @@
+#include "build/InputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/Exceptions.h"
+
+TInputFile::TInputFile(const std::string& fileName) {
+    // A name with a NUL in it names no file; the system would see only its first part.
+    if (fileName.find('\0') == std::string::npos) {
+        // Non-blocking so that opening a FIFO cannot wait for a writer.
+        fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    }
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        throw EFOpenError(fileName);
+    }
+    size_ = static_cast<uint64_t>(st.st_size);
+}
+
+TInputFile::~TInputFile() {
+    ::close(fd_);
+}
+
+size_t TInputFile::Read(void* into, size_t size) {
+    uint8_t* p = static_cast<uint8_t*>(into);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd_, p + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw EReadError();
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}

@@ -1,0 +1,27 @@
+// Reading outside files for the builders: only regular files are opened (a directory, FIFO,
+// device or socket could block the build or never end), and reads stop at the file's end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class TInputFile {
+public:
+    // Raises EFOpenError "Cannot open file <name>" when the name is not that of a regular file
+    // that can be opened for reading.
+    explicit TInputFile(const std::string& fileName);
+    ~TInputFile();
+    TInputFile(const TInputFile&) = delete;
+    TInputFile& operator=(const TInputFile&) = delete;
+
+    // The size the file system reports at the open.
+    uint64_t Size() const { return size_; }
+    // Reads up to size bytes at the current position; fewer only at the end of the file.
+    // Raises EReadError when the system reports an error.
+    size_t Read(void* into, size_t size);
+
+private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+};
