@@ -32,6 +32,11 @@
 #include "display/Preview.h"
 #include "display/PreviewImage.h"
 #include "display/PreviewRender.h"
+#include "framelist/DroppedFiles.h"
+#include "framelist/DurationEdit.h"
+#include "framelist/EditCommands.h"
+#include "framelist/FileListCommands.h"
+#include "framelist/FileListDialog.h"
 
 TAVIListWnd::TAVIListWnd(QWidget* Parent) : QMainWindow(Parent) {
     setWindowIcon(ProgramIcon());
@@ -243,22 +248,56 @@ void TAVIListWnd::dropEvent(QDropEvent* Event) {
     DragFinish(msg.WParam); // a handler that finished the list already makes this a no-op
 }
 
-// The Edit menu's commands come with the frame list editing.
-void TAVIListWnd::CutSelectedClick(QObject*) {}
-void TAVIListWnd::CopySelectedClick(QObject*) {}
-void TAVIListWnd::PasteAtSelectedClick(QObject*) {}
-void TAVIListWnd::RemoveSelectedClick(QObject*) {}
-void TAVIListWnd::Pasteat1Click(QObject*) {}
-void TAVIListWnd::PasteAfterLastItemClick(QObject*) {}
-void TAVIListWnd::SortList1Click(QObject*) {}
-void TAVIListWnd::ClearfileListClick(QObject*) {}
-// Dropped files join the list with the frame list editing.
-void TAVIListWnd::WMDropFiles(TMessage&) {}
-// The duration spin edit writes back with the frame list editing.
-void TAVIListWnd::FlipSpinChange(QObject*) {}
-// The File menu's commands come with the file list files.
-void TAVIListWnd::OpenFileList1Click(QObject*) {}
-void TAVIListWnd::SaveFileList1Click(QObject*) {}
+// The Edit menu: the frame list's editing commands.
+void TAVIListWnd::CutSelectedClick(QObject*) {
+    CutSelectedNames(*Listbox1, FrameClipboard);
+}
+
+void TAVIListWnd::CopySelectedClick(QObject*) {
+    CopySelectedNames(*Listbox1, FrameClipboard);
+}
+
+void TAVIListWnd::PasteAtSelectedClick(QObject*) {
+    PasteAtSelection(*Listbox1, FlipDurations, FrameClipboard);
+}
+
+void TAVIListWnd::RemoveSelectedClick(QObject*) {
+    RemoveSelectedNames(*Listbox1);
+}
+
+void TAVIListWnd::Pasteat1Click(QObject*) {
+    PasteAtBeginning(*Listbox1, FlipDurations, FrameClipboard);
+}
+
+void TAVIListWnd::PasteAfterLastItemClick(QObject*) {
+    PasteAtEnd(*Listbox1, FlipDurations, FrameClipboard);
+}
+
+void TAVIListWnd::SortList1Click(QObject*) {
+    SortNames(*Listbox1);
+}
+
+void TAVIListWnd::ClearfileListClick(QObject*) {
+    ClearFrameList(*Listbox1, FlipDurations);
+}
+
+void TAVIListWnd::WMDropFiles(TMessage& Msg) {
+    AppendDroppedFiles(Msg.WParam, *Listbox1, FlipDurations);
+    Msg.Result = 0;
+}
+
+void TAVIListWnd::FlipSpinChange(QObject*) {
+    StoreCurrentDuration(*Listbox1, FlipDurations, *FlipSpin);
+}
+
+// The File menu: file lists.
+void TAVIListWnd::OpenFileList1Click(QObject*) {
+    OpenFileListCommand(OpenDialogOf(*this), *Listbox1, FlipDurations);
+}
+
+void TAVIListWnd::SaveFileList1Click(QObject*) {
+    SaveFileListCommand(SaveListDialogOf(*this), *Listbox1);
+}
 // The Build AVI menu and playback come with the build commands.
 void TAVIListWnd::BuildAVIMenuClick(QObject*) {}
 void TAVIListWnd::BuildAVICMenuClick(QObject*) {}

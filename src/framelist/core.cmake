@@ -1,3 +1,4 @@
 # Core: the integer list and its filer.
 add_library(fw_framelist STATIC IntList.cpp Filer.cpp)
 target_link_libraries(fw_framelist PUBLIC fw_common)
+target_sources(fw_framelist PRIVATE FileListWriter.cpp)

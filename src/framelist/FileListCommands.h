@@ -1,0 +1,33 @@
+// The File menu's list commands: saving the names of the frame list to a file list, and
+// reading names from one into it. File lists hold names only; durations are neither written
+// nor read, and the loaded names take the durations that stand at their positions.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class TFileListDialog;
+class TIntegerList;
+class TListBox;
+
+// The question asked before opening a file list into a list that holds names.
+inline constexpr char AppendQuestion[] = "Append at End of List?";
+
+// Save File List: shows Dialog and writes the names, in list order, to the chosen file
+// (SaveFileList). Nothing changes when the user cancels; nothing but the file changes
+// otherwise. Failures leave as exceptions ("Cannot create file %s", "Stream write error").
+void SaveFileListCommand(TFileListDialog& Dialog, const TListBox& Names);
+
+// Open File List: shows Dialog; when the list holds names, asks AppendQuestion as an
+// information box with Yes and No, and No removes the names but not the durations. Then
+// reads the chosen file and appends its usable lines (AppendListedFiles). A file that cannot
+// be read ("Cannot open file %s", "Line too long") adds nothing; the failure leaves as an
+// exception.
+void OpenFileListCommand(TFileListDialog& Dialog, TListBox& Names, TIntegerList& Durations);
+
+// Appends, in order, each line that names a normal file (NormalFileExists) passing the bitmap
+// test; other lines are skipped without a word. Any other failure (a listed file that cannot
+// be opened, a full list) ends the appending with its exception, keeping what was appended. The
+// fill rule follows in every case.
+void AppendListedFiles(const std::vector<std::string>& Lines, TListBox& Names,
+                       TIntegerList& Durations);

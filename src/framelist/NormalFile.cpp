@@ -1,0 +1,17 @@
+#include "framelist/NormalFile.h"
+
+#include <filesystem>
+#include <system_error>
+
+bool NormalFileExists(const std::string& FileName) {
+    if (FileName.empty()) {
+        return false;
+    }
+    const std::filesystem::path path(FileName);
+    const std::string own = path.filename().string();
+    if (own.empty() || own.front() == '.') {
+        return false;
+    }
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::status(path, ec));
+}

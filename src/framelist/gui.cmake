@@ -1,0 +1,17 @@
+# fw_framelist_gui: the frame list's commands over the list box: editing, dropped files, the
+# duration box, and the file-list commands with their dialogs.
+add_library(fw_framelist_gui STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/DroppedFiles.h
+    ${CMAKE_CURRENT_LIST_DIR}/DroppedFiles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DurationEdit.h
+    ${CMAKE_CURRENT_LIST_DIR}/DurationEdit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditCommands.h
+    ${CMAKE_CURRENT_LIST_DIR}/EditCommands.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FileListCommands.h
+    ${CMAKE_CURRENT_LIST_DIR}/FileListCommands.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FileListDialog.h
+    ${CMAKE_CURRENT_LIST_DIR}/FileListDialog.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/NormalFile.h
+    ${CMAKE_CURRENT_LIST_DIR}/NormalFile.cpp)
+target_link_libraries(fw_framelist_gui
+    PUBLIC fw_framelist fw_display_gui fw_display fw_controls fw_common Qt6::Widgets)
