@@ -5,3 +5,10 @@ fw_add_test(test_player_core
     ${CMAKE_CURRENT_LIST_DIR}/MovieFileTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MoviePlaybackTest.cpp
     LIBS fw_player)
+
+# Files of our own AVI layer (fw_build), played back.
+fw_add_test(test_player_our_avi
+    ${CMAKE_CURRENT_LIST_DIR}/AviTestWriter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TestMovies.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OurAviFilesTest.cpp
+    LIBS fw_player fw_build)
