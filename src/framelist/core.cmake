@@ -2,3 +2,4 @@
 add_library(fw_framelist STATIC IntList.cpp Filer.cpp)
 target_link_libraries(fw_framelist PUBLIC fw_common)
 target_sources(fw_framelist PRIVATE FileListWriter.cpp)
+target_sources(fw_framelist PRIVATE FileList.cpp)

@@ -1,0 +1,14 @@
+// File lists: plain text files holding the names of a frame list, one per line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Reads the lines of a file list. A line ends at CR LF, LF alone or CR alone; a last line
+// without an end is still read; reading stops at the first Ctrl-Z (0x1A); only the first 255
+// characters of a longer line are kept; empty lines are empty names. The text is read in
+// blocks of 4096 bytes, and a block that the read fills must hold a line feed after its first
+// byte, so lines ended by CR alone can be read only from files shorter than 4096 bytes.
+// Raises EFOpenError "Cannot open file <name>" when the name is not a regular file that can be
+// opened, EStreamError "Line too long", and EReadError when reading fails.
+std::vector<std::string> ReadFileList(const std::string& FileName);
