@@ -56,7 +56,8 @@ void TMediaPlayer::Play() {
     if (settings.Wait) {
         PlayToEnd(settings.Notify);
     } else {
-        Poll();
+        // Play has shown the first frame; reading ahead waits for the timer.
+        Settle();
     }
 }
 
@@ -124,9 +125,13 @@ void TMediaPlayer::Poll() {
     if (playback_.Update()) {
         window_->update();
     }
+    Settle();
+}
+
+void TMediaPlayer::Settle() {
     if (playback_.IsPlaying()) {
         Schedule();
-    } else {
+    } else if (playback_.Ended() || playback_.Failed()) {
         Complete(playback_.Failed() ? nvFailure : nvSuccessful);
     }
 }

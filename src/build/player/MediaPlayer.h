@@ -91,6 +91,7 @@ private:
     TCommandSettings TakeSettings(bool NotifyByDefault);
     void CloseMovie();
     void PlayToEnd(bool Notify);
+    void Settle();
     void Schedule();
     void Complete(TMPNotifyValues Value);
     void Post(TMPNotifyValues Value);
