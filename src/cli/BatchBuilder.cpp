@@ -1,0 +1,53 @@
+#include "cli/BatchBuilder.h"
+
+#include "cli/ProgressLine.h"
+
+volatile int TBatchBuilder::StopSignal = 0;
+
+TBatchBuilder::TBatchBuilder(FILE* err, bool terminal, bool quiet, std::vector<int32_t> durations,
+                             int32_t duration)
+    : err_(err), terminal_(terminal), quiet_(quiet), durations_(std::move(durations)),
+      duration_(duration), start_(std::chrono::steady_clock::now()) {}
+
+void TBatchBuilder::ShowProgress(const std::string& Text, int Frame, int Count) {
+    lastFrame_ = Frame;
+    if (StopSignal) {
+        RequestStop();
+    }
+    if (quiet_) {
+        return;
+    }
+    if (!terminal_) {
+        std::fprintf(err_, "%s\n", Text.c_str());
+        return;
+    }
+    // Redraw a few times a second, and always for the last frame.
+    const auto now = std::chrono::steady_clock::now();
+    if (barShown_ && Frame != Count && now - drawn_ < std::chrono::milliseconds(100)) {
+        return;
+    }
+    drawn_ = now;
+    const double elapsed = std::chrono::duration<double>(now - start_).count();
+    std::fprintf(err_, "\r\033[K%s", ProgressLine(Frame, Count, elapsed).c_str());
+    std::fflush(err_);
+    barShown_ = true;
+}
+
+void TBatchBuilder::EndProgress() {
+    if (barShown_) {
+        std::fputc('\n', err_);
+        barShown_ = false;
+    }
+}
+
+void TBatchBuilder::ShowMessage(const std::string& Text) {
+    ++messages_;
+    EndProgress();
+    std::fprintf(err_, "%s\n", Text.c_str());
+    std::fflush(err_);
+}
+
+int32_t TBatchBuilder::FlipDuration(int Index) {
+    return static_cast<size_t>(Index) < durations_.size() ? durations_[static_cast<size_t>(Index)]
+                                                          : duration_;
+}

@@ -1,0 +1,98 @@
+#include "cli/BatchRun.h"
+
+#include <csignal>
+#include <new>
+
+#include "build/avi/Avi.h"
+#include "cli/BatchBuilder.h"
+#include "cli/CliOptions.h"
+#include "common/Exceptions.h"
+
+namespace {
+
+constexpr const char* Program = "flickwright-build";
+
+// The first Ctrl-C lets the build complete the file; a second one ends the program at once.
+void OnInterrupt(int) {
+    TBatchBuilder::StopSignal = 1;
+    std::signal(SIGINT, SIG_DFL);
+}
+
+int Usage(FILE* err, const std::string& text) {
+    std::fprintf(err, "%s: %s\nTry '%s --help'.\n", Program, text.c_str(), Program);
+    return 2;
+}
+
+} // namespace
+
+int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIsTerminal) {
+    const TCliParse parse = ParseCommandLine(arguments);
+    switch (parse.Action) {
+    case TCliParse::Help:
+        std::fputs(parse.Text.c_str(), out);
+        return 0;
+    case TCliParse::Version:
+        std::fprintf(out, "%s %s\n", Program, FW_VERSION);
+        return 0;
+    case TCliParse::Error:
+        return Usage(err, parse.Text);
+    case TCliParse::Build:
+        break;
+    }
+    const TCliOptions& o = parse.Options;
+    std::vector<std::string> frames;
+    try {
+        frames = ExpandFrames(o.Inputs);
+    } catch (const Exception& e) {
+        std::fprintf(err, "%s\n", e.Message().c_str());
+        return 1;
+    }
+    if (frames.empty()) {
+        return Usage(err, "The file lists name no frames.");
+    }
+    if (frames.size() > static_cast<size_t>(INT16_MAX)) {
+        return Usage(err, "Too many frames: " + std::to_string(frames.size()) + " (at most " +
+                              std::to_string(INT16_MAX) + ").");
+    }
+
+    TBatchBuilder build(err, errIsTerminal, o.Quiet, o.Durations, o.Duration);
+    build.OutputFile = o.Output;
+    build.FileNames = frames;
+    build.FPS = o.FPS;
+    TBatchBuilder::StopSignal = 0;
+    const auto previous = std::signal(SIGINT, OnInterrupt);
+    AVIFileInit();
+    bool failed = false;
+    try {
+        build.BuildAVI();
+    } catch (const Exception& e) {
+        build.EndProgress();
+        std::fprintf(err, "%s\n", e.Message().c_str());
+        failed = true;
+    } catch (const std::bad_alloc&) {
+        build.EndProgress();
+        std::fprintf(err, "Out of memory\n");
+        failed = true;
+    }
+    AVIFileExit();
+    std::signal(SIGINT, previous);
+    build.EndProgress();
+
+    if (TBatchBuilder::StopSignal) {
+        std::fprintf(err, "%s: interrupted after frame %d of %zu; %s holds the frames written.\n",
+                     Program, build.LastFrame(), frames.size(), o.Output.c_str());
+        return 130;
+    }
+    if (failed || build.Messages() > 0) {
+        return 1;
+    }
+    if (!o.Quiet) {
+        int64_t samples = 1;
+        for (size_t i = 0; i + 1 < frames.size(); ++i) {
+            samples += build.FlipDuration(static_cast<int>(i));
+        }
+        std::fprintf(err, "Built %s: %zu frames, %lld samples at %d frames per second.\n",
+                     o.Output.c_str(), frames.size(), static_cast<long long>(samples), o.FPS);
+    }
+    return 0;
+}

@@ -1,0 +1,35 @@
+// The command line of flickwright-build, parsed with QCommandLineParser.
+#pragma once
+
+#include <QStringList>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TCliOptions {
+    std::string Output;              // the AVI file to write
+    int32_t FPS = 8;                 // 1..10000
+    int32_t Duration = 1;            // every frame's flip duration (1..1000000)
+    std::vector<int32_t> Durations;  // by position; positions past its end take Duration
+    bool Quiet = false;              // no progress
+    std::vector<std::string> Inputs; // bitmaps and file lists, in order
+};
+
+struct TCliParse {
+    enum TAction { Build, Help, Version, Error } Action = Error;
+    TCliOptions Options;
+    std::string Text; // the help text, or what was wrong with the command line
+};
+
+// The output file when none is given: Temp.AVI in the system's temporary folder ("C:\Temp.AVI"
+// on Windows), the file the program's window starts with.
+std::string DefaultOutputFile();
+
+// Parses the arguments (the first is the program's name).
+TCliParse ParseCommandLine(const QStringList& arguments);
+
+// The frames the inputs name: a .lst or .txt file (in either case) is a file list, read by the
+// file-list rules, whose non-empty lines are frames; any other input is a frame itself. Raises
+// what the file-list reader raises.
+std::vector<std::string> ExpandFrames(const std::vector<std::string>& inputs);

@@ -1,0 +1,336 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "build/AviCheck.h"
+#include "build/Fixtures.h"
+#include "build/RiffWalker.h"
+#include "build/avi/Avi.h"
+#include "cli/BatchBuilder.h"
+#include "cli/CliOptions.h"
+#include "cli/ProgressLine.h"
+#include "common/Exceptions.h"
+
+extern char** environ;
+
+namespace {
+
+QStringList Args(std::initializer_list<const char*> args) {
+    QStringList l{"flickwright-build"};
+    for (const char* a : args) {
+        l << QString::fromUtf8(a);
+    }
+    return l;
+}
+
+// ---- the command line ----
+
+TEST(CliOptions, DefaultsForABareListOfFiles) {
+    const TCliParse p = ParseCommandLine(Args({"a.bmp", "b.bmp"}));
+    ASSERT_EQ(p.Action, TCliParse::Build) << p.Text;
+    EXPECT_EQ(p.Options.Output, DefaultOutputFile());
+    EXPECT_EQ(p.Options.FPS, 8);
+    EXPECT_EQ(p.Options.Duration, 1);
+    EXPECT_TRUE(p.Options.Durations.empty());
+    EXPECT_FALSE(p.Options.Quiet);
+    EXPECT_EQ(p.Options.Inputs, (std::vector<std::string>{"a.bmp", "b.bmp"}));
+#ifndef _WIN32
+    EXPECT_EQ(DefaultOutputFile().substr(DefaultOutputFile().size() - 9), "/Temp.AVI");
+#endif
+}
+
+TEST(CliOptions, EveryOptionInItsShortAndLongForm) {
+    for (const QStringList& args :
+         {Args({"-o", "x.avi", "-r", "25", "-d", "3", "--durations", "1,2,3", "-q", "f.bmp"}),
+          Args({"--output", "x.avi", "--fps", "25", "--duration=3", "--durations=1,2,3", "--quiet",
+                "--", "f.bmp"})}) {
+        const TCliParse p = ParseCommandLine(args);
+        ASSERT_EQ(p.Action, TCliParse::Build) << p.Text;
+        EXPECT_EQ(p.Options.Output, "x.avi");
+        EXPECT_EQ(p.Options.FPS, 25);
+        EXPECT_EQ(p.Options.Duration, 3);
+        EXPECT_EQ(p.Options.Durations, (std::vector<int32_t>{1, 2, 3}));
+        EXPECT_TRUE(p.Options.Quiet);
+        EXPECT_EQ(p.Options.Inputs, std::vector<std::string>{"f.bmp"});
+    }
+}
+
+struct BadCase {
+    std::vector<const char*> args;
+    const char* complaint; // part of the message
+};
+
+class CliBadCommandLines : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(CliBadCommandLines, AreRefusedWithAReason) {
+    QStringList args{"flickwright-build"};
+    for (const char* a : GetParam().args) {
+        args << a;
+    }
+    const TCliParse p = ParseCommandLine(args);
+    EXPECT_EQ(p.Action, TCliParse::Error);
+    EXPECT_NE(p.Text.find(GetParam().complaint), std::string::npos) << p.Text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliBadCommandLines,
+                         ::testing::Values(BadCase{{}, "No bitmap files"},
+                                           BadCase{{"-q"}, "No bitmap files"},
+                                           BadCase{{"-r", "0", "a"}, "frame rate"},
+                                           BadCase{{"-r", "10001", "a"}, "frame rate"},
+                                           BadCase{{"-r", "-3", "a"}, "frame rate"},
+                                           BadCase{{"-r", "8x", "a"}, "frame rate"},
+                                           BadCase{{"-d", "0", "a"}, "flip duration"},
+                                           BadCase{{"-d", "1000001", "a"}, "flip duration"},
+                                           BadCase{{"--durations", "1,,2", "a"}, "flip duration"},
+                                           BadCase{{"--durations", "1,0", "a"}, "flip duration"},
+                                           BadCase{{"-o", "", "a"}, "output"},
+                                           BadCase{{"-x", "a"}, "Unknown"},
+                                           BadCase{{"-o"}, "Missing value"}));
+
+TEST(CliOptions, TheLimitsThemselvesAreTaken) {
+    const TCliParse p =
+        ParseCommandLine(Args({"-r", "10000", "-d", "1000000", "--durations", "1", "a"}));
+    ASSERT_EQ(p.Action, TCliParse::Build) << p.Text;
+    EXPECT_EQ(p.Options.FPS, 10000);
+    EXPECT_EQ(p.Options.Duration, 1000000);
+    EXPECT_EQ(ParseCommandLine(Args({"-r", "1", "a"})).Options.FPS, 1);
+}
+
+TEST(CliOptions, HelpAndVersion) {
+    for (const char* h : {"-h", "--help"}) {
+        const TCliParse p = ParseCommandLine(Args({h}));
+        EXPECT_EQ(p.Action, TCliParse::Help);
+        EXPECT_NE(p.Text.find("--durations"), std::string::npos);
+    }
+    EXPECT_EQ(ParseCommandLine(Args({"--version"})).Action, TCliParse::Version);
+}
+
+// ---- frames from files and lists ----
+
+TEST(CliFrames, FileListsExpandToTheirNonEmptyLinesInOrder) {
+    TTempDir dir;
+    std::ofstream(dir.File("a.lst"), std::ios::binary) << "one.bmp\r\n\r\ntwo.bmp\n";
+    std::ofstream(dir.File("b.TXT"), std::ios::binary) << "three.bmp";
+    const std::vector<std::string> frames =
+        ExpandFrames({"first.bmp", dir.File("a.lst"), "mid.BMP", dir.File("b.TXT")});
+    EXPECT_EQ(frames, (std::vector<std::string>{"first.bmp", "one.bmp", "two.bmp", "mid.BMP",
+                                                "three.bmp"}));
+    EXPECT_THROW(ExpandFrames({dir.File("missing.lst")}), EFOpenError);
+}
+
+// ---- the progress line ----
+
+TEST(CliProgress, TheLineShowsCountBarRateAndTimeLeft) {
+    EXPECT_EQ(ProgressLine(1, 4, 0.0, 8), "Working On 1 of 4 [##......]");
+    EXPECT_EQ(ProgressLine(12, 500, 2.0, 10),
+              "Working On 12 of 500 [..........] 6.0 frames/s, 1:21 left");
+    EXPECT_EQ(ProgressLine(500, 500, 4.0, 4),
+              "Working On 500 of 500 [####] 125.0 frames/s, 0:00 left");
+}
+
+// ---- the host ----
+
+class CliHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AVIFileInit();
+        for (uint8_t i = 0; i < 3; ++i) {
+            TBmpSpec s;
+            s.seed = i;
+            frames.push_back(MakeBmp(s));
+            WriteBytes(dir.File("f" + std::to_string(i) + ".bmp"), frames.back());
+            names.push_back(dir.File("f" + std::to_string(i) + ".bmp"));
+        }
+        err = std::tmpfile();
+    }
+    void TearDown() override {
+        std::fclose(err);
+        AVIFileExit();
+        TBatchBuilder::StopSignal = 0;
+    }
+    std::string ErrText() {
+        std::fflush(err);
+        std::rewind(err);
+        std::string s;
+        for (int c; (c = std::fgetc(err)) != EOF;) {
+            s += static_cast<char>(c);
+        }
+        return s;
+    }
+    TTempDir dir;
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<std::string> names;
+    FILE* err = nullptr;
+};
+
+TEST_F(CliHost, DurationsComeByPositionThenFromTheCommonValue) {
+    TBatchBuilder b(err, false, true, {4, 2}, 7);
+    EXPECT_EQ(b.FlipDuration(0), 4);
+    EXPECT_EQ(b.FlipDuration(1), 2);
+    EXPECT_EQ(b.FlipDuration(2), 7);
+    EXPECT_EQ(b.FlipDuration(100), 7);
+}
+
+TEST_F(CliHost, OnATerminalTheBarIsRedrawnInPlaceAndEndedBeforeMessages) {
+    TBatchBuilder b(err, true, false, {}, 1);
+    b.OutputFile = dir.File("t.avi");
+    b.FileNames = names;
+    b.FileNames.insert(b.FileNames.begin() + 1, dir.File("missing.bmp"));
+    EXPECT_THROW(b.BuildAVI(), EFOpenError);
+    b.ShowMessage("Cannot open file x");
+    const std::string text = ErrText();
+    EXPECT_EQ(text.rfind("\r\033[KWorking On 1 of 4 [", 0), 0u) << text;
+    EXPECT_NE(text.find(" left\nCannot open file x\n"), std::string::npos) << text;
+    EXPECT_EQ(b.Messages(), 1);
+}
+
+TEST_F(CliHost, AStopSignalEndsTheBuildAfterTheCurrentFrameWithTheFileComplete) {
+    TBatchBuilder b(err, false, true, {}, 1);
+    b.OutputFile = dir.File("s.avi");
+    b.FileNames = names;
+    TBatchBuilder::StopSignal = 1;
+    b.BuildAVI();
+    EXPECT_EQ(b.LastFrame(), 1);
+    ExpectAviHolds(b.OutputFile, {{0, PixelBlockOf(frames[0]), true}}, 1);
+}
+
+// ---- the program ----
+
+struct TRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(int fd) {
+    std::string s;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) {
+        s.append(buf, static_cast<size_t>(n));
+    }
+    return s;
+}
+
+TRun RunProgram(const std::vector<std::string>& args) {
+    TRun r;
+    TTempDir io;
+    const std::string outPath = io.File("out");
+    const std::string errPath = io.File("err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
+    std::vector<std::string> all = {FW_CLI_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, FW_CLI_BINARY, &actions, nullptr, argv.data(), environ) == 0) {
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 1000 + WTERMSIG(st);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    const int o = ::open(outPath.c_str(), O_RDONLY);
+    const int e = ::open(errPath.c_str(), O_RDONLY);
+    r.out = Slurp(o);
+    r.err = Slurp(e);
+    ::close(o);
+    ::close(e);
+    return r;
+}
+
+class CliProgram : public CliHost {};
+
+TEST_F(CliProgram, BuildsFramesAtTheirPositionsAndExitsZero) {
+    const std::string out = dir.File("p.avi");
+    const TRun r = RunProgram({"-o", out, "--durations", "1,3,2", names[0], names[1], names[2]});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Working On 1 of 3\nWorking On 2 of 3\nWorking On 3 of 3\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("Built " + out + ": 3 frames, 5 samples at 8 frames per second."),
+              std::string::npos)
+        << r.err;
+    ExpectAviHolds(out,
+                   {{0, PixelBlockOf(frames[0]), true},
+                    {1, PixelBlockOf(frames[1]), true},
+                    {4, PixelBlockOf(frames[2]), true}},
+                   5);
+    EXPECT_EQ(TRiffWalker(out).StreamHeader().at(7), 8u);
+}
+
+TEST_F(CliProgram, FileListsAndTheCommonDurationAndRate) {
+    const std::string list = dir.File("frames.lst");
+    std::ofstream(list, std::ios::binary) << names[0] << "\r\n\r\n" << names[1] << "\r\n";
+    const std::string out = dir.File("l.avi");
+    const TRun r = RunProgram({"-q", "-r", "30", "-d", "1000000", "-o", out, list, names[2]});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, ""); // quiet
+    ExpectAviHolds(out,
+                   {{0, PixelBlockOf(frames[0]), true},
+                    {1000000, PixelBlockOf(frames[1]), true},
+                    {2000000, PixelBlockOf(frames[2]), true}},
+                   2000001);
+    EXPECT_EQ(TRiffWalker(out).StreamHeader().at(7), 30u);
+}
+
+TEST_F(CliProgram, AnInvalidFrameIsReportedAndTheExitStatusSaysSo) {
+    TBmpSpec bad;
+    bad.planes = 2;
+    WriteBytes(dir.File("bad.bmp"), MakeBmp(bad));
+    const std::string out = dir.File("i.avi");
+    const TRun r = RunProgram({"-q", "-o", out, names[0], dir.File("bad.bmp"), names[1]});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Invalid Windows Bitmap\n");
+    ExpectAviHolds(
+        out,
+        {{0, PixelBlockOf(frames[0]), true}, {1, {}, true}, {2, PixelBlockOf(frames[1]), true}}, 3);
+}
+
+TEST_F(CliProgram, AMissingFrameEndsTheBuildWithTheFileCompleted) {
+    const std::string out = dir.File("m.avi");
+    const std::string missing = dir.File("gone.bmp");
+    const TRun r = RunProgram({"-q", "-o", out, names[0], names[1], missing, names[2]});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Cannot open file " + missing + "\n");
+    ExpectAviHolds(out, {{0, PixelBlockOf(frames[0]), true}, {1, PixelBlockOf(frames[1]), true}},
+                   2);
+}
+
+TEST_F(CliProgram, AnOutputThatCannotBeCreatedGivesTheBuildersMessages) {
+    const TRun r = RunProgram({"-q", "-o", dir.File("none/x.avi"), names[0], names[1]});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "AVIFileCreateStream\nAVIFileSetFormat\nError writing Image.\nError "
+                     "writing Image.\n");
+}
+
+TEST_F(CliProgram, UsageErrorsHelpAndVersion) {
+    TRun r = RunProgram({"-r", "0", names[0]});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("frame rate"), std::string::npos);
+    r = RunProgram({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("FILE"), std::string::npos);
+    r = RunProgram({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("flickwright-build ", 0), 0u);
+    r = RunProgram({dir.File("missing.lst")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Cannot open file " + dir.File("missing.lst") + "\n");
+    std::ofstream(dir.File("empty.txt")) << "\r\n\r\n";
+    r = RunProgram({dir.File("empty.txt")});
+    EXPECT_EQ(r.status, 2);
+}
+
+} // namespace
