@@ -3,17 +3,17 @@
 // handling shows Message() in a message box.
 #pragma once
 
+#include <exception>
 #include <string>
 
 // printf-style formatting into a std::string ("Value must be within %d..%d").
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-class Exception {
+class Exception : public std::exception {
 public:
     explicit Exception(std::string message) : message_(std::move(message)) {}
-    virtual ~Exception() = default;
     const std::string& Message() const { return message_; }
-    const char* what() const noexcept { return message_.c_str(); }
+    const char* what() const noexcept override { return message_.c_str(); }
 
 private:
     std::string message_;
