@@ -1,5 +1,6 @@
 #include "display/PreviewRender.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -21,7 +22,7 @@ TPreviewSize PreviewSurfaceSize(std::int16_t previewWidth, std::int16_t previewH
     if (screenW < width || screenH < height) {
         return {screenWidth, screenHeight};
     }
-    return {width, height};
+    return {std::max(width, 0), height};
 }
 
 TPreviewPoint PreviewOrigin(int areaWidth, int areaHeight, int surfaceWidth, int surfaceHeight) {

@@ -9,3 +9,12 @@ fw_add_test(test_app
     ${CMAKE_CURRENT_LIST_DIR}/MenuTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ListDrawingTest.cpp
     LIBS fw_app Qt6::Test)
+
+# The preview on the main window, its rules, and the BMP corpus selected in the window.
+fw_add_test(test_preview
+    ${CMAKE_CURRENT_LIST_DIR}/AppTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PreviewTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PreviewRulesTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PreviewCorpusTest.cpp
+    ${CMAKE_SOURCE_DIR}/tests/display/DibFixtures.cpp
+    LIBS fw_app Qt6::Test)

@@ -1,0 +1,127 @@
+// Every file of the BMP corpus selected in the real window: nothing crashes or over-reads (the
+// sanitizer build checks that), the only message is the header check's, what is drawn is shown
+// centred exactly as the surface holds it, and the good files look like their references.
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "PreviewFixture.h"
+#include "display/DrawDib.h"
+#include "display/PreviewRender.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Suite() {
+    return fs::path(FW_TESTDATA) / "bmpsuite";
+}
+
+std::vector<std::string> CorpusFiles() {
+    std::vector<std::string> files;
+    for (const char* group : {"g", "q", "b", "x"}) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(Suite() / group, ec)) {
+            if (e.path().extension() == ".bmp") {
+                files.push_back(std::string(group) + "/" + e.path().filename().string());
+            }
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The reference images listed for a file, the intended display first.
+std::vector<std::string> References(const std::string& File) {
+    std::ifstream in(Suite() / "reference.tsv");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name, image;
+        if (std::getline(fields, name, '\t') && name == File) {
+            std::vector<std::string> images;
+            while (fields >> image) {
+                if (image != "-") {
+                    images.push_back(image);
+                }
+            }
+            return images;
+        }
+    }
+    return {};
+}
+
+// The good files the window draws. The others fail the bitmap test (108- and 124-byte
+// headers), the header check (core headers) or the drawing layer (colour masks after the
+// header, which the reader does not keep above 8 bits).
+const std::set<std::string> GoodFilesDrawn = {
+    "g/pal1.bmp",     "g/pal1bg.bmp",   "g/pal1wb.bmp",        "g/pal4.bmp",
+    "g/pal4gs.bmp",   "g/pal4rle.bmp",  "g/pal8-0.bmp",        "g/pal8.bmp",
+    "g/pal8gs.bmp",   "g/pal8rle.bmp",  "g/pal8nonsquare.bmp", "g/pal8topdown.bmp",
+    "g/pal8w124.bmp", "g/pal8w125.bmp", "g/pal8w126.bmp",      "g/rgb16.bmp",
+    "g/rgb24.bmp",    "g/rgb24pal.bmp", "g/rgb32.bmp",
+};
+
+class PreviewCorpus : public PreviewTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(PreviewCorpus, SelectedInTheWindow) {
+    const std::string file = GetParam();
+    const std::string path = (Suite() / file).string();
+    Add(path, 2);
+    Click(0);
+    EXPECT_EQ(wnd.FlipSpin->Value(), 2);
+    EXPECT_EQ(wnd.LastPreviewName, path);
+    for (const std::string& text : dialogs.Texts()) {
+        EXPECT_EQ(text, path + " is an Invalid Windows Bitmap");
+    }
+    const bool drawn = wnd.PreviewImage.Held() && !wnd.PreviewBitmap.Empty() &&
+                       DrawDibLastStatus(wnd.DrawDibContext) == TDibStatus::Ok;
+    if (file[0] == 'g') {
+        EXPECT_EQ(drawn, GoodFilesDrawn.count(file) == 1);
+    }
+    if (!drawn) {
+        return;
+    }
+
+    const TPicture surface = SurfacePicture(wnd.PreviewBitmap);
+    const TPreviewPoint at =
+        PreviewOrigin(239, 245, wnd.PreviewBitmap.Width(), wnd.PreviewBitmap.Height());
+    const QImage panel = Panel();
+    EXPECT_EQ(Shows(panel, surface, {at.X, at.Y}), "");
+    if (file[0] != 'g') {
+        return;
+    }
+    // The first reference of the drawn size (images are never scaled) is what the area shows.
+    for (const std::string& image : References(file)) {
+        TPicture expected;
+        std::string error;
+        ASSERT_TRUE(ReadPng(Suite() / image, expected, error)) << error;
+        if (expected.Width == surface.Width && expected.Height == surface.Height) {
+            EXPECT_EQ(Shows(panel, expected, {at.X, at.Y}), "") << image;
+            return;
+        }
+    }
+    ADD_FAILURE() << "no reference of the drawn size for " << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, PreviewCorpus, ::testing::ValuesIn(CorpusFiles()),
+                         [](const auto& info) {
+                             std::string n;
+                             for (char ch : info.param) {
+                                 n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             }
+                             return n;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PreviewCorpus);
+
+TEST(PreviewCorpusFiles, ArePresent) {
+    if (!fs::exists(Suite() / "reference.tsv")) {
+        GTEST_SKIP() << "BMP corpus not found at " << Suite() << "; corpus tests skipped";
+    }
+    for (const std::string& f : GoodFilesDrawn) {
+        EXPECT_TRUE(fs::exists(Suite() / f)) << f;
+    }
+}
+
+} // namespace
