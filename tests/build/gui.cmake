@@ -1,0 +1,3 @@
+# Tests of the progress window, driven offscreen with the dialog service answered in code.
+fw_add_test(test_buildwnd ${CMAKE_CURRENT_LIST_DIR}/BuildWndTest.cpp
+    LIBS fw_build_gui fw_build_testsupport)
