@@ -117,10 +117,9 @@ void PasteAtBeginning(TListBox& Names, TIntegerList& Durations, const TFrameClip
 }
 
 bool NameLess(const std::string& A, const std::string& B) {
-    return std::lexicographical_compare(
-        A.begin(), A.end(), B.begin(), B.end(), [](char a, char b) {
-            return FoldCase(static_cast<unsigned char>(a)) < FoldCase(static_cast<unsigned char>(b));
-        });
+    return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(), [](char a, char b) {
+        return FoldCase(static_cast<unsigned char>(a)) < FoldCase(static_cast<unsigned char>(b));
+    });
 }
 
 void SortNames(TListBox& Names) {

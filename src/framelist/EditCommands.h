@@ -35,8 +35,9 @@ void PasteAtEnd(TListBox& Names, TIntegerList& Durations, const TFrameClipboard&
 // Inserts the buffer before the first item.
 void PasteAtBeginning(TListBox& Names, TIntegerList& Durations, const TFrameClipboard& Clipboard);
 
-// Puts the names in ascending order, letters compared without regard to case (ASCII letters
-// folded, other bytes by value). The sort is stable: names that compare equal keep their earlier
+// Puts the names in ascending order, byte by byte with the ASCII letters folded to lower case,
+// so letters compare without regard to case and other bytes (punctuation, digits, the bytes of
+// UTF-8 sequences) by value. The sort is stable: names that compare equal keep their earlier
 // order. The list is rebuilt: afterwards no item is selected and none is current.
 void SortNames(TListBox& Names);
 // The order SortNames uses: true when A sorts before B.

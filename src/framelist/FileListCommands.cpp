@@ -4,6 +4,7 @@
 #include "display/BitmapTest.h"
 #include "display/ListBox.h"
 #include "framelist/EditCommands.h"
+#include "framelist/FileList.h"
 #include "framelist/FileListDialog.h"
 #include "framelist/FileListWriter.h"
 #include "framelist/IntList.h"
@@ -29,9 +30,14 @@ void OpenFileListCommand(TFileListDialog& Dialog, TListBox& Names, TIntegerList&
         Dialogs().MessageDlg(AppendQuestion, TMsgDlgType::mtInformation, mbYes | mbNo) == mrNo) {
         Names.Clear();
     }
-    // The reading rules of file lists come with the batch builder's reader; until it is here
-    // nothing is read.
-    AppendListedFiles({}, Names, Durations);
+    std::vector<std::string> lines;
+    try {
+        lines = ReadFileList(Dialog.FileName);
+    } catch (...) {
+        ApplyFillRule(Names, Durations);
+        throw;
+    }
+    AppendListedFiles(lines, Names, Durations);
 }
 
 void AppendListedFiles(const std::vector<std::string>& Lines, TListBox& Names,

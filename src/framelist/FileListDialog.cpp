@@ -20,8 +20,8 @@ TFileListDialog::TFileListDialog(TKind Kind, const char* Name, QObject* Owner)
 
 bool TFileListDialog::Execute() {
     std::string chosen = FileName;
-    const bool ok = Kind == dkOpen ? Dialogs().OpenFile(Options, chosen)
-                                   : Dialogs().SaveFile(Options, chosen);
+    const bool ok =
+        Kind == dkOpen ? Dialogs().OpenFile(Options, chosen) : Dialogs().SaveFile(Options, chosen);
     if (ok) {
         FileName = chosen;
     }
