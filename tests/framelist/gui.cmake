@@ -12,3 +12,7 @@ fw_add_test(test_framelist_gui
     ${CMAKE_CURRENT_LIST_DIR}/FileListOpenTest.cpp
     LIBS fw_app fw_framelist_gui Qt6::Test)
 fw_add_test(test_filelist_write ${CMAKE_CURRENT_LIST_DIR}/FileListWriterTest.cpp LIBS fw_framelist)
+# Not a test: a drag source for dropping files onto the real program under Xvfb
+# (xvfb_drop.sh).
+add_executable(fw_drag_source ${CMAKE_CURRENT_LIST_DIR}/DragSource.cpp)
+target_link_libraries(fw_drag_source PRIVATE Qt6::Widgets)
