@@ -32,7 +32,7 @@ std::string TinyBitmapBytes() {
     PutLE(b, 24, 2); // bits per pixel
     PutLE(b, 0, 4);  // no compression
     PutLE(b, 4, 4);  // image size
-    PutLE(b, 0, 16); // resolution and colour counts
+    b.append(16, '\0'); // resolution and colour counts
     b.append("\x20\x40\x80\x00", 4);
     return b;
 }
