@@ -57,6 +57,7 @@ void TAviBuilder::Build(TBuildVariant& variant) {
     AVIFileOpen(&file, OutputFile.c_str(), OF_WRITE | OF_CREATE, nullptr);
     try {
         DIB = std::make_unique<TDIB>(*this);
+        DIB->MapPixels = variant.MapFramePixels();
         DIB->LoadFromFile(names[0]);
 
         AVISTREAMINFO info;

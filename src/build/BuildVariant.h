@@ -20,6 +20,9 @@ public:
     }
     // The stream that takes the format and the frames.
     virtual PAVISTREAM FrameStream(PAVISTREAM stream) { return stream; }
+    // Whether the frames' pixel blocks may be views of their files (TDIB::MapPixels): true
+    // when they only pass to the file, as here; a variant that reads them returns false.
+    virtual bool MapFramePixels() const { return true; }
     // The message for a failed write of frame index (-1: completing the file failed).
     virtual std::string WriteErrorText(const TAviBuilder& build, int index) const {
         (void)build;

@@ -24,8 +24,18 @@ int TDIB::ColorsForBitCount(int BitCount) {
     }
 }
 
+void TDIB::Unmap() {
+    TInputFile::TView view;
+    view.Base = mapBase_;
+    view.Length = mapLength_;
+    TInputFile::Unmap(view);
+    mapBase_ = nullptr;
+    mapLength_ = 0;
+}
+
 void TDIB::Clear() {
     Bits = nullptr;
+    Unmap();
     BitmapInfo = nullptr;
     format_.clear();
     Palette.reset();
@@ -45,6 +55,14 @@ void TDIB::Reserve(size_t bytes, size_t keep) {
     }
     copy_ = std::move(grown);
     copyCapacity_ = bytes;
+}
+
+size_t TDIB::ReadTo(TInputFile& file, size_t have, uint64_t end) {
+    if (end <= have) {
+        return have;
+    }
+    Reserve(static_cast<size_t>(end), have);
+    return have + file.Read(copy_.get() + have, static_cast<size_t>(end - have));
 }
 
 void TDIB::LoadFromFile(const std::string& FileName) {
@@ -68,13 +86,24 @@ void TDIB::LoadFromFile(const std::string& FileName) {
         }
         ColorTableSize = static_cast<uint16_t>(InfoHeader.biClrUsed * 4);
 
-        // The rest of the file, as far as the colour table or the declared file size reach.
+        // The pixel block: a size field not above the offset gives an empty block, one beyond
+        // the file's end takes the pixels up to it.
+        const uint64_t offset = FileHeader.bfOffBits;
+        const uint64_t declared = FileHeader.bfSize > offset ? FileHeader.bfSize - offset : 0;
+        const uint64_t inFile = file.Size() > offset ? file.Size() - offset : 0;
+        const uint64_t pixels = std::min<uint64_t>({declared, inFile, INT32_MAX});
+
+        // The colour table, and the pixels unless they can be mapped.
+        TInputFile::TView view;
+        if (MapPixels && pixels >= static_cast<uint64_t>(MapThreshold)) {
+            view = file.Map(offset, static_cast<size_t>(pixels));
+            mapBase_ = view.Base; // released by Clear, whatever happens next
+            mapLength_ = view.Length;
+        }
         if (have == HeadBytes) {
-            const uint64_t want = std::max<uint64_t>(HeadBytes + ColorTableSize, FileHeader.bfSize);
-            const uint64_t total =
-                std::min<uint64_t>(want, std::max<uint64_t>(file.Size(), HeadBytes));
-            Reserve(static_cast<size_t>(total), HeadBytes);
-            have += file.Read(copy_.get() + HeadBytes, static_cast<size_t>(total) - HeadBytes);
+            const uint64_t table = HeadBytes + ColorTableSize;
+            const uint64_t end = view.At ? table : std::max<uint64_t>(table, offset + pixels);
+            have = ReadTo(file, have, std::min<uint64_t>(end, std::max(file.Size(), table)));
         }
 
         format_.assign(BitmapInfoHeaderBytes + ColorTableSize, 0);
@@ -86,14 +115,14 @@ void TDIB::LoadFromFile(const std::string& FileName) {
         BitmapInfo = format_.data();
         Palette = MakePalette(BitmapInfo, format_.size());
 
-        // A size field not above the offset gives an empty block; one beyond the file's end
-        // takes the pixels up to it.
-        const uint64_t declared =
-            FileHeader.bfSize > FileHeader.bfOffBits ? FileHeader.bfSize - FileHeader.bfOffBits : 0;
-        const uint64_t available = have > FileHeader.bfOffBits ? have - FileHeader.bfOffBits : 0;
-        ImageSize = static_cast<int32_t>(
-            std::min<uint64_t>({declared, available, static_cast<uint64_t>(INT32_MAX)}));
-        Bits = ImageSize > 0 ? copy_.get() + FileHeader.bfOffBits : nullptr;
+        if (view.At) {
+            ImageSize = static_cast<int32_t>(pixels);
+            Bits = view.At;
+        } else {
+            const uint64_t read = have > offset ? have - offset : 0;
+            ImageSize = static_cast<int32_t>(std::min<uint64_t>(pixels, read));
+            Bits = ImageSize > 0 ? copy_.get() + offset : nullptr;
+        }
 
         Width = static_cast<int16_t>(InfoHeader.biWidth);
         Height = static_cast<int16_t>(InfoHeader.biHeight);

@@ -11,6 +11,8 @@
 #include "build/avi/WinTypes.h"
 #include "common/Exceptions.h"
 
+class TInputFile;
+
 struct PALETTEENTRY {
     uint8_t peRed = 0;
     uint8_t peGreen = 0;
@@ -63,10 +65,22 @@ public:
     // a 16-colour image keeps its own colours.
     std::vector<PALETTEENTRY> SystemPalette;
 
+    // Let a large pixel block be a read-only view of the file rather than a copy read into
+    // memory. Only for a caller that hands Bits to the system alone, as the uncompressed build
+    // does when it writes them to the AVI file: that spares copying every frame, and a file
+    // cut short meanwhile makes the write fail rather than reading bytes that are gone. A
+    // caller that reads Bits itself (a compressor) leaves it off.
+    bool MapPixels = false;
+    static constexpr int32_t MapThreshold = 256 << 10; // smaller blocks are read
+    // Whether Bits is such a view now.
+    bool PixelsMapped() const { return mapBase_ != nullptr; }
+
 private:
     void Clear();
     std::unique_ptr<TLogPalette> MakePalette(const uint8_t* block, size_t blockSize) const;
     void Reserve(size_t bytes, size_t keep);
+    size_t ReadTo(TInputFile& file, size_t have, uint64_t end);
+    void Unmap();
 
     TMessageSink& messages_;
     std::vector<uint8_t> format_;
@@ -74,4 +88,6 @@ private:
     // loads so that frames of one size reuse the memory.
     std::unique_ptr<uint8_t[]> copy_;
     size_t copyCapacity_ = 0;
+    void* mapBase_ = nullptr; // the view Bits points into, when mapped
+    size_t mapLength_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "build/InputFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,4 +46,27 @@ size_t TInputFile::Read(void* into, size_t size) {
         done += static_cast<size_t>(n);
     }
     return done;
+}
+
+TInputFile::TView TInputFile::Map(uint64_t offset, size_t size) const {
+    TView view;
+    const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const uint64_t start = offset / page * page;
+    const size_t length = static_cast<size_t>(offset - start) + size;
+    void* p = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_,
+                     static_cast<off_t>(start));
+    if (p == MAP_FAILED) {
+        return view;
+    }
+    view.Base = p;
+    view.Length = length;
+    view.At = static_cast<uint8_t*>(p) + (offset - start);
+    return view;
+}
+
+void TInputFile::Unmap(TView& view) {
+    if (view.Base) {
+        ::munmap(view.Base, view.Length);
+    }
+    view = TView{};
 }

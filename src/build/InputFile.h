@@ -21,6 +21,16 @@ public:
     // Raises EReadError when the system reports an error.
     size_t Read(void* into, size_t size);
 
+    // A read-only view of bytes offset .. offset + size of the file, which the view outlives;
+    // null when the system refuses. Unmap releases it.
+    struct TView {
+        uint8_t* At = nullptr; // the byte at offset
+        void* Base = nullptr;
+        size_t Length = 0;
+    };
+    TView Map(uint64_t offset, size_t size) const;
+    static void Unmap(TView& view);
+
 private:
     int fd_ = -1;
     uint64_t size_ = 0;

@@ -37,10 +37,10 @@ void ExpectAviHolds(const std::string& path, const std::vector<TSample>& samples
     int mismatches = 0;
     for (int64_t p = 0; p < length && mismatches < 10; ++p) {
         const TIndexEntry& e = entries[static_cast<size_t>(p)];
-        const std::string id(reinterpret_cast<const char*>(&w.bytes[e.chunk]), 4);
+        const bool idOk = std::memcmp(&w.bytes[e.chunk], chunkId.data(), 4) == 0;
         const uint32_t stored = w.U32(e.chunk + 4);
         auto it = at.find(p);
-        bool ok = id == chunkId && stored == e.size;
+        bool ok = idOk && stored == e.size;
         if (it != at.end()) {
             const TSample& s = *it->second;
             ok = ok && e.size == s.bytes.size() && e.key == s.key &&
@@ -51,8 +51,9 @@ void ExpectAviHolds(const std::string& path, const std::vector<TSample>& samples
         }
         if (!ok) {
             ++mismatches;
-            ADD_FAILURE() << "position " << p << ": chunk " << id << " size " << e.size << " key "
-                          << e.key;
+            ADD_FAILURE() << "position " << p << ": chunk "
+                          << std::string(reinterpret_cast<const char*>(&w.bytes[e.chunk]), 4)
+                          << " size " << e.size << " key " << e.key;
         }
     }
 
@@ -69,7 +70,7 @@ void ExpectAviHolds(const std::string& path, const std::vector<TSample>& samples
             break;
         }
     }
-    EXPECT_EQ(w.MoviChunks().size(), static_cast<size_t>(length)) << "chunks in movi lists";
+    EXPECT_EQ(w.MoviChunkCount(), static_cast<size_t>(length)) << "chunks in movi lists";
 
     // libavformat: every non-empty sample, at its position.
     std::vector<const TSample*> expected;

@@ -81,7 +81,9 @@ protected:
         s.seed = seed;
         s.planes = planes;
         const std::vector<uint8_t> bmp = MakeBmp(s);
-        const std::string path = dir.File("f" + std::to_string(seed) + ".bmp");
+        std::string name = std::to_string(seed);  // (a "f" + ... temporary trips GCC 12's
+        name += ".bmp";                            // -Wrestrict false positive at -O2)
+        const std::string path = dir.File(name);
         WriteBytes(path, bmp);
         wnd->FileNames.push_back(path);
         durations.Add(duration);

@@ -168,6 +168,18 @@ TEST_P(BuilderDepths, SamplesAreEachBitmapsPixelBlock) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, BuilderDepths, ::testing::Values(1, 4, 8, 16, 24, 32));
 
+TEST_F(Builder, LargeFramesAreWrittenFromViewsOfTheirFilesByteForByte) {
+    const std::vector<uint8_t> a = AddFrame(Spec(1, 24, 400, 300));
+    const std::vector<uint8_t> b = AddFrame(Spec(2, 8, 700, 500)); // another depth and size
+    const std::vector<uint8_t> c = AddFrame(Spec(3, 24, 401, 301));
+    build.durations = {3, 1};
+    build.BuildAVI();
+    EXPECT_TRUE(build.messages.empty());
+    ExpectAviHolds(
+        build.OutputFile,
+        {{0, PixelBlockOf(a), true}, {3, PixelBlockOf(b), true}, {4, PixelBlockOf(c), true}}, 5);
+}
+
 // ---- progress and durations ----
 
 TEST_F(Builder, ProgressCountsFromOneToTheNumberOfNames) {

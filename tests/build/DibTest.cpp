@@ -8,6 +8,7 @@
 
 #include "build/Dib.h"
 #include "build/Fixtures.h"
+#include "build/avi/Avi.h"
 #include "common/Exceptions.h"
 
 namespace {
@@ -358,6 +359,84 @@ TEST_F(Dib, AFileThatCannotBeOpenedRaisesAndLeavesTheReaderCleared) {
     }
 }
 
+// ---- pixel blocks as views of their files ----
+
+struct MapCase {
+    const char* name;
+    int32_t width, height;
+    uint32_t fileSize; // bfSize as stored; 0: the true size
+    bool mapped;       // whether the block is a view
+};
+
+class DibMapped : public Dib, public ::testing::WithParamInterface<MapCase> {};
+
+TEST_P(DibMapped, AViewHoldsTheSameBytesAsACopy) {
+    const MapCase c = GetParam();
+    TBmpSpec spec;
+    spec.width = c.width;
+    spec.height = c.height;
+    std::vector<uint8_t> bmp = MakeBmp(spec);
+    if (c.fileSize) {
+        SetLE32(bmp, 2, c.fileSize);
+    }
+    const std::string path = Write("m.bmp", bmp);
+    TDIB copy(messages);
+    copy.LoadFromFile(path);
+    dib.MapPixels = true;
+    dib.LoadFromFile(path);
+    EXPECT_EQ(dib.ImageSize, copy.ImageSize);
+    EXPECT_EQ(BitsOf(dib), BitsOf(copy));
+    EXPECT_EQ(FormatOf(dib), FormatOf(copy));
+    EXPECT_EQ(dib.Width, copy.Width);
+    EXPECT_EQ(dib.PixelsMapped(), c.mapped);
+    EXPECT_FALSE(copy.PixelsMapped());
+    dib.LoadFromFile(Write("small.bmp", MakeBmp({}))); // replaces the view
+    EXPECT_FALSE(dib.PixelsMapped());
+    EXPECT_EQ(BitsOf(dib), PixelBlockOf(MakeBmp({})));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DibMapped,
+    ::testing::Values(MapCase{"large", 400, 300, 0, true}, MapCase{"small", 100, 100, 0, false},
+                      MapCase{"cut by the size field", 400, 300, 54 + 1000, false},
+                      MapCase{"size beyond the file", 400, 300, 0x7FFFFFFF, true}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n) {
+            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        }
+        return n;
+    });
+
+TEST_F(Dib, AViewOfAFileCutShortMakesTheWriteFailInsteadOfCrashing) {
+    TBmpSpec spec;
+    spec.width = 400;
+    spec.height = 300;
+    const std::string path = Write("cut.bmp", MakeBmp(spec));
+    dib.MapPixels = true;
+    dib.LoadFromFile(path);
+    ASSERT_TRUE(dib.PixelsMapped());
+    ASSERT_EQ(::truncate(path.c_str(), 100), 0); // the pages behind Bits are gone
+
+    AVIFileInit();
+    PAVIFILE file = nullptr;
+    PAVISTREAM stream = nullptr;
+    ASSERT_EQ(AVIFileOpen(&file, dir.File("cut.avi").c_str(), OF_WRITE | OF_CREATE, nullptr),
+              AVIERR_OK);
+    AVISTREAMINFO si;
+    si.fccType = streamtypeVIDEO;
+    si.dwScale = 1;
+    si.dwRate = 8;
+    ASSERT_EQ(AVIFileCreateStream(file, &stream, &si), AVIERR_OK);
+    ASSERT_EQ(AVIStreamSetFormat(stream, 0, dib.BitmapInfo, 40 + dib.ColorTableSize), AVIERR_OK);
+    EXPECT_EQ(
+        AVIStreamWrite(stream, 0, 1, dib.Bits, dib.ImageSize, AVIIF_KEYFRAME, nullptr, nullptr),
+        AVIERR_FILEWRITE);
+    EXPECT_EQ(AVIStreamRelease(stream), AVIERR_OK);
+    EXPECT_EQ(AVIFileRelease(file), AVIERR_FILEWRITE);
+    AVIFileExit();
+}
+
 // ---- the corpus ----
 
 TEST_F(Dib, EveryCorpusFileLoadsWithoutReadingPastIt) {
@@ -366,28 +445,31 @@ TEST_F(Dib, EveryCorpusFileLoadsWithoutReadingPastIt) {
         GTEST_SKIP() << "bmpsuite test data not found under " << FW_TESTDATA;
     }
     for (const std::string& f : files) {
-        SCOPED_TRACE(f);
-        dib.LoadFromFile(f);
-        const std::vector<uint8_t> bytes = ReadBytes(f);
-        if (dib.BitmapInfo == nullptr) {
-            EXPECT_NE(dib.InfoHeader.biPlanes, 1);
-            continue;
+        for (bool map : {false, true}) {
+            SCOPED_TRACE(f + (map ? " (view)" : " (copy)"));
+            dib.MapPixels = map;
+            dib.LoadFromFile(f);
+            const std::vector<uint8_t> bytes = ReadBytes(f);
+            if (dib.BitmapInfo == nullptr) {
+                EXPECT_NE(dib.InfoHeader.biPlanes, 1);
+                continue;
+            }
+            ASSERT_LE(dib.ImageSize, static_cast<int64_t>(bytes.size()));
+            if (dib.ImageSize > 0) {
+                EXPECT_EQ(std::memcmp(dib.Bits, &bytes[dib.FileHeader.bfOffBits],
+                                      static_cast<size_t>(dib.ImageSize)),
+                          0);
+            }
+            // Touch every byte of both blocks so that the sanitizer sees any over-read.
+            unsigned sum = 0;
+            for (size_t i = 0; i < 40u + dib.ColorTableSize; ++i) {
+                sum += dib.BitmapInfo[i];
+            }
+            for (int32_t i = 0; i < dib.ImageSize; ++i) {
+                sum += dib.Bits[i];
+            }
+            (void)sum;
         }
-        ASSERT_LE(dib.ImageSize, static_cast<int64_t>(bytes.size()));
-        if (dib.ImageSize > 0) {
-            EXPECT_EQ(std::memcmp(dib.Bits, &bytes[dib.FileHeader.bfOffBits],
-                                  static_cast<size_t>(dib.ImageSize)),
-                      0);
-        }
-        // Touch every byte of both blocks so that the sanitizer sees any over-read.
-        unsigned sum = 0;
-        for (size_t i = 0; i < 40u + dib.ColorTableSize; ++i) {
-            sum += dib.BitmapInfo[i];
-        }
-        for (int32_t i = 0; i < dib.ImageSize; ++i) {
-            sum += dib.Bits[i];
-        }
-        (void)sum;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "build/RiffWalker.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -200,4 +201,22 @@ std::vector<TRiffChunk> TRiffWalker::MoviChunks() const {
         }
     }
     return v;
+}
+
+size_t TRiffWalker::MoviChunkCount() const {
+    size_t n = 0;
+    for (const TRiffChunk& riff : top) {
+        for (const TRiffChunk& list : riff.children) {
+            if (list.id == "LIST" && list.type == "movi") {
+                uint64_t at = list.offset + 12;
+                const uint64_t end = list.offset + 8 + list.size;
+                while (at + 8 <= end) {
+                    const uint32_t size = U32(at + 4);
+                    n += std::memcmp(&bytes[at], "ix00", 4) != 0;
+                    at += 8 + uint64_t{size} + (size & 1);
+                }
+            }
+        }
+    }
+    return n;
 }

@@ -54,8 +54,9 @@ public:
     // Entries of the ix00 at offset (the chunk header), resolved to chunk headers.
     std::vector<TIndexEntry> StandardIndex(uint64_t offset) const;
     std::vector<TIndexEntry> Idx1() const;
-    // Every chunk in every movi list, in file order, ix00 excluded.
+    // Every chunk in every movi list, in file order, ix00 excluded; or just how many there are.
     std::vector<TRiffChunk> MoviChunks() const;
+    size_t MoviChunkCount() const;
 
 private:
     void Walk(uint64_t begin, uint64_t end, std::vector<TRiffChunk>& into, int depth);

@@ -54,11 +54,7 @@ void TAviOutput::Put(const void* data, size_t size) {
         return;
     }
     if (size >= DirectSize) {
-        pieces_.push_back({const_cast<void*>(data), size});
-        queued_ += size;
-        if (pieces_.size() >= static_cast<size_t>(MaxPieces)) {
-            WriteQueued();
-        }
+        PutDirect(data, size);
         return;
     }
     if (staged_ + size > StageSize || pieces_.size() >= static_cast<size_t>(MaxPieces)) {
@@ -76,6 +72,21 @@ void TAviOutput::Put(const void* data, size_t size) {
         pieces_.back().iov_len += size;
     } else {
         pieces_.push_back({at, size});
+    }
+}
+
+void TAviOutput::PutDirect(const void* data, size_t size) {
+    if (size == 0) {
+        return;
+    }
+    queued_ += size;
+    if (failed_ || fd_ < 0) {
+        failed_ = true;
+        return;
+    }
+    pieces_.push_back({const_cast<void*>(data), size});
+    if (pieces_.size() >= static_cast<size_t>(MaxPieces)) {
+        WriteQueued();
     }
 }
 

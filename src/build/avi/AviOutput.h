@@ -28,6 +28,9 @@ public:
     // Queues bytes for writing. Small pieces are copied; pieces of 64 KiB and more are written
     // from the caller's memory, which must stay valid until the next Flush.
     void Put(const void* data, size_t size);
+    // Queues bytes that are written from the caller's memory whatever their size (which must
+    // stay valid until the next Flush): only the system reads them.
+    void PutDirect(const void* data, size_t size);
     void PutZeros(size_t size);
     // Writes everything queued. False when a write failed since the last Rollback; the bytes
     // that reached the file then stay until the caller rolls back.

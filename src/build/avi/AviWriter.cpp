@@ -85,6 +85,14 @@ HRESULT TAviWriter::SetFormat(const void* format, int32_t size) {
     return AVIERR_OK;
 }
 
+HRESULT TAviWriter::SetHandler(FOURCC fccHandler) {
+    if (headerWritten_) {
+        return AVIERR_UNSUPPORTED;
+    }
+    info_.fccHandler = fccHandler;
+    return AVIERR_OK;
+}
+
 AVISTREAMINFO TAviWriter::Info() const {
     AVISTREAMINFO info = info_;
     info.dwLength = Clamp32(length_);
@@ -328,7 +336,7 @@ HRESULT TAviWriter::AppendChunk(const void* data, uint32_t size, bool key) {
     PutLE32(head, chunkId_);
     PutLE32(head + 4, size);
     out_.Put(head, sizeof head);
-    out_.Put(data, size);
+    out_.PutDirect(data, size); // a sample's bytes go from the caller's memory to the system
     out_.PutZeros(size & 1);
     s.Runs.push_back({s.End, size, 1, key});
     s.End += chunkBytes;
