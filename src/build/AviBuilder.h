@@ -31,6 +31,9 @@ public:
     // the error goes on to the caller. A failed AVI call shows its message and the build goes
     // on. Does nothing while a build runs.
     void BuildAVI();
+    // The compressed build: as BuildAVI, with the frames passed through the compressor the user
+    // picks in the compression-options dialog (build/compress/CompressedBuild.cpp).
+    void BuildAVICompressed();
 
     // Asks the running build to stop after the frame it is on; the file is completed as usual.
     void RequestStop() { stopRequested_ = true; }
@@ -42,6 +45,8 @@ public:
     virtual void ShowProgress(const std::string& Text, int Frame, int Count) = 0;
     void ShowMessage(const std::string& Text) override = 0;
     virtual int32_t FlipDuration(int Index) = 0;
+    // The owner window of the compression-options dialog (a QWidget on the GUI side), or null.
+    virtual void* DialogOwner() { return nullptr; }
 
 protected:
     // Runs a build of any variant: open the file, read the first frame, create the stream,

@@ -11,3 +11,5 @@ add_library(fw_build STATIC
     ${CMAKE_CURRENT_LIST_DIR}/Dib.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AviBuilder.cpp)
 target_link_libraries(fw_build PUBLIC fw_common)
+# The compressors and the compressed build.
+include(${CMAKE_CURRENT_LIST_DIR}/compress/compress.cmake)

@@ -12,3 +12,5 @@ target_link_libraries(fw_build_testsupport PUBLIC PkgConfig::FFMPEG GTest::gtest
 fw_add_test(test_avi ${CMAKE_CURRENT_LIST_DIR}/AviLayerTest.cpp LIBS fw_build fw_build_testsupport)
 fw_add_test(test_dib ${CMAKE_CURRENT_LIST_DIR}/DibTest.cpp LIBS fw_build fw_build_testsupport)
 fw_add_test(test_builder ${CMAKE_CURRENT_LIST_DIR}/BuilderTest.cpp LIBS fw_build fw_build_testsupport)
+# The compressors, the compressed stream and the compressed build.
+include(${CMAKE_CURRENT_LIST_DIR}/compress/compress.cmake)

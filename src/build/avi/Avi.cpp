@@ -130,6 +130,13 @@ HRESULT AVIStreamWrite(PAVISTREAM pavi, int32_t lStart, int32_t lSamples, const 
                        plBytesWritten);
 }
 
+HRESULT AVIStreamSetHandler(PAVISTREAM pavi, FOURCC fccHandler) {
+    if (!IAVIStream::IsAlive(pavi)) {
+        return AVIERR_BADHANDLE;
+    }
+    return pavi->SetHandler(fccHandler);
+}
+
 HRESULT AVIStreamInfo(PAVISTREAM pavi, AVISTREAMINFO* psi, int32_t lSize) {
     if (!IAVIStream::IsAlive(pavi)) {
         return AVIERR_BADHANDLE;

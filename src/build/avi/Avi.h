@@ -102,6 +102,10 @@ HRESULT AVIStreamWrite(PAVISTREAM pavi, int32_t lStart, int32_t lSamples, const 
                        int32_t cbBuffer, uint32_t dwFlags, int32_t* plSampWritten,
                        int32_t* plBytesWritten);
 
+// Sets the stream's handler code (strh fccHandler), for a compressor that stores its output in
+// the stream. Only before the first sample (AVIERR_UNSUPPORTED after).
+HRESULT AVIStreamSetHandler(PAVISTREAM pavi, FOURCC fccHandler);
+
 // The stream's information as it stands (dwLength = samples so far). lSize is the size of the
 // caller's structure; at most that much is copied.
 HRESULT AVIStreamInfo(PAVISTREAM pavi, AVISTREAMINFO* psi, int32_t lSize);

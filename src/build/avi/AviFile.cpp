@@ -42,6 +42,10 @@ HRESULT TAviFileStream::Info(AVISTREAMINFO& info) {
     return AVIERR_OK;
 }
 
+HRESULT TAviFileStream::SetHandler(FOURCC fccHandler) {
+    return file_->Writer().SetHandler(fccHandler);
+}
+
 HRESULT TAviFileStream::Close() {
     return AVIFileRelease(file_);
 }

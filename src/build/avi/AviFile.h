@@ -26,6 +26,7 @@ public:
     HRESULT Write(int32_t lStart, int32_t lSamples, const void* lpBuffer, int32_t cbBuffer,
                   uint32_t dwFlags, int32_t* plSampWritten, int32_t* plBytesWritten) override;
     HRESULT Info(AVISTREAMINFO& info) override;
+    HRESULT SetHandler(FOURCC fccHandler) override;
     HRESULT Close() override;
 
 private:

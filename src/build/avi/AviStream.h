@@ -15,6 +15,11 @@ public:
     virtual HRESULT Write(int32_t lStart, int32_t lSamples, const void* lpBuffer, int32_t cbBuffer,
                           uint32_t dwFlags, int32_t* plSampWritten, int32_t* plBytesWritten) = 0;
     virtual HRESULT Info(AVISTREAMINFO& info) = 0;
+    // Streams that store samples in a file take a handler code for their header.
+    virtual HRESULT SetHandler(FOURCC fccHandler) {
+        (void)fccHandler;
+        return AVIERR_UNSUPPORTED;
+    }
     // Runs once, when the last reference goes and before the object is deleted: finish what is
     // pending and release what the stream holds. Its status is the release's.
     virtual HRESULT Close() = 0;

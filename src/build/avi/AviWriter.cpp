@@ -85,6 +85,14 @@ HRESULT TAviWriter::SetFormat(const void* format, int32_t size) {
     return AVIERR_OK;
 }
 
+HRESULT TAviWriter::SetHandler(FOURCC fccHandler) {
+    if (headerWritten_) {
+        return AVIERR_UNSUPPORTED;
+    }
+    info_.fccHandler = fccHandler;
+    return AVIERR_OK;
+}
+
 AVISTREAMINFO TAviWriter::Info() const {
     AVISTREAMINFO info = info_;
     info.dwLength = Clamp32(length_);

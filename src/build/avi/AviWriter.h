@@ -23,6 +23,8 @@ public:
     bool HasStream() const { return hasStream_; }
     void AddStream(const AVISTREAMINFO& info);
     HRESULT SetFormat(const void* format, int32_t size);
+    // strh fccHandler; AVIERR_UNSUPPORTED once the header is laid out.
+    HRESULT SetHandler(FOURCC fccHandler);
     HRESULT Write(int32_t start, const void* data, int32_t size, bool key);
     // The stream's information with its current length.
     AVISTREAMINFO Info() const;

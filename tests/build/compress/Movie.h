@@ -1,0 +1,42 @@
+// Pictures of known content for the compressor tests, their bitmap files, and the independent
+// check of a compressed AVI: libavformat demuxes it, libavcodec decodes every packet, and each
+// picture comes back as 24-bit BGR, top row first, to compare with what went in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> bgr; // width * 3 bytes a row, top row first
+};
+
+// Smooth gradients with a bright square that moves with the frame number: the kind of content
+// lossy compressors are made for, so that a PSNR floor says something.
+TPicture MakePicture(int width, int height, int frame);
+// A 24-bit bottom-up .BMP file of the picture.
+std::vector<uint8_t> BmpOf(const TPicture& picture);
+
+// Peak signal-to-noise ratio in dB over all channels; 99 for equal pictures.
+double Psnr(const TPicture& a, const TPicture& b);
+
+struct TDecodedFrame {
+    int64_t pts = 0;
+    bool key = false;
+    TPicture picture;
+};
+
+struct TDecodedMovie {
+    std::string error;     // empty when every packet demuxed and decoded without complaint
+    std::string codec;     // libavcodec's name for the stream's codec
+    uint32_t codecTag = 0; // the stream's fourcc as libavformat read it
+    int width = 0;
+    int height = 0;
+    std::vector<TDecodedFrame> frames; // one per non-empty chunk, in file order
+};
+
+// Decodes the first video stream of the file. Any decoder error, or a message the decoder logs
+// at error level, lands in error.
+TDecodedMovie DecodeMovie(const std::string& path);
