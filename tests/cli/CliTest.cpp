@@ -274,14 +274,14 @@ TEST_F(CliProgram, FileListsAndTheCommonDurationAndRate) {
     const std::string list = dir.File("frames.lst");
     std::ofstream(list, std::ios::binary) << names[0] << "\r\n\r\n" << names[1] << "\r\n";
     const std::string out = dir.File("l.avi");
-    const TRun r = RunProgram({"-q", "-r", "30", "-d", "1000000", "-o", out, list, names[2]});
+    const TRun r = RunProgram({"-q", "-r", "30", "-d", "1000", "-o", out, list, names[2]});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, ""); // quiet
     ExpectAviHolds(out,
                    {{0, PixelBlockOf(frames[0]), true},
-                    {1000000, PixelBlockOf(frames[1]), true},
-                    {2000000, PixelBlockOf(frames[2]), true}},
-                   2000001);
+                    {1000, PixelBlockOf(frames[1]), true},
+                    {2000, PixelBlockOf(frames[2]), true}},
+                   2001);
     EXPECT_EQ(TRiffWalker(out).StreamHeader().at(7), 30u);
 }
 
