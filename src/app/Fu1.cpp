@@ -16,12 +16,14 @@
 
 #include "app/About.h"
 #include "app/Application.h"
+#include "app/BuildCommands.h"
 #include "app/Hints.h"
 #include "app/Icon.h"
 #include "app/ListPanelEdge.h"
 #include "app/MenuItem.h"
 #include "app/Options.h"
 #include "app/OutputFile.h"
+#include "build/player/MediaPlayer.h"
 #include "controls/AlignLayout.h"
 #include "controls/Aspedit.h"
 #include "controls/DropFiles.h"
@@ -43,6 +45,7 @@ TAVIListWnd::TAVIListWnd(QWidget* Parent) : QMainWindow(Parent) {
     CreateComponents();
     CreateMenus();
     ConnectEvents();
+    UsePlayerClock(nullptr);
     FormCreate(this);
 }
 
@@ -132,6 +135,11 @@ void TAVIListWnd::FormClose(QObject*, TCloseAction&) {
 }
 
 void TAVIListWnd::closeEvent(QCloseEvent* Event) {
+    // Nothing a running build uses may go: the close comes back once the build has ended.
+    if (CloseWaitsForBuild(*this)) {
+        Event->ignore();
+        return;
+    }
     TCloseAction action = caFree;
     RunCommand([&] { FormClose(this, action); });
     Event->accept();
@@ -298,10 +306,27 @@ void TAVIListWnd::OpenFileList1Click(QObject*) {
 void TAVIListWnd::SaveFileList1Click(QObject*) {
     SaveFileListCommand(SaveListDialogOf(*this), *Listbox1);
 }
-// The Build AVI menu and playback come with the build commands.
-void TAVIListWnd::BuildAVIMenuClick(QObject*) {}
-void TAVIListWnd::BuildAVICMenuClick(QObject*) {}
-void TAVIListWnd::MediaPlayer1Notify(QObject*) {}
+// The Build AVI menu and playback.
+void TAVIListWnd::BuildAVIMenuClick(QObject*) {
+    RunBuildCommand(*this, TBuildKind::Uncompressed);
+}
+
+void TAVIListWnd::BuildAVICMenuClick(QObject*) {
+    RunBuildCommand(*this, TBuildKind::Compressed);
+}
+
+void TAVIListWnd::MediaPlayer1Notify(QObject*) {
+    MovieNotified(*this);
+}
+
+void TAVIListWnd::UsePlayerClock(TPlayerClock* Clock) {
+    delete MediaPlayer1;
+    MediaPlayer1 = new TMediaPlayer(this, Clock);
+    MediaPlayer1->setObjectName("MediaPlayer1");
+    connect(MediaPlayer1, &TMediaPlayer::OnNotify, this,
+            [this](TMediaPlayer* Sender) { RunCommand([&] { MediaPlayer1Notify(Sender); }); });
+}
+
 // Selecting an entry shows its duration at once, whatever happens to its image after.
 void TAVIListWnd::Listbox1Click(QObject*) {
     const int index = Listbox1->ItemIndex();

@@ -22,9 +22,12 @@ class QMenu;
 class QPushButton;
 class QTabBar;
 class TASpinEdit;
+class TBuildWnd;
 class TListBox;
+class TMediaPlayer;
 class TMenuItem;
 class TMRPanel;
+class TPlayerClock;
 
 // What closing the window does; the close handler gets it and leaves it as it is.
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -107,6 +110,16 @@ public:
     TIntegerList FlipDurations; // duration of the frame at each position of Listbox1
     bool MovieOpen = false;     // playback state, always written together with MoviePlaying
     bool MoviePlaying = false;
+    // The invisible player of built files; how each play ended reaches MediaPlayer1Notify.
+    TMediaPlayer* MediaPlayer1 = nullptr;
+    // The progress window of the build this window runs, nullptr between builds. A close of
+    // the window meanwhile waits for the build to end (CloseAfterBuild).
+    TBuildWnd* RunningBuild = nullptr;
+    bool CloseAfterBuild = false;
+
+    // Makes MediaPlayer1 anew on Clock (nullptr: the system clock), for tests that move time
+    // themselves.
+    void UsePlayerClock(TPlayerClock* Clock);
 
     // Start-up and shut-down.
     void FormCreate(QObject* Sender);

@@ -18,3 +18,14 @@ fw_add_test(test_preview
     ${CMAKE_CURRENT_LIST_DIR}/PreviewCorpusTest.cpp
     ${CMAKE_SOURCE_DIR}/tests/display/DibFixtures.cpp
     LIBS fw_app Qt6::Test)
+
+# The Build AVI menu through the real window: builds, auto-play in a loop, and a build's effect
+# on the window's other commands and its close.
+fw_add_test(test_build_commands
+    ${CMAKE_CURRENT_LIST_DIR}/AppTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BuildCommandsFixture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BuildCommandsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BuildPlaybackTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BuildDuringBuildTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BuildCompressedTest.cpp
+    LIBS fw_app fw_compress_testsupport fw_build_testsupport Qt6::Test)

@@ -1,0 +1,160 @@
+#include "app/BuildCommands.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/Fu1.h"
+#include "app/MenuItem.h"
+#include "build/Fbwnd.h"
+#include "build/player/MediaPlayer.h"
+#include "controls/Aspedit.h"
+#include "display/ListBox.h"
+
+namespace {
+
+// Marks Wnd's build as running for the whole command, so a second command and a close of the
+// window that come through the message loop meanwhile know of it.
+class TRunningBuild {
+public:
+    TRunningBuild(TAVIListWnd& Wnd, TBuildWnd* Build) : wnd_(Wnd) {
+        wnd_.RunningBuild = Build;
+        BuildWnd = Build;
+    }
+    ~TRunningBuild() {
+        if (BuildWnd == wnd_.RunningBuild) {
+            BuildWnd = nullptr;
+        }
+        wnd_.RunningBuild = nullptr;
+    }
+    TRunningBuild(const TRunningBuild&) = delete;
+    TRunningBuild& operator=(const TRunningBuild&) = delete;
+
+private:
+    TAVIListWnd& wnd_;
+};
+
+// A movie left from an earlier build is stopped and closed. A stop during a loop posts an
+// "aborted" notification that sets the state again after it was cleared, so the state alone
+// does not prove a movie is open: stopping nothing would raise "No MCI device open" and fail
+// this build and every later one.
+void StopMovie(TAVIListWnd& Wnd) {
+    TMediaPlayer& player = *Wnd.MediaPlayer1;
+    if (player.IsOpen()) {
+        player.SetWait(true);
+        player.SetNotify(false);
+        player.Stop();
+        player.SetWait(true);
+        player.Close();
+    }
+    Wnd.MovieOpen = false;
+    Wnd.MoviePlaying = false;
+}
+
+void PlayMovie(TMediaPlayer& Player, const std::string& FileName) {
+    Player.SetNotify(false);
+    Player.SetFileName(FileName);
+    Player.Open();
+    Player.SetNotify(true);
+    Player.Play();
+}
+
+void Build(TAVIListWnd& Wnd, TBuildWnd& Build, TBuildKind Kind) {
+    Build.OutputFile = QFile::encodeName(Wnd.FileEdit->text()).toStdString();
+    if (Wnd.FPSSpin->Value() == 0) {
+        Wnd.FPSSpin->SetValue(1);
+    }
+    // A typed negative rate stays in the box, but no stream can run backwards.
+    Build.FPS = std::max(1, Wnd.FPSSpin->Value());
+    Build.FileNames.clear();
+    for (int i = 0; i < Wnd.Listbox1->Count(); ++i) {
+        Build.FileNames.push_back(Wnd.Listbox1->Item(i));
+    }
+    Build.FlipDurations = &Wnd.FlipDurations;
+
+    if (Kind == TBuildKind::Compressed) {
+        Build.BuildAVICompressed();
+    } else {
+        Build.BuildAVI();
+    }
+
+    Build.DLabel->setText("Loading " + QString::fromLocal8Bit(Build.OutputFile.c_str()) + " ... ");
+    QCoreApplication::processEvents();
+
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(Build.OutputFile, error)) {
+        return;
+    }
+    Build.DLabel->setText(Kind == TBuildKind::Compressed ? QStringLiteral("Done Construction!")
+                                                         : QString());
+    // A window that is closing has no use for a movie.
+    if (Wnd.AutoPlayChk->Checked() && !Wnd.CloseAfterBuild) {
+        PlayMovie(*Wnd.MediaPlayer1, Build.OutputFile);
+    }
+}
+
+} // namespace
+
+void RunBuildCommand(TAVIListWnd& Wnd, TBuildKind Kind) {
+    if (Wnd.RunningBuild != nullptr || Wnd.Listbox1->Count() == 0) {
+        return;
+    }
+    if (Wnd.MovieOpen || Wnd.MoviePlaying) {
+        StopMovie(Wnd);
+    }
+
+    std::exception_ptr error;
+    {
+        auto* build = new TBuildWnd(&Wnd);
+        TRunningBuild running(Wnd, build);
+        build->show();
+        build->raise();
+        try {
+            Build(Wnd, *build, Kind);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        build->close();
+    }
+
+    if (!Wnd.CloseAfterBuild) {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+        return;
+    }
+    // The window was closed during the build: the user hears of an error first, then the
+    // close that waited goes ahead.
+    Wnd.CloseAfterBuild = false;
+    if (error) {
+        RunCommand([&] { std::rethrow_exception(error); });
+    }
+    Wnd.close();
+}
+
+void MovieNotified(TAVIListWnd& Wnd) {
+    TMediaPlayer& player = *Wnd.MediaPlayer1;
+    // An end reported after the movie was closed (a build came first) has nothing to replay.
+    if (player.NotifyValue() == nvSuccessful && player.IsOpen()) {
+        player.Play();
+    }
+    Wnd.MovieOpen = true;
+    Wnd.MoviePlaying = true;
+}
+
+bool CloseWaitsForBuild(TAVIListWnd& Wnd) {
+    if (Wnd.RunningBuild == nullptr) {
+        return false;
+    }
+    Wnd.RunningBuild->RequestStop();
+    Wnd.CloseAfterBuild = true;
+    return true;
+}

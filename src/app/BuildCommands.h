@@ -1,0 +1,21 @@
+// The Build AVI menu on the main window and the looping playback of the file it built. The
+// window's handlers are one-line calls into these.
+#pragma once
+
+class TAVIListWnd;
+
+enum class TBuildKind { Uncompressed, Compressed };
+
+// F9 (Uncompressed) and F10 (Compressed): stops a looping movie, builds the frame list into
+// the file named in FileEdit through a progress window, plays the new file when auto-play is
+// on, and closes the progress window whatever happened; an error then goes on to the caller.
+// Does nothing for an empty list, and nothing while a build of Wnd runs.
+void RunBuildCommand(TAVIListWnd& Wnd, TBuildKind Kind);
+
+// MediaPlayer1Notify: a play that reached its end starts again, so the movie loops; the
+// playback state is set whatever the result.
+void MovieNotified(TAVIListWnd& Wnd);
+
+// A close of Wnd while its build runs: the build is asked to stop after the current frame and
+// the close waits for the command to end. True when the close must be refused for now.
+bool CloseWaitsForBuild(TAVIListWnd& Wnd);

@@ -1,0 +1,152 @@
+// F9 through the real window: what it builds, what the progress window shows, and how errors
+// reach the user.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+#include <filesystem>
+
+#include "BuildCommandsFixture.h"
+#include "build/Demux.h"
+#include "build/Fbwnd.h"
+#include "build/player/MediaPlayer.h"
+#include "build/player/MovieWnd.h"
+#include "controls/Aspedit.h"
+#include "display/ListBox.h"
+
+namespace {
+
+using TTexts = std::vector<std::string>;
+
+int ProgressWindows() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        n += qobject_cast<TBuildWnd*>(w) != nullptr ? 1 : 0;
+    }
+    return n;
+}
+
+TEST_F(BuildCommandTest, AnEmptyListOpensNoWindowAndWritesNothing) {
+    const std::string out = SetOutput("empty.avi");
+    Run(&TAVIListWnd::BuildAVIMenu);
+    Run(&TAVIListWnd::BuildAVICMenu);
+    EXPECT_EQ(ProgressWindows(), 0);
+    EXPECT_TRUE(watch.Seen.empty());
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(BuildCommandTest, BuildsTheListAtItsDurationsThroughAProgressWindowOwnedByTheMainWindow) {
+    wnd.AutoPlayChk->SetChecked(false);
+    const std::vector<std::string> files = {Bitmap("a.bmp", Red), Bitmap("b.bmp", Green),
+                                            Bitmap("c.bmp", Blue)};
+    Drop(files);
+    ASSERT_EQ(wnd.Listbox1->Count(), 3);
+    const std::vector<int32_t> durations = {1, 3, 2};
+    for (int i = 0; i < 3; ++i) {
+        SetDuration(i, durations[static_cast<size_t>(i)]);
+    }
+    const std::string out = SetOutput("Movie One.avi");
+
+    Run(&TAVIListWnd::BuildAVIMenu);
+
+    ASSERT_EQ(watch.Seen.size(), 1u);
+    const TProgressSeen& seen = watch.Seen[0];
+    EXPECT_FALSE(seen.ShownModal);
+    EXPECT_EQ(seen.Owner, &wnd);
+    EXPECT_EQ(seen.Painted, (TTexts{"Working On 1 of 3", "Working On 2 of 3", "Working On 3 of 3",
+                                    "Loading " + out + " ... "}));
+    EXPECT_TRUE(seen.Closed) << "the window closes at once";
+    EXPECT_EQ(seen.LabelAtClose, "") << "F9 leaves an empty label";
+    EXPECT_EQ(wnd.RunningBuild, nullptr);
+    EXPECT_EQ(BuildWnd, nullptr);
+    EXPECT_TRUE(dialogs.shown.empty());
+    ExpectAviHolds(out, SamplesOf(files, durations), LengthOf(durations, 3));
+    const TDemuxed avi = Demux(out);
+    EXPECT_EQ(avi.timeBaseNum, 1);
+    EXPECT_EQ(avi.timeBaseDen, 8) << "the rate of FPSSpin";
+    EXPECT_FALSE(wnd.MediaPlayer1->IsOpen()) << "auto-play off";
+
+    QPointer<QWidget> progress = wnd.findChild<TBuildWnd*>();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(progress.isNull()) << "the closed progress window is destroyed";
+}
+
+struct TRateCase {
+    const char* Name;
+    const char* Typed;    // the text of FPSSpin when F9 comes
+    const char* BoxAfter; // its text after the build
+    int Rate;             // frames per second of the file
+};
+
+void PrintTo(const TRateCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+const TRateCase RateCases[] = {
+    {"ZeroBecomesOneInTheBox", "0", "1", 1},
+    {"NegativeBuiltAsOneAndLeftInTheBox", "-5", "-5", 1},
+    {"AboveTheRangeAsTyped", "12000", "12000", 12000},
+    {"InRange", "25", "25", 25},
+};
+
+class RateTest : public BuildCommandTest, public testing::WithParamInterface<TRateCase> {};
+
+TEST_P(RateTest, TheFrameRateOfTheBoxReachesTheFile) {
+    const TRateCase& c = GetParam();
+    wnd.AutoPlayChk->SetChecked(false);
+    Drop({Bitmap("a.bmp", Red), Bitmap("b.bmp", Blue)});
+    const std::string out = SetOutput("rate.avi");
+    wnd.FPSSpin->SetText(QString::fromLatin1(c.Typed));
+    Run(&TAVIListWnd::BuildAVIMenu);
+    EXPECT_EQ(wnd.FPSSpin->Text().toStdString(), c.BoxAfter);
+    const TDemuxed avi = Demux(out);
+    ASSERT_EQ(avi.error, "");
+    EXPECT_EQ(avi.timeBaseNum, 1);
+    EXPECT_EQ(avi.timeBaseDen, c.Rate);
+    EXPECT_EQ(avi.packets.size(), 2u);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RateTest, testing::ValuesIn(RateCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(BuildCommandTest,
+       AMissingFrameIsReportedAfterTheProgressWindowClosedAndTheFileHoldsTheRest) {
+    const std::vector<std::string> files = {Bitmap("a.bmp", Red), Bitmap("b.bmp", Green),
+                                            Bitmap("c.bmp", Blue)};
+    Drop(files);
+    ASSERT_EQ(wnd.Listbox1->Count(), 3);
+    SetDuration(0, 2);
+    std::filesystem::remove(files[2]);
+    const std::string out = SetOutput("partial.avi");
+
+    Run(&TAVIListWnd::BuildAVIMenu); // auto-play is on, but nothing is played
+
+    EXPECT_EQ(dialogs.Texts(), TTexts{"Cannot open file " + files[2]});
+    EXPECT_EQ(dialogs.ProgressUp, std::vector<bool>{false});
+    ASSERT_EQ(watch.Seen.size(), 1u);
+    EXPECT_TRUE(watch.Seen[0].Closed);
+    EXPECT_EQ(watch.Seen[0].Painted, (TTexts{"Working On 1 of 3", "Working On 2 of 3"}))
+        << "the error skips the rest of the command";
+    const std::vector<int32_t> durations = {2, 1};
+    ExpectAviHolds(out, SamplesOf({files[0], files[1]}, durations), LengthOf(durations, 2));
+    EXPECT_FALSE(wnd.MediaPlayer1->IsOpen());
+    EXPECT_EQ(wnd.RunningBuild, nullptr);
+}
+
+TEST_F(BuildCommandTest, NoFileAfterTheBuildShowsNothingMoreAndPlaysNothing) {
+    Drop({Bitmap("a.bmp", Red)});
+    const std::string out = SetOutput("no/such/folder/out.avi");
+    Run(&TAVIListWnd::BuildAVIMenu);
+    ASSERT_EQ(watch.Seen.size(), 1u);
+    EXPECT_EQ(watch.Seen[0].LabelAtClose, "Loading " + out + " ... ");
+    EXPECT_TRUE(watch.Seen[0].Closed);
+    EXPECT_FALSE(wnd.MediaPlayer1->IsOpen());
+    // Only the builder's own messages: the stream, the format and the one write failed.
+    EXPECT_EQ(dialogs.Texts(),
+              (TTexts{"AVIFileCreateStream", "AVIFileSetFormat", "Error writing Image."}));
+}
+
+} // namespace
