@@ -41,6 +41,9 @@ public:
         return compressed_;
     }
 
+    // The compressor reads every pixel itself, so the frames are read into memory.
+    bool MapFramePixels() const override { return false; }
+
     std::string WriteErrorText(const TAviBuilder& build, int index) const override {
         // Completing the file (index -1) writes what the compressor still held.
         const std::string& name = index >= 0 && static_cast<size_t>(index) < build.FileNames.size()

@@ -24,10 +24,9 @@ enum class TQualityControl {
 
 // How "a key frame every N frames" reaches the encoder.
 enum class TKeyFrameControl {
-    None,          // every frame is a key frame
-    GopSize,       // the group-of-pictures length is N
-    KeyIntMin,     // the encoder starts a key frame every keyint_min frames
-    KeyIntMinLess, // the encoder starts one after keyint_min frames that are not
+    None,      // every frame is a key frame
+    GopSize,   // the group-of-pictures length is N
+    KeyIntMin, // a key frame follows keyint_min frames that are not, so keyint_min is N - 1
 };
 
 struct TCompressor {

@@ -57,9 +57,6 @@ int TVideoEncoder::Open(const TCompressor& compressor, int width, int height, AV
             ctx->gop_size = n;
             break;
         case TKeyFrameControl::KeyIntMin:
-            ctx->keyint_min = n;
-            break;
-        case TKeyFrameControl::KeyIntMinLess:
             ctx->keyint_min = n - 1;
             break;
         case TKeyFrameControl::None:
