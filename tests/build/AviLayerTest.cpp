@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -380,6 +381,11 @@ struct SegmentCase {
     size_t frameBytes;
 };
 
+void PrintTo(const SegmentCase& c, std::ostream* os) {
+    *os << "segment " << c.segmentSize << ", super index " << c.superEntries << ", " << c.frames
+        << " frames of " << c.frameBytes << ", gap " << c.gapLength << " every " << c.gapEvery;
+}
+
 class AviSegments : public AviLayer, public ::testing::WithParamInterface<SegmentCase> {};
 
 TEST_P(AviSegments, SmallSegmentsSpanSeveralRiffsThatReadersFollow) {
@@ -473,6 +479,11 @@ struct LimitCase {
     size_t frameBytes;
     bool reserve; // writes keep room for their index
 };
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << "limit " << c.limit << ", gap " << c.gap << ", frames of " << c.frameBytes
+        << (c.reserve ? ", index room kept" : ", no index room kept");
+}
 
 class AviDiskFull : public AviLayer, public ::testing::WithParamInterface<LimitCase> {};
 

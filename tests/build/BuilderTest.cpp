@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,13 @@ struct PositionCase {
     std::vector<int64_t> positions;
     int64_t length;
 };
+
+void PrintTo(const PositionCase& c, std::ostream* os) {
+    *os << "durations";
+    for (int32_t d : c.durations) {
+        *os << " " << d;
+    }
+}
 
 class BuilderPositions : public Builder, public ::testing::WithParamInterface<PositionCase> {};
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ struct DepthCase {
     uint32_t tableEntries; // entries the format block takes
     bool palette;          // whether a palette is made
 };
+
+void PrintTo(const DepthCase& c, std::ostream* os) {
+    *os << c.bits << " bits";
+}
 
 class DibDepths : public Dib, public ::testing::WithParamInterface<DepthCase> {};
 
@@ -275,6 +280,10 @@ struct SizeCase {
     int32_t imageSize; // expected; -1: the bytes from the offset to the end of the file
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DibSizes : public Dib, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(DibSizes, DeclaredSizesTakeOnlyTheBytesTheFileHas) {
@@ -367,6 +376,10 @@ struct MapCase {
     uint32_t fileSize; // bfSize as stored; 0: the true size
     bool mapped;       // whether the block is a view
 };
+
+void PrintTo(const MapCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DibMapped : public Dib, public ::testing::WithParamInterface<MapCase> {};
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,12 @@ struct BadCase {
     std::vector<const char*> args;
     const char* complaint; // part of the message
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+    for (const char* a : c.args) {
+        *os << "'" << a << "' ";
+    }
+}
 
 class CliBadCommandLines : public ::testing::TestWithParam<BadCase> {};
 
