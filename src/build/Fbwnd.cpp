@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QScreen>
 
+#include "build/CompressDlg.h"
 #include "common/Dialogs.h"
 #include "controls/AlignLayout.h"
 #include "controls/Mrpanel.h"
@@ -68,6 +69,7 @@ TBuildWnd::~TBuildWnd() {
 void TBuildWnd::FormCreate(QObject*) {
     AVIFileInit();
     libraryStarted_ = true;
+    UseCompressDlg(); // what AVISaveOptions shows, unless a dialog is already in place
     FileNames.clear();
 }
 

@@ -36,6 +36,8 @@ public:
     void ShowProgress(const std::string& Text, int Frame, int Count) override;
     void ShowMessage(const std::string& Text) override;
     int32_t FlipDuration(int Index) override;
+    // The compression-options dialog of BuildAVICompressed belongs to this window.
+    void* DialogOwner() override { return static_cast<QWidget*>(this); }
 
 protected:
     // Closing while a build runs only asks the build to stop after the current frame: the

@@ -27,6 +27,9 @@ void TCompressHost::ShowProgress(const std::string& Text, int Frame, int Count) 
     (void)Count;
     (void)Text;
     events.push_back("progress " + std::to_string(Frame));
+    if (onProgress) {
+        onProgress(Frame);
+    }
 }
 
 void TCompressHost::ShowMessage(const std::string& Text) {

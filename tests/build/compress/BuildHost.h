@@ -31,6 +31,7 @@ public:
     std::vector<TSaveOptionsRequest> requests;       // what each dialog was shown
     std::vector<AVICOMPRESSOPTIONS> offered;         // the block each dialog opened on
     std::function<void(AVICOMPRESSOPTIONS&)> attach; // runs on the answer before it is given
+    std::function<void(int)> onProgress;             // runs at each frame's progress
 
 private:
     bool confirm_ = true;

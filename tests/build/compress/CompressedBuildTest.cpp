@@ -288,6 +288,18 @@ TEST_F(CompressedBuild, WhatTheDialogAttachedIsFreedWithTheOptions) {
     EXPECT_TRUE(build.messages.empty());
 }
 
+TEST_F(CompressedBuild, ReadsLargeFramesIntoMemoryRatherThanMappingTheirFiles) {
+    // The compressor reads every pixel; a file cut short under a mapping would fault instead
+    // of failing a read.
+    const std::vector<TPicture> pictures = AddFrames(2, 320, 300);
+    ASSERT_GT(pictures[0].bgr.size(), size_t{TDIB::MapThreshold});
+    std::vector<bool> mapped;
+    build.onProgress = [&](int) { mapped.push_back(build.DIB->PixelsMapped()); };
+    build.BuildAVICompressed();
+    EXPECT_EQ(mapped, std::vector<bool>(2, false));
+    EXPECT_TRUE(build.messages.empty());
+}
+
 TEST_F(CompressedBuild, AnEncoderThatHoldsFramesBackStillPutsEachAtItsPosition) {
     const TCompressor* h264 = FindCompressor(mmioFOURCC('H', '2', '6', '4'));
     if (h264 == nullptr) {

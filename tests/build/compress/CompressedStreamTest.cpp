@@ -412,14 +412,14 @@ TEST_F(Stream, FramesAnEncoderHoldsBackAreWrittenOnTheLastRelease) {
     }
 }
 
-// The controls the options map onto, compressor by compressor.
+// The controls the options map onto, for each compressor that has them.
 class Controls : public Stream, public ::testing::WithParamInterface<const TCompressor*> {};
+class KeyFrameControl : public Controls {};
+class QualityControl : public Controls {};
+class DataRateControl : public Controls {};
 
-TEST_P(Controls, KeyFramesComeAtLeastEveryNFrames) {
+TEST_P(KeyFrameControl, KeyFramesComeAtLeastEveryNFrames) {
     const TCompressor& c = *GetParam();
-    if (c.KeyFrames == TKeyFrameControl::None) {
-        GTEST_SKIP() << c.Code() << ": every frame is a key frame";
-    }
     Open(64, 48);
     ASSERT_EQ(Make(c.Handler, 3), AVIERR_OK);
     WriteFrames(12, 64, 48);
@@ -437,11 +437,8 @@ TEST_P(Controls, KeyFramesComeAtLeastEveryNFrames) {
     EXPECT_TRUE(movie.frames[0].key);
 }
 
-TEST_P(Controls, HigherQualityKeepsMoreOfThePicture) {
+TEST_P(QualityControl, HigherQualityKeepsMoreOfThePicture) {
     const TCompressor& c = *GetParam();
-    if (c.Quality == TQualityControl::None) {
-        GTEST_SKIP() << c.Code() << " has no quality control";
-    }
     double psnr[2] = {};
     const uint32_t qualities[2] = {0, 10000};
     for (int k = 0; k < 2; ++k) {
@@ -457,11 +454,8 @@ TEST_P(Controls, HigherQualityKeepsMoreOfThePicture) {
     EXPECT_GT(psnr[1], psnr[0] + 3) << "quality 0: " << psnr[0] << " dB, 10000: " << psnr[1];
 }
 
-TEST_P(Controls, ALowerDataRateGivesFewerBytes) {
+TEST_P(DataRateControl, ALowerDataRateGivesFewerBytes) {
     const TCompressor& c = *GetParam();
-    if (!c.DataRate) {
-        GTEST_SKIP() << c.Code() << " has no rate control";
-    }
     uint64_t bytes[2] = {};
     const uint32_t rates[2] = {2000, 200000}; // bytes per second at 10 frames per second
     for (int k = 0; k < 2; ++k) {
@@ -479,17 +473,32 @@ TEST_P(Controls, ALowerDataRateGivesFewerBytes) {
     EXPECT_LT(bytes[0], bytes[1]);
 }
 
-std::vector<const TCompressor*> Encoders() {
+std::vector<const TCompressor*> Having(bool (*has)(const TCompressor&)) {
     std::vector<const TCompressor*> list;
     for (const TCompressor& c : Compressors()) {
-        if (!c.Uncompressed()) {
+        if (!c.Uncompressed() && has(c)) {
             list.push_back(&c);
         }
     }
     return list;
 }
 
-INSTANTIATE_TEST_SUITE_P(Registry, Controls, ::testing::ValuesIn(Encoders()),
-                         [](const auto& info) { return info.param->Code(); });
+std::string CodeName(const ::testing::TestParamInfo<const TCompressor*>& info) {
+    return info.param->Code();
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, KeyFrameControl,
+                         ::testing::ValuesIn(Having([](const TCompressor& c) {
+                             return c.KeyFrames != TKeyFrameControl::None;
+                         })),
+                         CodeName);
+INSTANTIATE_TEST_SUITE_P(Registry, QualityControl,
+                         ::testing::ValuesIn(Having([](const TCompressor& c) {
+                             return c.Quality != TQualityControl::None;
+                         })),
+                         CodeName);
+INSTANTIATE_TEST_SUITE_P(
+    Registry, DataRateControl,
+    ::testing::ValuesIn(Having([](const TCompressor& c) { return c.DataRate; })), CodeName);
 
 } // namespace
