@@ -1,21 +1,21 @@
 // The builders' bitmap reader on a bitmap file, three loads in a row on one reader as a build
 // does them (the file, a shorter cut of it, the file again), so that memory kept from one load
-// for the next can be seen leaking into it; then the blocks it gives go through the DIB decoder
-// into the pixel formats a compressor is fed with.
+// for the next can be seen leaking into it. Each load is then written to a compressed stream
+// made from the first one's format, which converts it for its compressor; the second load's
+// pixels (fewer, and of a different layout) go in under the first one's format.
 #include "FuzzTargets.h"
 
-#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "FuzzFile.h"
 #include "build/Dib.h"
+#include "build/avi/Avi.h"
+#include "build/compress/AviCompress.h"
+#include "build/compress/Compressors.h"
 #include "common/Exceptions.h"
-#include "display/DibDecoder.h"
-
-extern "C" {
-#include <libavutil/frame.h>
-}
 
 namespace {
 
@@ -24,12 +24,9 @@ public:
     void ShowMessage(const std::string&) override {}
 };
 
-struct TFrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-
-// Same rule as the decoder target: large pictures are decoded but not converted many ways.
-constexpr long long MaxConvertedPixels = 4096LL * 4096;
+// Larger first frames do not start a compressed stream: encoding them takes long and finds
+// nothing that smaller ones do not.
+constexpr long long MaxCompressedPixels = 2048LL * 2048;
 
 // The blocks of a load must be the file's own bytes: the colour table from offset 54 (zeros
 // where the file ends first), the pixels from the pixel offset, none beyond the file's end.
@@ -76,37 +73,77 @@ std::string Load(TDIB& dib, TFuzzFile& file, const std::uint8_t* data, std::size
     return CheckLoad(dib, data, size);
 }
 
-std::string Convert(const TDIB& dib) {
-    static TDibDecoder decoder;
-    if (dib.BitmapInfo == nullptr) {
-        return {};
-    }
-    const std::size_t infoSize = 40 + std::size_t{dib.ColorTableSize};
-    const auto bitsSize = static_cast<std::size_t>(dib.ImageSize);
-    // The blocks in allocations of their own exact size, so a read past them is caught.
-    auto info = std::make_unique<std::uint8_t[]>(infoSize);
-    std::memcpy(info.get(), dib.BitmapInfo, infoSize);
-    auto bits = std::make_unique<std::uint8_t[]>(bitsSize);
-    if (bitsSize != 0) {
-        std::memcpy(bits.get(), dib.Bits, bitsSize);
-    }
-    if (decoder.Decode(info.get(), infoSize, bitsSize != 0 ? bits.get() : nullptr, bitsSize) !=
-        TDibStatus::Ok) {
-        return {};
-    }
-    const AVFrame* picture = decoder.Picture();
-    if (static_cast<long long>(picture->width) * picture->height > MaxConvertedPixels) {
-        return {};
-    }
-    std::unique_ptr<AVFrame, TFrameDeleter> frame(av_frame_alloc());
-    for (const AVPixelFormat format : {AV_PIX_FMT_BGR24, AV_PIX_FMT_YUV420P, AV_PIX_FMT_RGB555LE}) {
-        const TDibStatus status = decoder.ConvertTo(format, frame.get());
-        if (status == TDibStatus::Ok &&
-            (frame->width != picture->width || frame->height != picture->height)) {
-            return "a converted frame has another size";
+// The first frame's format and size make a compressed stream, as the compressed build does;
+// every load is then written to it under that format. Null when the frame cannot start one.
+class TCompressedFile {
+public:
+    TCompressedFile(const std::string& path, const TDIB& first, const TCompressor& compressor) {
+        AVIFileInit();
+        if (first.BitmapInfo == nullptr ||
+            std::abs(static_cast<long long>(first.Width) * first.Height) > MaxCompressedPixels ||
+            AVIFileOpen(&file_, path.c_str(), OF_WRITE | OF_CREATE, nullptr) != AVIERR_OK) {
+            return;
+        }
+        AVISTREAMINFO info;
+        info.fccType = streamtypeVIDEO;
+        info.dwFlags = 0x2710;
+        info.dwScale = 1;
+        info.dwRate = 8;
+        info.rcFrame = {0, 0, first.Width, first.Height};
+        AVICOMPRESSOPTIONS options;
+        options.fccType = streamtypeVIDEO;
+        options.fccHandler = compressor.Handler;
+        options.dwKeyFrameEvery = 7;
+        options.dwQuality = 6500;
+        options.dwFlags = AVICOMPRESSF_VALID;
+        if (AVIFileCreateStream(file_, &stream_, &info) == AVIERR_OK &&
+            AVIMakeCompressedStream(&compressed_, stream_, &options, nullptr) == AVIERR_OK) {
+            AVIStreamSetFormat(compressed_, 0, first.BitmapInfo, 40 + first.ColorTableSize);
         }
     }
-    return {};
+    ~TCompressedFile() {
+        if (stream_ != nullptr) {
+            AVIStreamRelease(stream_);
+        }
+        if (compressed_ != nullptr) {
+            AVIStreamRelease(compressed_);
+        }
+        if (file_ != nullptr) {
+            AVIFileRelease(file_);
+        }
+        AVIFileExit();
+    }
+    TCompressedFile(const TCompressedFile&) = delete;
+    TCompressedFile& operator=(const TCompressedFile&) = delete;
+
+    // A frame that was rejected has no pixels: an empty sample, as the builders write it.
+    void Write(std::int32_t position, const TDIB& dib) {
+        if (compressed_ != nullptr) {
+            AVIStreamWrite(compressed_, position, 1, dib.Bits, dib.ImageSize, AVIIF_KEYFRAME,
+                           nullptr, nullptr);
+        }
+    }
+
+private:
+    PAVIFILE file_ = nullptr;
+    PAVISTREAM stream_ = nullptr;
+    PAVISTREAM compressed_ = nullptr;
+};
+
+// Compressors whose pixel formats between them cover every conversion the compressed stream
+// makes, and which open quickly: RGB555, RGB24, full-range and limited-range 4:2:0, BGR0 and
+// planar RGB, and the uncompressed store.
+const TCompressor& CompressorFor(std::size_t size) {
+    static const std::vector<const TCompressor*> chosen = [] {
+        std::vector<const TCompressor*> list;
+        for (const char* code : {"MSVC", "HFYU", "MJPG", "FMP4", "FFV1", "ULRG", "DIB "}) {
+            if (const TCompressor* c = FindCompressor(std::string(code))) {
+                list.push_back(c);
+            }
+        }
+        return list;
+    }();
+    return *chosen[size % chosen.size()];
 }
 
 } // namespace
@@ -115,16 +152,21 @@ std::string FuzzDib(const std::uint8_t* data, std::size_t size) {
     FuzzSetUp();
     static TFuzzFile file("dib");
     static TNoMessages messages;
+    static TFuzzFile output("dib-avi");
     TDIB dib(messages);
+    std::unique_ptr<TCompressedFile> avi;
     const std::size_t cuts[] = {size, size / 2, size};
-    for (const std::size_t cut : cuts) {
-        std::string problem = Load(dib, file, data, cut);
-        if (problem.empty()) {
-            problem = Convert(dib);
-        }
+    const std::int32_t positions[] = {0, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        std::string problem = Load(dib, file, data, cuts[i]);
         if (!problem.empty()) {
             return problem;
         }
+        if (i == 0) {
+            avi = std::make_unique<TCompressedFile>(output.Write(nullptr, 0), dib,
+                                                    CompressorFor(size));
+        }
+        avi->Write(positions[i], dib);
     }
     return {};
 }
