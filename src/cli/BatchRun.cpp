@@ -5,6 +5,7 @@
 
 #include "build/avi/Avi.h"
 #include "cli/BatchBuilder.h"
+#include "cli/CliCompress.h"
 #include "cli/CliOptions.h"
 #include "common/Exceptions.h"
 
@@ -34,6 +35,9 @@ int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIs
     case TCliParse::Version:
         std::fprintf(out, "%s %s\n", Program, FW_VERSION);
         return 0;
+    case TCliParse::ListCompressors:
+        std::fputs(CompressorList().c_str(), out);
+        return 0;
     case TCliParse::Error:
         return Usage(err, parse.Text);
     case TCliParse::Build:
@@ -62,9 +66,19 @@ int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIs
     TBatchBuilder::StopSignal = 0;
     const auto previous = std::signal(SIGINT, OnInterrupt);
     AVIFileInit();
+    const bool compressed = !o.Compressor.empty();
+    const TSaveOptionsDialog dialog =
+        compressed ? SetSaveOptionsDialog(CommandLineCompression(o)) : TSaveOptionsDialog{};
+    if (compressed) {
+        QuietCodecNotes();
+    }
     bool failed = false;
     try {
-        build.BuildAVI();
+        if (compressed) {
+            build.BuildAVICompressed();
+        } else {
+            build.BuildAVI();
+        }
     } catch (const Exception& e) {
         build.EndProgress();
         std::fprintf(err, "%s\n", e.Message().c_str());
@@ -73,6 +87,9 @@ int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIs
         build.EndProgress();
         std::fprintf(err, "Out of memory\n");
         failed = true;
+    }
+    if (compressed) {
+        SetSaveOptionsDialog(dialog);
     }
     AVIFileExit();
     std::signal(SIGINT, previous);
@@ -91,8 +108,10 @@ int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIs
         for (size_t i = 0; i + 1 < frames.size(); ++i) {
             samples += build.FlipDuration(static_cast<int>(i));
         }
-        std::fprintf(err, "Built %s: %zu frames, %lld samples at %d frames per second.\n",
-                     o.Output.c_str(), frames.size(), static_cast<long long>(samples), o.FPS);
+        const TCompressor* c = compressed ? FindCompressor(o.Compressor) : nullptr;
+        std::fprintf(err, "Built %s: %zu frames, %lld samples at %d frames per second%s%s.\n",
+                     o.Output.c_str(), frames.size(), static_cast<long long>(samples), o.FPS,
+                     c ? ", compressed with " : "", c ? c->Name.c_str() : "");
     }
     return 0;
 }

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "build/compress/CompressOptions.h"
+#include "build/compress/Compressors.h"
 #include "framelist/FileList.h"
 
 namespace {
@@ -36,6 +38,49 @@ bool EndsWithNoCase(const std::string& s, const std::string& tail) {
     return true;
 }
 
+// The compression options into result.Options, or false with the complaint in result.Text.
+bool ParseCompression(const QCommandLineParser& parser, const QCommandLineOption& compressor,
+                      const QCommandLineOption& quality, const QCommandLineOption& keyFrames,
+                      const QCommandLineOption& dataRate, TCliParse& result) {
+    TCliOptions& o = result.Options;
+    if (parser.isSet(compressor)) {
+        const std::string code = parser.value(compressor).toStdString();
+        const TCompressor* c = FindCompressor(code);
+        if (c == nullptr) {
+            result.Text = "No such compressor: " + code + " (see --list-compressors)";
+            return false;
+        }
+        o.Compressor = c->Code();
+    }
+    struct TValue {
+        const QCommandLineOption& option;
+        int32_t max;
+        int32_t& value;
+        const char* what;
+    } values[] = {
+        {quality, 10000, o.Quality, "The quality must be a whole number from 0 to 10000: "},
+        {keyFrames, 1000000, o.KeyFrameEvery,
+         "The key-frame interval must be a whole number from 0 to 1000000: "},
+        {dataRate, TCompressOptionsModel::MaxDataRate, o.DataRate,
+         "The data rate must be a whole number of KB per second from 0 to 4194303: "}};
+    for (TValue& v : values) {
+        if (!parser.isSet(v.option)) {
+            continue;
+        }
+        if (o.Compressor.empty()) {
+            // Without a compressor they would change nothing; say so rather than ignore them.
+            result.Text =
+                "--" + v.option.names().constLast().toStdString() + " needs a compressor (-c)";
+            return false;
+        }
+        if (!ParseInt(parser.value(v.option), 0, v.max, v.value)) {
+            result.Text = v.what + parser.value(v.option).toStdString();
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::string DefaultOutputFile() {
@@ -49,7 +94,8 @@ std::string DefaultOutputFile() {
 TCliParse ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Builds an uncompressed AVI video from Windows bitmap files. Each FILE is a bitmap or a "
+        "Builds an AVI video from Windows bitmap files, uncompressed or (with -c) through a "
+        "compressor. Each FILE is a bitmap or a "
         "file list (.lst, .txt) naming one bitmap per line; every bitmap is one frame, stored "
         "once, and its flip duration is the number of frame periods it stays on screen.");
     const QCommandLineOption output({"o", "output"},
@@ -62,10 +108,23 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption durations(
         "durations", "Flip durations by position; positions without one take --duration.",
         "N,N,...");
+    const QCommandLineOption compressor(
+        {"c", "compressor"}, "Compress with CODE, a four-character code or a compressor's name.",
+        "CODE");
+    const QCommandLineOption quality("quality", "Compression quality, 0 to 10000 (default 6500).",
+                                     "N");
+    const QCommandLineOption keyFrames(
+        "keyframes", "A key frame at least every N frames (default 7; 0: the compressor's own).",
+        "N");
+    const QCommandLineOption dataRate("data-rate", "Data rate in KB per second (default none).",
+                                      "N");
+    const QCommandLineOption listCompressors("list-compressors",
+                                             "List the compressors and their codes.");
     const QCommandLineOption quiet({"q", "quiet"}, "Show no progress.");
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     const QCommandLineOption version("version", "Show the version.");
-    parser.addOptions({output, fps, duration, durations, quiet, help, version});
+    parser.addOptions({output, fps, duration, durations, compressor, quality, keyFrames, dataRate,
+                       listCompressors, quiet, help, version});
     parser.addPositionalArgument("FILE", "A bitmap (.bmp) or a file list (.lst, .txt).", "FILE...");
 
     TCliParse result;
@@ -80,6 +139,10 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(version)) {
         result.Action = TCliParse::Version;
+        return result;
+    }
+    if (parser.isSet(listCompressors)) {
+        result.Action = TCliParse::ListCompressors;
         return result;
     }
     TCliOptions& o = result.Options;
@@ -108,6 +171,9 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
             }
             o.Durations.push_back(d);
         }
+    }
+    if (!ParseCompression(parser, compressor, quality, keyFrames, dataRate, result)) {
+        return result;
     }
     o.Quiet = parser.isSet(quiet);
     for (const QString& f : parser.positionalArguments()) {

@@ -8,16 +8,22 @@
 #include <vector>
 
 struct TCliOptions {
-    std::string Output;              // the AVI file to write
-    int32_t FPS = 8;                 // 1..10000
-    int32_t Duration = 1;            // every frame's flip duration (1..1000000)
-    std::vector<int32_t> Durations;  // by position; positions past its end take Duration
-    bool Quiet = false;              // no progress
+    std::string Output;             // the AVI file to write
+    int32_t FPS = 8;                // 1..10000
+    int32_t Duration = 1;           // every frame's flip duration (1..1000000)
+    std::vector<int32_t> Durations; // by position; positions past its end take Duration
+    bool Quiet = false;             // no progress
+    // With a compressor (its code or name, see --list-compressors) the build is compressed,
+    // starting from the window's presets; the values below replace the presets when given.
+    std::string Compressor;
+    int32_t Quality = -1;            // 0..10000
+    int32_t KeyFrameEvery = -1;      // 0 (the compressor's default) ..1000000
+    int32_t DataRate = -1;           // KB per second, 0 (none) .. 4194303
     std::vector<std::string> Inputs; // bitmaps and file lists, in order
 };
 
 struct TCliParse {
-    enum TAction { Build, Help, Version, Error } Action = Error;
+    enum TAction { Build, Help, Version, ListCompressors, Error } Action = Error;
     TCliOptions Options;
     std::string Text; // the help text, or what was wrong with the command line
 };
