@@ -1,5 +1,7 @@
 // F10 through the real window: the compression-options dialog, answered through its seam, comes
 // up during the build; the file is written through the chosen compressor and can be played.
+#include <QWidget>
+
 #include <cstdlib>
 
 #include "BuildCommandsFixture.h"
@@ -22,6 +24,8 @@ public:
             SetSaveOptionsDialog([this](const TSaveOptionsRequest& R, AVICOMPRESSOPTIONS& O) {
                 Requests.push_back(R);
                 BuildRunning.push_back(wnd_.RunningBuild != nullptr);
+                OwnedByProgress.push_back(wnd_.RunningBuild != nullptr &&
+                                          R.Owner == static_cast<QWidget*>(wnd_.RunningBuild));
                 if (Handler == 0) {
                     return false;
                 }
@@ -40,6 +44,7 @@ public:
     FOURCC Handler = 0; // 0: the user cancels
     std::vector<TSaveOptionsRequest> Requests;
     std::vector<bool> BuildRunning;
+    std::vector<bool> OwnedByProgress; // the dialog's owner is the progress window
 
 private:
     TAVIListWnd& wnd_;
@@ -107,6 +112,7 @@ TEST_P(ChosenCompressorTest, WritesThroughItAndLeavesDoneConstruction) {
 
     ASSERT_EQ(answer.Requests.size(), 1u);
     EXPECT_EQ(answer.BuildRunning, std::vector<bool>{true});
+    EXPECT_EQ(answer.OwnedByProgress, std::vector<bool>{true});
     EXPECT_EQ(answer.Requests[0].Width, 16);
     EXPECT_EQ(answer.Requests[0].Height, 8);
     ASSERT_EQ(watch.Seen.size(), 1u);
