@@ -63,9 +63,14 @@ bool Finish(std::FILE* file, bool sync) {
 // takes no new file.
 std::FILE* CreateTemporary(const fs::path& target, fs::path& tempPath) {
     static std::mt19937 random{std::random_device{}()};
-    const std::string base = "." + target.filename().string() + ".";
+    std::string base = "."; // hidden, and named after the target
+    base += target.filename().string();
+    base += ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = target.parent_path() / (base + std::to_string(random() % 1000000) + ".tmp");
+        std::string name = base;
+        name += std::to_string(random() % 1000000);
+        name += ".tmp";
+        tempPath = target.parent_path() / name;
         // "x": fails when the name is taken, rather than writing into someone else's file.
         if (std::FILE* file = std::fopen(tempPath.c_str(), "wbx")) {
             return file;

@@ -254,13 +254,13 @@ TPicture Quantised(const TPicture& pic, int redBits, int greenBits, int blueBits
 }
 
 TBytes BmpFile(const TDibBlocks& dib) {
-    TBytes f(14, 0);
+    TBytes f(14 + dib.Info.size() + dib.Bits.size(), 0);
     f[0] = 'B';
     f[1] = 'M';
-    PutLE32(f, 2, static_cast<std::uint32_t>(14 + dib.Info.size() + dib.Bits.size()));
+    PutLE32(f, 2, static_cast<std::uint32_t>(f.size()));
     PutLE32(f, 10, static_cast<std::uint32_t>(14 + dib.Info.size()));
-    f.insert(f.end(), dib.Info.begin(), dib.Info.end());
-    f.insert(f.end(), dib.Bits.begin(), dib.Bits.end());
+    std::copy(dib.Info.begin(), dib.Info.end(), f.begin() + 14);
+    std::copy(dib.Bits.begin(), dib.Bits.end(), f.begin() + 14 + static_cast<std::ptrdiff_t>(dib.Info.size()));
     return f;
 }
 
