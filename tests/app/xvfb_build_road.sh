@@ -170,10 +170,13 @@ import -window root "$shots/3-f9-playing.png"
 echo "    $(avi_summary "$work/road.avi")"
 watch_colours "$movie"
 
-echo "5. F10: the looping movie is stopped and closed, the compression options are asked for"
+echo "5. F10: the looping movie is stopped and closed, the compression options are asked for;"
+echo "   Motion JPEG is chosen (two down from the preset) and confirmed"
 xdotool windowfocus "$wnd"
 xdotool key F10
 sleep 1
+xdotool key alt+c Down Down
+sleep 0.3
 import -window root "$shots/4-f10-options.png"
 for w in $(xdotool search --name '.' 2>/dev/null); do
     name=$(xdotool getwindowname "$w" 2>/dev/null || true)
@@ -181,7 +184,7 @@ for w in $(xdotool search --name '.' 2>/dev/null); do
     *) echo "    window up: $name" ;;
     esac
 done
-xdotool key Return # confirm the dialog, or close the message box where there is none
+xdotool key Return # OK
 sleep 1
 import -window root "$shots/5-f10-playing.png"
 echo "    $(avi_summary "$work/road.avi")"
