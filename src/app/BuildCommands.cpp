@@ -67,37 +67,39 @@ void PlayMovie(TMediaPlayer& Player, const std::string& FileName) {
     Player.Play();
 }
 
-void Build(TAVIListWnd& Wnd, TBuildWnd& Build, TBuildKind Kind) {
-    Build.OutputFile = QFile::encodeName(Wnd.FileEdit->text()).toStdString();
+// Step by step inside the progress window; an error leaves at once.
+void BuildAndPlay(TAVIListWnd& Wnd, TBuildWnd& Progress, TBuildKind Kind) {
+    Progress.OutputFile = QFile::encodeName(Wnd.FileEdit->text()).toStdString();
     if (Wnd.FPSSpin->Value() == 0) {
         Wnd.FPSSpin->SetValue(1);
     }
     // A typed negative rate stays in the box, but no stream can run backwards.
-    Build.FPS = std::max(1, Wnd.FPSSpin->Value());
-    Build.FileNames.clear();
+    Progress.FPS = std::max(1, Wnd.FPSSpin->Value());
+    Progress.FileNames.clear();
     for (int i = 0; i < Wnd.Listbox1->Count(); ++i) {
-        Build.FileNames.push_back(Wnd.Listbox1->Item(i));
+        Progress.FileNames.push_back(Wnd.Listbox1->Item(i));
     }
-    Build.FlipDurations = &Wnd.FlipDurations;
+    Progress.FlipDurations = &Wnd.FlipDurations;
 
     if (Kind == TBuildKind::Compressed) {
-        Build.BuildAVICompressed();
+        Progress.BuildAVICompressed();
     } else {
-        Build.BuildAVI();
+        Progress.BuildAVI();
     }
 
-    Build.DLabel->setText("Loading " + QString::fromLocal8Bit(Build.OutputFile.c_str()) + " ... ");
+    Progress.DLabel->setText("Loading " + QString::fromLocal8Bit(Progress.OutputFile.c_str()) +
+                             " ... ");
     QCoreApplication::processEvents();
 
     std::error_code error;
-    if (!std::filesystem::is_regular_file(Build.OutputFile, error)) {
+    if (!std::filesystem::is_regular_file(Progress.OutputFile, error)) {
         return;
     }
-    Build.DLabel->setText(Kind == TBuildKind::Compressed ? QStringLiteral("Done Construction!")
-                                                         : QString());
+    Progress.DLabel->setText(Kind == TBuildKind::Compressed ? QStringLiteral("Done Construction!")
+                                                            : QString());
     // A window that is closing has no use for a movie.
     if (Wnd.AutoPlayChk->Checked() && !Wnd.CloseAfterBuild) {
-        PlayMovie(*Wnd.MediaPlayer1, Build.OutputFile);
+        PlayMovie(*Wnd.MediaPlayer1, Progress.OutputFile);
     }
 }
 
@@ -118,7 +120,7 @@ void RunBuildCommand(TAVIListWnd& Wnd, TBuildKind Kind) {
         build->show();
         build->raise();
         try {
-            Build(Wnd, *build, Kind);
+            BuildAndPlay(Wnd, *build, Kind);
         } catch (...) {
             error = std::current_exception();
         }
