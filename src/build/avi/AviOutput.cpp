@@ -19,7 +19,7 @@ TAviOutput::~TAviOutput() {
     Close();
 }
 
-bool TAviOutput::Open(const char* path, uint64_t writeLimit) {
+bool TAviOutput::Open(const char* path, uint64_t writeLimit, uint64_t failAtWrite) {
     // Non-blocking only for the open itself: a FIFO without a reader fails at once instead of
     // waiting forever.
     fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
@@ -31,6 +31,8 @@ bool TAviOutput::Open(const char* path, uint64_t writeLimit) {
         ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     }
     limit_ = writeLimit;
+    failAt_ = failAtWrite;
+    writes_ = 0;
     stage_ = std::make_unique<uint8_t[]>(StageSize);
     return true;
 }
@@ -118,7 +120,8 @@ bool TAviOutput::WriteQueued() {
             batch[count++] = {static_cast<uint8_t*>(pieces_[j].iov_base) + skip, len};
             total += len;
         }
-        const ssize_t n = ::pwritev(fd_, batch, count, static_cast<off_t>(written_));
+        const ssize_t n =
+            Refused() ? -1 : ::pwritev(fd_, batch, count, static_cast<off_t>(written_));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -146,6 +149,14 @@ bool TAviOutput::WriteQueued() {
     return !failed_;
 }
 
+bool TAviOutput::Refused() {
+    if (++writes_ != failAt_) {
+        return false;
+    }
+    errno = EIO;
+    return true;
+}
+
 bool TAviOutput::Flush() {
     if (!pieces_.empty()) {
         WriteQueued();
@@ -171,7 +182,7 @@ bool TAviOutput::Patch(uint64_t offset, const void* data, size_t size) {
     }
     const uint8_t* p = static_cast<const uint8_t*>(data);
     while (size > 0) {
-        const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
+        const ssize_t n = Refused() ? -1 : ::pwrite(fd_, p, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) {
             continue;
         }

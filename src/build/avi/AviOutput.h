@@ -17,8 +17,10 @@ public:
     TAviOutput(const TAviOutput&) = delete;
     TAviOutput& operator=(const TAviOutput&) = delete;
 
-    // Creates the file or empties an existing one. False when it cannot.
-    bool Open(const char* path, uint64_t writeLimit);
+    // Creates the file or empties an existing one. False when it cannot. The file takes no byte
+    // at or beyond writeLimit, and its failAtWrite-th write (when > 0) is refused, both as a
+    // failing disk would.
+    bool Open(const char* path, uint64_t writeLimit, uint64_t failAtWrite = 0);
     // Closes the file; false when the system reports an error (or it was never open).
     bool Close();
 
@@ -47,9 +49,13 @@ public:
 
 private:
     bool WriteQueued();
+    // Counts a system write; true when it is the one to refuse.
+    bool Refused();
 
     int fd_ = -1;
     uint64_t limit_ = 0;
+    uint64_t failAt_ = 0;
+    uint64_t writes_ = 0;  // system writes so far
     uint64_t written_ = 0; // bytes in the file
     uint64_t queued_ = 0;  // bytes queued behind them
     bool failed_ = false;

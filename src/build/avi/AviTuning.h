@@ -15,6 +15,10 @@ struct TAviTuning {
     uint32_t SuperIndexEntries = 0;
     // The file takes no byte at or beyond this offset, as if the disk were full there.
     uint64_t WriteLimit = std::numeric_limits<uint64_t>::max();
+    // > 0: the n-th write to the file (a gathered write or a patch, counted from the open) is
+    // refused by the "disk" and writes nothing, as a failing disk may refuse one; the writes
+    // before and after it go through.
+    uint64_t FailAtWrite = 0;
     // Refuse a sample when the room left on the file system would not also hold the index it
     // needs, so that a full disk still leaves an indexed file. When off (or when the file
     // system's count was wrong), the release gives up the last samples to fit the index.

@@ -18,7 +18,7 @@ class TAviWriter {
 public:
     explicit TAviWriter(const TAviTuning& tuning) : tuning_(tuning) {}
 
-    bool Open(const char* path) { return out_.Open(path, tuning_.WriteLimit); }
+    bool Open(const char* path) { return out_.Open(path, tuning_.WriteLimit, tuning_.FailAtWrite); }
 
     bool HasStream() const { return hasStream_; }
     void AddStream(const AVISTREAMINFO& info);
