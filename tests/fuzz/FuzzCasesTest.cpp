@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "FuzzTargets.h"
 
 namespace {
@@ -73,12 +75,26 @@ std::string RunBody(const TFuzzTarget& target, const std::vector<std::uint8_t>& 
     return target.Body(copy.get(), bytes.size());
 }
 
+// The process's peak resident memory so far, in KiB.
+long PeakMemoryKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// What one input may add to the peak: the fuzzers stop an input at 2 GiB in all, and none of
+// these inputs is more than a few KiB.
+constexpr long MaxPeakGrowthKiB = 1024 * 1024;
+
 class FuzzCase : public testing::TestWithParam<TFuzzCase> {};
 
 TEST_P(FuzzCase, RunsClean) {
     const TFuzzTarget* target = FindFuzzTarget(GetParam().Target);
     ASSERT_NE(target, nullptr);
-    EXPECT_EQ(RunBody(*target, ReadAll(GetParam().File)), "");
+    const std::vector<std::uint8_t> input = ReadAll(GetParam().File);
+    const long before = PeakMemoryKiB();
+    EXPECT_EQ(RunBody(*target, input), "");
+    EXPECT_LE(PeakMemoryKiB() - before, MaxPeakGrowthKiB) << "KiB more at the peak";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kept, FuzzCase, testing::ValuesIn(Cases(false)), CaseName);
