@@ -11,9 +11,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TCompressDlg::TCompressDlg(QWidget* Owner, const TSaveOptionsRequest& Request,
+#include <utility>
+
+TCompressDlg::TCompressDlg(QWidget* Owner, std::vector<const TCompressor*> Compressors,
                            const AVICOMPRESSOPTIONS& Options)
-    : QDialog(Owner), model_(Request, Options) {
+    : QDialog(Owner), model_(std::move(Compressors), Options) {
     setObjectName("CompressDlg");
     setWindowTitle("Video Compression");
 
@@ -109,7 +111,8 @@ void TCompressDlg::UpdateControls() {
 }
 
 bool ShowCompressDlg(const TSaveOptionsRequest& Request, AVICOMPRESSOPTIONS& Options) {
-    TCompressDlg dlg(static_cast<QWidget*>(Request.Owner), Request, Options);
+    TCompressDlg dlg(static_cast<QWidget*>(Request.Owner),
+                     AcceptingCompressors(Request.Width, Request.Height), Options);
     if (dlg.exec() != QDialog::Accepted) {
         return false;
     }

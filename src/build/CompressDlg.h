@@ -18,8 +18,9 @@ class QSpinBox;
 class TCompressDlg : public QDialog {
     Q_OBJECT
 public:
-    // Owner is the window the dialog belongs to (the progress window), or null.
-    TCompressDlg(QWidget* Owner, const TSaveOptionsRequest& Request,
+    // Owner is the window the dialog belongs to (the progress window), or null; Compressors
+    // are those it lists (AcceptingCompressors).
+    TCompressDlg(QWidget* Owner, std::vector<const TCompressor*> Compressors,
                  const AVICOMPRESSOPTIONS& Options);
 
     const TCompressOptionsModel& Model() const { return model_; }
@@ -41,8 +42,9 @@ private:
     TCompressOptionsModel model_;
 };
 
-// Shows the dialog modally, owned by Request.Owner (a QWidget or null); true, with the choice
-// written into Options, when the user presses OK.
+// Shows the dialog modally, owned by Request.Owner (a QWidget or null), listing the compressors
+// that take the request's frame size; true, with the choice written into Options, when the
+// user presses OK.
 bool ShowCompressDlg(const TSaveOptionsRequest& Request, AVICOMPRESSOPTIONS& Options);
 
 // Makes ShowCompressDlg the dialog of AVISaveOptions, unless another one is installed.

@@ -7,6 +7,7 @@
 #include "build/Fixtures.h"
 #include "build/RiffWalker.h"
 #include "build/compress/Compressors.h"
+#include "build/compress/Movie.h"
 #include "cli/BatchRun.h"
 #include "cli/CliCompress.h"
 #include "cli/CliOptions.h"
@@ -138,6 +139,8 @@ protected:
         }
         return name;
     }
+
+    void TearDown() override { ExpectEveryMovieDecodes(dir.Path()); }
 
     TTempDir dir;
     std::string stdoutText;

@@ -1,10 +1,11 @@
 #include "build/compress/CompressOptions.h"
 
 #include <algorithm>
+#include <utility>
 
-TCompressOptionsModel::TCompressOptionsModel(const TSaveOptionsRequest& request,
+TCompressOptionsModel::TCompressOptionsModel(std::vector<const TCompressor*> compressors,
                                              const AVICOMPRESSOPTIONS& options)
-    : compressors_(request.Compressors) {
+    : compressors_(std::move(compressors)) {
     selected_ = compressors_.empty() ? -1 : 0;
     if (!(options.dwFlags & AVICOMPRESSF_VALID)) {
         return;

@@ -9,9 +9,11 @@
 
 class TCompressOptionsModel {
 public:
-    // Opens on the block's compressor and values when its flags hold AVICOMPRESSF_VALID and the
-    // compressor is listed; otherwise on the first compressor listed and the defaults below.
-    TCompressOptionsModel(const TSaveOptionsRequest& request, const AVICOMPRESSOPTIONS& options);
+    // Lists compressors (see AcceptingCompressors). Opens on the block's compressor and values
+    // when its flags hold AVICOMPRESSF_VALID and the compressor is listed; otherwise on the
+    // first compressor listed and the defaults below.
+    TCompressOptionsModel(std::vector<const TCompressor*> compressors,
+                          const AVICOMPRESSOPTIONS& options);
 
     static constexpr int DefaultQuality = 7500;
     static constexpr int DefaultKeyFrameEvery = 15;

@@ -67,7 +67,7 @@ HRESULT TCompressedStream::Make(PAVISTREAM source, const AVICOMPRESSOPTIONS& opt
         const int64_t height = int64_t{info.rcFrame.bottom} - info.rcFrame.top;
         if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX ||
             stream->encoder_.Open(*compressor, static_cast<int>(width), static_cast<int>(height),
-                                  timeBase, settings) < 0) {
+                                  timeBase, settings, true) < 0) {
             AVIStreamRelease(stream);
             return AVIERR_CANTCOMPRESS;
         }
@@ -115,7 +115,8 @@ HRESULT TCompressedStream::SetFormat(int32_t lPos, const void* lpFormat, int32_t
         }
         if (layout.Width != encoder_.Width() || layout.Height != encoder_.Height()) {
             // The frames are not the size the stream announced: the encoder starts again.
-            if (encoder_.Open(compressor_, layout.Width, layout.Height, timeBase_, settings_) < 0) {
+            if (encoder_.Open(compressor_, layout.Width, layout.Height, timeBase_, settings_,
+                              true) < 0) {
                 formatSet_ = false;
                 return AVIERR_CANTCOMPRESS;
             }

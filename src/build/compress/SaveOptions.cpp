@@ -30,12 +30,17 @@ bool MakeSaveOptionsRequest(void* owner, unsigned flags, PAVISTREAM stream,
     request.Flags = flags;
     request.Width = info.rcFrame.right - info.rcFrame.left;
     request.Height = info.rcFrame.bottom - info.rcFrame.top;
+    return true;
+}
+
+std::vector<const TCompressor*> AcceptingCompressors(int width, int height) {
+    std::vector<const TCompressor*> list;
     for (const TCompressor& c : Compressors()) {
-        if (CanCompress(c, request.Width, request.Height)) {
-            request.Compressors.push_back(&c);
+        if (CanCompress(c, width, height)) {
+            list.push_back(&c);
         }
     }
-    return true;
+    return list;
 }
 
 int AVISaveOptions(void* hwnd, unsigned uiFlags, int nStreams, PAVISTREAM* ppavi,

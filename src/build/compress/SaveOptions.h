@@ -15,8 +15,11 @@ struct TSaveOptionsRequest {
     unsigned Flags = 0;    // AVISaveOptions' uiFlags
     int Width = 0;         // of the stream's frames
     int Height = 0;
-    std::vector<const TCompressor*> Compressors; // those that accept the frames, "DIB " first
 };
+
+// The compressors that can take width x height frames, "DIB " first: what a dialog lists. Each
+// encoder is opened once to find out, so a dialog that lists nothing need not ask.
+std::vector<const TCompressor*> AcceptingCompressors(int width, int height);
 
 // Asks for one stream's options. On confirm writes them into options and returns true; on
 // cancel returns false (what it wrote is then thrown away).
@@ -26,8 +29,8 @@ using TSaveOptionsDialog = std::function<bool(const TSaveOptionsRequest&, AVICOM
 TSaveOptionsDialog SetSaveOptionsDialog(TSaveOptionsDialog dialog);
 bool HasSaveOptionsDialog();
 
-// The request for a stream: its frame size from rcFrame, the compressors that can take it.
-// False when the stream gives no information.
+// The request for a stream: its frame size from rcFrame. False when the stream gives no
+// information.
 bool MakeSaveOptionsRequest(void* owner, unsigned flags, PAVISTREAM stream,
                             TSaveOptionsRequest& request);
 

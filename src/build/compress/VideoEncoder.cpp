@@ -17,7 +17,7 @@ double Scale(int quality, double worst, double best) {
 } // namespace
 
 int TVideoEncoder::Open(const TCompressor& compressor, int width, int height, AVRational timeBase,
-                        const TCompressSettings& settings) {
+                        const TCompressSettings& settings, bool ownThread) {
     Close();
     if (compressor.Encoder == nullptr || width <= 0 || height <= 0 || timeBase.num <= 0 ||
         timeBase.den <= 0) {
@@ -70,6 +70,11 @@ int TVideoEncoder::Open(const TCompressor& compressor, int width, int height, AV
         return r;
     }
     ctx_ = ctx;
+    constexpr int threaded =
+        AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_SLICE_THREADS | AV_CODEC_CAP_OTHER_THREADS;
+    if (ownThread && !(compressor.Encoder->capabilities & threaded)) {
+        thread_ = std::make_unique<TEncoderThread>(ctx_);
+    }
     compressor_ = &compressor;
     width_ = width;
     height_ = height;
@@ -78,6 +83,7 @@ int TVideoEncoder::Open(const TCompressor& compressor, int width, int height, AV
 }
 
 void TVideoEncoder::Close() {
+    thread_.reset(); // before the context it uses
     avcodec_free_context(&ctx_);
     compressor_ = nullptr;
     width_ = height_ = 0;
@@ -116,12 +122,12 @@ int TVideoEncoder::Send(AVFrame* frame) {
         frame->quality = frameQuality_;
         frame->pict_type = AV_PICTURE_TYPE_NONE;
     }
-    return avcodec_send_frame(ctx_, frame);
+    return thread_ ? thread_->Send(frame) : avcodec_send_frame(ctx_, frame);
 }
 
 int TVideoEncoder::Receive(AVPacket* packet) {
     if (ctx_ == nullptr) {
         return AVERROR(EINVAL);
     }
-    return avcodec_receive_packet(ctx_, packet);
+    return thread_ ? thread_->Receive(packet) : avcodec_receive_packet(ctx_, packet);
 }

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "build/compress/Compressors.h"
+#include "build/compress/EncoderThread.h"
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -32,8 +34,9 @@ public:
     // Opens the compressor's encoder for width x height frames lasting timeBase seconds each.
     // Returns 0 or a negative libavcodec error (the encoder refuses the size, say). The
     // compressor must outlive the encoder; "DIB " has no encoder and gives AVERROR(EINVAL).
+    // With ownThread, an encoder without threads of its own runs on one (TEncoderThread).
     int Open(const TCompressor& compressor, int width, int height, AVRational timeBase,
-             const TCompressSettings& settings);
+             const TCompressSettings& settings, bool ownThread = false);
     void Close();
     bool IsOpen() const { return ctx_ != nullptr; }
 
@@ -48,13 +51,15 @@ public:
     // count, the image size) followed by the encoder's extra data. Empty while closed.
     std::vector<uint8_t> OutputFormat() const;
 
-    // libavcodec's send/receive pair; a null frame starts draining. The encoder keeps its own
-    // reference to frames it holds back, so the caller may reuse its AVFrame at once.
+    // libavcodec's send/receive pair; a null frame starts draining, and while draining Receive
+    // waits for packets still being encoded. The encoder keeps its own reference to frames it
+    // holds back, so the caller may reuse its AVFrame at once.
     int Send(AVFrame* frame);
     int Receive(AVPacket* packet);
 
 private:
     AVCodecContext* ctx_ = nullptr;
+    std::unique_ptr<TEncoderThread> thread_; // when the encoder runs on a thread of ours
     const TCompressor* compressor_ = nullptr;
     int width_ = 0;
     int height_ = 0;

@@ -5,6 +5,7 @@ target_sources(fw_build PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/AviCompress.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Compressors.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VideoEncoder.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EncoderThread.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CompressedStream.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SaveOptions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CompressOptions.cpp

@@ -53,17 +53,8 @@ AVICOMPRESSOPTIONS Presets() {
     return o;
 }
 
-TSaveOptionsRequest RequestFor(int width, int height, void* owner = nullptr) {
-    TSaveOptionsRequest r;
-    r.Owner = owner;
-    r.Width = width;
-    r.Height = height;
-    for (const TCompressor& c : Compressors()) {
-        if (CanCompress(c, width, height)) {
-            r.Compressors.push_back(&c);
-        }
-    }
-    return r;
+std::vector<const TCompressor*> ListFor(int width, int height) {
+    return AcceptingCompressors(width, height);
 }
 
 int IndexOf(const TCompressDlg& dlg, FOURCC handler) {
@@ -95,7 +86,7 @@ void Press(TCompressDlg& dlg, QDialogButtonBox::StandardButton which) {
 }
 
 TEST(CompressDlg, OpensOnThePresetsWithTheControlsMsVideo1Has) {
-    TCompressDlg dlg(nullptr, RequestFor(64, 48), Presets());
+    TCompressDlg dlg(nullptr, ListFor(64, 48), Presets());
     EXPECT_EQ(dlg.windowTitle(), "Video Compression");
     ASSERT_EQ(dlg.CompressorBox->count(), static_cast<int>(dlg.Model().Compressors().size()));
     EXPECT_EQ(dlg.CompressorBox->itemText(0), "Full Frames (Uncompressed)");
@@ -112,7 +103,7 @@ TEST(CompressDlg, OpensOnThePresetsWithTheControlsMsVideo1Has) {
 }
 
 TEST(CompressDlg, ChoosingACompressorEnablesItsControlsAndOkStoresTheChoice) {
-    TCompressDlg dlg(nullptr, RequestFor(64, 48), Presets());
+    TCompressDlg dlg(nullptr, ListFor(64, 48), Presets());
     const int mjpg = IndexOf(dlg, MJPG);
     if (mjpg < 0) {
         GTEST_SKIP() << "no Motion JPEG encoder";
@@ -139,7 +130,7 @@ TEST(CompressDlg, ChoosingACompressorEnablesItsControlsAndOkStoresTheChoice) {
 }
 
 TEST(CompressDlg, UntickingKeyFramesGreysTheirInterval) {
-    TCompressDlg dlg(nullptr, RequestFor(64, 48), Presets());
+    TCompressDlg dlg(nullptr, ListFor(64, 48), Presets());
     dlg.KeyFrameChk->click();
     EXPECT_FALSE(dlg.KeyFrameEdit->isEnabled());
     AVICOMPRESSOPTIONS o;
@@ -148,7 +139,7 @@ TEST(CompressDlg, UntickingKeyFramesGreysTheirInterval) {
 }
 
 TEST(CompressDlg, ListsOnlyWhatTakesTheFrameSize) {
-    TCompressDlg dlg(nullptr, RequestFor(66, 50), Presets());
+    TCompressDlg dlg(nullptr, ListFor(66, 50), Presets());
     EXPECT_EQ(IndexOf(dlg, MSVC), -1);
     EXPECT_EQ(dlg.CompressorBox->currentIndex(), 0) << "MS Video 1 is not there to open on";
     EXPECT_EQ(dlg.CompressorBox->currentText(), "Full Frames (Uncompressed)");
@@ -229,7 +220,10 @@ protected:
             names.push_back(path);
         }
     }
-    void TearDown() override { SetSaveOptionsDialog(previous); }
+    void TearDown() override {
+        SetSaveOptionsDialog(previous);
+        ExpectEveryMovieDecodes(dir.Path());
+    }
     void Build() {
         TBuildWnd* wnd = new TBuildWnd(nullptr);
         BuildWnd = wnd;

@@ -86,8 +86,6 @@ TEST_F(SaveOptions, ConfirmingWritesTheAnswer) {
     EXPECT_EQ(seen[0].Owner, &owner);
     EXPECT_EQ(seen[0].Width, 64);
     EXPECT_EQ(seen[0].Height, 48);
-    ASSERT_FALSE(seen[0].Compressors.empty());
-    EXPECT_EQ(seen[0].Compressors.front()->Handler, HandlerDIB);
 }
 
 TEST_F(SaveOptions, CancellingKeepsTheBlockAsItWas) {
@@ -119,12 +117,23 @@ TEST_F(SaveOptions, FailsOnAStreamThatIsNotThere) {
     EXPECT_FALSE(shown);
 }
 
-TEST_F(SaveOptions, ListsOnlyCompressorsThatTakeTheFrameSize) {
+TEST_F(SaveOptions, TheRequestCarriesTheStreamsFrameSize) {
     Open(66, 50);
     TSaveOptionsRequest r;
-    ASSERT_TRUE(MakeSaveOptionsRequest(nullptr, 0, stream, r));
+    ASSERT_TRUE(MakeSaveOptionsRequest(&owner, 3, stream, r));
+    EXPECT_EQ(r.Owner, &owner);
+    EXPECT_EQ(r.Flags, 3u);
+    EXPECT_EQ(r.Width, 66);
+    EXPECT_EQ(r.Height, 50);
+    EXPECT_FALSE(MakeSaveOptionsRequest(&owner, 0, nullptr, r));
+}
+
+TEST(AcceptingCompressors, AreThoseThatTakeTheFrameSize) {
+    const std::vector<const TCompressor*> list = AcceptingCompressors(66, 50);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.front()->Handler, HandlerDIB);
     bool dib = false;
-    for (const TCompressor* c : r.Compressors) {
+    for (const TCompressor* c : list) {
         EXPECT_NE(c->Handler, MSVC);
         EXPECT_TRUE(CanCompress(*c, 66, 50)) << c->Code();
         dib = dib || c->Handler == HandlerDIB;
@@ -135,7 +144,7 @@ TEST_F(SaveOptions, ListsOnlyCompressorsThatTakeTheFrameSize) {
     for (const TCompressor& c : Compressors()) {
         takers += CanCompress(c, 66, 50) ? 1 : 0;
     }
-    EXPECT_EQ(r.Compressors.size(), takers);
+    EXPECT_EQ(list.size(), takers);
 }
 
 TEST(SaveOptionsFree, FreesWhatIsAttachedNotTheBlock) {
@@ -156,14 +165,12 @@ TEST(SaveOptionsFree, FreesWhatIsAttachedNotTheBlock) {
 }
 
 // The dialog's state without its widgets.
-TSaveOptionsRequest AllCompressors() {
-    TSaveOptionsRequest r;
-    r.Width = 64;
-    r.Height = 48;
+std::vector<const TCompressor*> AllCompressors() {
+    std::vector<const TCompressor*> list;
     for (const TCompressor& c : Compressors()) {
-        r.Compressors.push_back(&c);
+        list.push_back(&c);
     }
-    return r;
+    return list;
 }
 
 int IndexOf(const TCompressOptionsModel& m, FOURCC handler) {
@@ -196,16 +203,15 @@ TEST(OptionsModel, OpensOnTheFirstCompressorAndDefaultsWhenTheBlockIsNotValid) {
 }
 
 TEST(OptionsModel, AnUnlistedCompressorOpensOnTheFirst) {
-    TSaveOptionsRequest r = AllCompressors();
-    r.Compressors.erase(r.Compressors.begin() + IndexOf(TCompressOptionsModel(r, {}), MSVC));
-    const TCompressOptionsModel m(r, Presets());
+    std::vector<const TCompressor*> list = AllCompressors();
+    list.erase(list.begin() + IndexOf(TCompressOptionsModel(list, {}), MSVC));
+    const TCompressOptionsModel m(list, Presets());
     EXPECT_EQ(m.Selected(), 0);
     EXPECT_EQ(m.KeyFrameEvery, 7) << "the values still come from the block";
 }
 
 TEST(OptionsModel, NothingListedMeansNothingSelected) {
-    TSaveOptionsRequest r;
-    TCompressOptionsModel m(r, Presets());
+    TCompressOptionsModel m({}, Presets());
     EXPECT_EQ(m.Selected(), -1);
     EXPECT_EQ(m.Current(), nullptr);
     EXPECT_FALSE(m.QualityEnabled());

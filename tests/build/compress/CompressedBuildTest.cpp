@@ -37,6 +37,7 @@ protected:
         build.FPS = 8;
     }
     void TearDown() override {
+        ExpectEveryMovieDecodes(dir.Path());
         AVIFileExit();
         AviTuning() = TAviTuning{};
     }
@@ -214,9 +215,8 @@ TEST_F(CompressedBuild, ACompressorThatCannotTakeTheFrameSizeReportsEveryStep) {
     };
     EXPECT_EQ(build.messages, expected);
     ASSERT_EQ(build.requests.size(), 1u);
-    for (const TCompressor* c : build.requests[0].Compressors) {
-        EXPECT_NE(c->Handler, MSVC) << "the dialog offers only compressors that take 66 x 50";
-    }
+    EXPECT_EQ(build.requests[0].Width, 66);
+    EXPECT_EQ(build.requests[0].Height, 50);
 }
 
 TEST_F(CompressedBuild, AFailedWriteNamesItsOwnFrameAndTheBuildGoesOn) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "build/compress/CompressedStream.h"
 #include "build/compress/Compressors.h"
 #include "build/compress/Movie.h"
+#include "build/compress/VideoEncoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -161,6 +163,7 @@ protected:
     void SetUp() override { AVIFileInit(); }
     void TearDown() override {
         ReleaseAll();
+        ExpectEveryMovieDecodes(dir.Path());
         AVIFileExit();
     }
     void Open(int width, int height) {
@@ -292,7 +295,11 @@ TEST_F(Stream, RefusesASampleShorterThanItsFormatWithoutWritingIt) {
     EXPECT_EQ(samples, 0);
     EXPECT_EQ(SourceLength(), 0);
     EXPECT_EQ(Write(0, bits), AVIERR_OK) << "the position is still free";
-    EXPECT_EQ(SourceLength(), 1);
+    ReleaseAll();
+    const TRiffWalker w(path);
+    ASSERT_TRUE(w.Ok()) << w.errors;
+    ASSERT_EQ(w.MoviChunks().size(), 1u);
+    EXPECT_GT(w.MoviChunks()[0].size, 0u);
 }
 
 TEST_F(Stream, RefusesAWriteAtOrBeforeTheLastPosition) {
@@ -307,7 +314,13 @@ TEST_F(Stream, RefusesAWriteAtOrBeforeTheLastPosition) {
     EXPECT_EQ(Write(-1, bits), AVIERR_BADPARAM);
     EXPECT_EQ(AVIStreamWrite(compressed, 5, 2, bits.data(), 1, 0, nullptr, nullptr),
               AVIERR_BADPARAM);
-    EXPECT_EQ(SourceLength(), 4);
+    ReleaseAll();
+    const TRiffWalker w(path);
+    ASSERT_TRUE(w.Ok()) << w.errors;
+    EXPECT_EQ(w.StreamHeader()[9], 4u) << "one frame, at position 3";
+    const std::vector<TRiffChunk> chunks = w.MoviChunks();
+    ASSERT_EQ(chunks.size(), 4u);
+    EXPECT_GT(chunks[3].size, 0u);
 }
 
 TEST_F(Stream, StoresAnEmptySampleAsAnEmptyChunk) {
@@ -318,7 +331,6 @@ TEST_F(Stream, StoresAnEmptySampleAsAnEmptyChunk) {
     EXPECT_EQ(Write(0, PixelBlockOf(bmp)), AVIERR_OK);
     EXPECT_EQ(AVIStreamWrite(compressed, 2, 1, nullptr, 0, AVIIF_KEYFRAME, nullptr, nullptr),
               AVIERR_OK);
-    EXPECT_EQ(SourceLength(), 3);
     ReleaseAll();
     const TRiffWalker w(path);
     ASSERT_TRUE(w.Ok()) << w.errors;
@@ -365,8 +377,10 @@ TEST_F(Stream, FullFramesStoreTheSamplesAndFormatAsGiven) {
     ASSERT_EQ(Make(HandlerDIB), AVIERR_OK);
     const std::vector<uint8_t> bmp = BmpOf(MakePicture(5, 3, 0));
     ASSERT_EQ(SetFormat(FormatOf(bmp)), AVIERR_OK);
-    const std::vector<uint8_t> odd = {1, 2, 3}; // stored as given, whatever the format says
-    ASSERT_EQ(Write(0, odd), AVIERR_OK);
+    std::vector<uint8_t> bits = PixelBlockOf(bmp);
+    bits[1] ^= 0x55; // padding and all, byte for byte
+    bits.back() = 0xA5;
+    ASSERT_EQ(Write(0, bits), AVIERR_OK);
     ReleaseAll();
     const TRiffWalker w(path);
     ASSERT_TRUE(w.Ok()) << w.errors;
@@ -375,7 +389,7 @@ TEST_F(Stream, FullFramesStoreTheSamplesAndFormatAsGiven) {
     const std::vector<TRiffChunk> chunks = w.MoviChunks();
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_EQ(chunks[0].id, "00db");
-    EXPECT_EQ(w.Data(chunks[0]), odd);
+    EXPECT_EQ(w.Data(chunks[0]), bits);
 }
 
 TEST_F(Stream, FramesAnEncoderHoldsBackAreWrittenOnTheLastRelease) {
@@ -410,6 +424,47 @@ TEST_F(Stream, FramesAnEncoderHoldsBackAreWrittenOnTheLastRelease) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(movie.frames[static_cast<size_t>(i)].pts, 2 * i);
     }
+}
+
+TEST(EncoderThread, GivesEveryPacketInOrderAndEndsAfterTheLast) {
+    const TCompressor* msvc = FindCompressor(MSVC);
+    ASSERT_NE(msvc, nullptr);
+    TVideoEncoder encoder;
+    ASSERT_EQ(encoder.Open(*msvc, 64, 48, {1, 10}, TCompressSettings{}, true), 0);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    std::vector<int64_t> pts;
+    for (int i = 0; i < 5; ++i) {
+        frame->format = encoder.PixelFormat();
+        frame->width = 64;
+        frame->height = 48;
+        ASSERT_EQ(av_frame_get_buffer(frame, 0), 0);
+        for (int y = 0; y < 48; ++y) {
+            std::fill_n(frame->data[0] + y * frame->linesize[0], 128,
+                        static_cast<uint8_t>(i * 40 + y));
+        }
+        frame->pts = i;
+        ASSERT_EQ(encoder.Send(frame), 0);
+        EXPECT_EQ(frame->buf[0], nullptr) << "the thread took the frame's reference";
+        av_frame_unref(frame);
+        int r;
+        while ((r = encoder.Receive(packet)) == 0) { // never waits before draining
+            pts.push_back(packet->pts);
+            av_packet_unref(packet);
+        }
+        EXPECT_EQ(r, AVERROR(EAGAIN));
+    }
+    ASSERT_EQ(encoder.Send(nullptr), 0);
+    int r;
+    while ((r = encoder.Receive(packet)) == 0) {
+        pts.push_back(packet->pts);
+        av_packet_unref(packet);
+    }
+    EXPECT_EQ(r, AVERROR_EOF);
+    EXPECT_EQ(pts, (std::vector<int64_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(encoder.Send(nullptr), AVERROR_EOF);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
 }
 
 // The controls the options map onto, for each compressor that has them.

@@ -1,5 +1,11 @@
 #include "build/compress/Movie.h"
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "build/RiffWalker.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -196,4 +202,22 @@ TDecodedMovie DecodeMovie(const std::string& path) {
         out.error = "logged: " + messages;
     }
     return out;
+}
+
+void ExpectEveryMovieDecodes(const std::string& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().extension() != ".avi") {
+            continue;
+        }
+        const std::string path = entry.path().string();
+        const TRiffWalker w(path);
+        bool frames = false;
+        for (const TRiffChunk& chunk : w.MoviChunks()) {
+            frames = frames || chunk.size > 0;
+        }
+        if (frames) {
+            EXPECT_EQ(DecodeMovie(path).error, "") << path;
+        }
+    }
 }

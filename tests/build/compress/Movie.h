@@ -37,6 +37,10 @@ struct TDecodedMovie {
     std::vector<TDecodedFrame> frames; // one per non-empty chunk, in file order
 };
 
+// Adds a gtest failure for every AVI in the folder that holds a frame and does not decode
+// cleanly (DecodeMovie), so that no file a test compresses goes unchecked.
+void ExpectEveryMovieDecodes(const std::string& folder);
+
 // Decodes the first video stream of the file. Any decoder error, or a message the decoder logs
 // at error level, lands in error.
 TDecodedMovie DecodeMovie(const std::string& path);
