@@ -95,6 +95,11 @@ void TMovieFile::OpenDecoder() {
     }
     width_ = stream->codecpar->width;
     height_ = stream->codecpar->height;
+    // FFmpeg clears a frame size it refuses (65535 x 65535, say); no sample of such a stream
+    // decodes, and the movie would play as an empty window without a word.
+    if (width_ <= 0 || height_ <= 0) {
+        throw CannotPlay(fileName_, "its frame size cannot be shown");
+    }
     if (stream->time_base.num > 0 && stream->time_base.den > 0) {
         timeBaseNum_ = stream->time_base.num;
         timeBaseDen_ = stream->time_base.den;
