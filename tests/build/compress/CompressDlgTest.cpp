@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,18 +68,22 @@ int IndexOf(const TCompressDlg& dlg, FOURCC handler) {
     return -1;
 }
 
-// Runs act on the modal dialog once it is up (the event loop of exec() runs the timer); gives
-// up after ten seconds, so that a dialog that never comes cannot leave a poll for later tests.
-void WhenShown(std::function<void(TCompressDlg&)> act) {
-    auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [act, poll](int left) {
+// Runs act on the modal dialog once it is up (the event loop of exec() runs the timer). The
+// caller keeps the timer until the dialog has gone; it gives up after ten seconds.
+std::unique_ptr<QTimer> WhenShown(std::function<void(TCompressDlg&)> act) {
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(5);
+    QTimer* t = timer.get();
+    QObject::connect(t, &QTimer::timeout, [t, act, left = 2000]() mutable {
         if (auto* dlg = qobject_cast<TCompressDlg*>(QApplication::activeModalWidget())) {
+            t->stop();
             act(*dlg);
-        } else if (left > 0) {
-            QTimer::singleShot(5, [poll, left]() { (*poll)(left - 1); });
+        } else if (--left <= 0) {
+            t->stop();
         }
-    };
-    QTimer::singleShot(0, [poll]() { (*poll)(2000); });
+    });
+    timer->start();
+    return timer;
 }
 
 void Press(TCompressDlg& dlg, QDialogButtonBox::StandardButton which) {
@@ -182,7 +187,7 @@ TEST_F(SaveOptionsDialog, OkGivesTheChoiceAndTheOwnerHoldsTheDialog) {
     QWidget owner;
     QWidget* parent = nullptr;
     int chosen = -1;
-    WhenShown([&](TCompressDlg& dlg) {
+    const auto poll = WhenShown([&](TCompressDlg& dlg) {
         parent = dlg.parentWidget();
         chosen = IndexOf(dlg, HandlerDIB);
         dlg.CompressorBox->setCurrentIndex(chosen);
@@ -196,7 +201,7 @@ TEST_F(SaveOptionsDialog, OkGivesTheChoiceAndTheOwnerHoldsTheDialog) {
 }
 
 TEST_F(SaveOptionsDialog, CancelLeavesTheBlockAlone) {
-    WhenShown([&](TCompressDlg& dlg) {
+    const auto poll = WhenShown([&](TCompressDlg& dlg) {
         dlg.CompressorBox->setCurrentIndex(0);
         dlg.KeyFrameEdit->setValue(99);
         Press(dlg, QDialogButtonBox::Cancel);
@@ -252,7 +257,7 @@ TEST_F(BuildWndCompressed, ShowsTheDialogOwnedByTheProgressWindowAndCompressesWi
     if (hfyu == nullptr) {
         GTEST_SKIP() << "no HuffYUV encoder";
     }
-    WhenShown([&](TCompressDlg& dlg) {
+    const auto poll = WhenShown([&](TCompressDlg& dlg) {
         parent = dlg.parentWidget();
         progress = BuildWnd;
         dlg.CompressorBox->setCurrentIndex(IndexOf(dlg, hfyu->Handler));
@@ -271,7 +276,7 @@ TEST_F(BuildWndCompressed, ShowsTheDialogOwnedByTheProgressWindowAndCompressesWi
 }
 
 TEST_F(BuildWndCompressed, CancelShowsItsMessageAndBuildsWithThePresets) {
-    WhenShown([&](TCompressDlg& dlg) { Press(dlg, QDialogButtonBox::Cancel); });
+    const auto poll = WhenShown([&](TCompressDlg& dlg) { Press(dlg, QDialogButtonBox::Cancel); });
     Build();
     EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Unable to Set Compression Type."});
     const TRiffWalker w(dir.File("out.avi"));

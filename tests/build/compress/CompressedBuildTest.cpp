@@ -15,6 +15,11 @@
 #include "build/compress/Compressors.h"
 #include "build/compress/Movie.h"
 #include "common/Exceptions.h"
+#include "display/DibDecoder.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 namespace {
 
@@ -139,6 +144,122 @@ TEST_F(CompressedBuild, EveryRegisteredCompressorHasARoundTrip) {
         }
         EXPECT_TRUE(covered) << c.Code() << " is offered but never decoded";
     }
+}
+
+// A bitmap of each kind the reader hands on, through a lossless compressor: the movie shows
+// what the DIB decoder makes of the file, pixel for pixel.
+struct TDepthCase {
+    const char* name;
+    uint16_t bits;
+    bool rle;
+};
+
+std::vector<uint8_t> MakeRle8(int width, int height, uint8_t seed) {
+    TBmpSpec s;
+    s.width = width;
+    s.height = height;
+    s.bitCount = 8;
+    s.seed = seed;
+    std::vector<uint8_t> bmp = MakeBmp(s);
+    const uint32_t offBits = GetLE32(bmp.data() + 10);
+    bmp.resize(offBits);
+    for (int y = 0; y < height; ++y) { // two runs a row, then the end of the line
+        bmp.insert(bmp.end(),
+                   {static_cast<uint8_t>(width / 2), static_cast<uint8_t>(y + seed),
+                    static_cast<uint8_t>(width - width / 2), static_cast<uint8_t>(3 * y), 0, 0});
+    }
+    bmp.insert(bmp.end(), {0, 1});
+    SetLE32(bmp, 2, static_cast<uint32_t>(bmp.size()));
+    SetLE32(bmp, 30, 1);
+    SetLE32(bmp, 34, static_cast<uint32_t>(bmp.size() - offBits));
+    return bmp;
+}
+
+class EveryDepth : public CompressedBuild, public ::testing::WithParamInterface<TDepthCase> {};
+
+TEST_P(EveryDepth, ReachesTheMovieAsTheDecoderSeesIt) {
+    const TCompressor* lossless = FindCompressor(mmioFOURCC('H', 'F', 'Y', 'U'));
+    lossless = lossless ? lossless : FindCompressor(mmioFOURCC('M', 'P', 'N', 'G'));
+    if (lossless == nullptr) {
+        GTEST_SKIP() << "no lossless encoder";
+    }
+    std::vector<std::vector<uint8_t>> files;
+    for (uint8_t seed = 1; seed <= 2; ++seed) {
+        TBmpSpec s;
+        s.width = 24;
+        s.height = 10;
+        s.bitCount = GetParam().bits;
+        s.seed = seed;
+        files.push_back(GetParam().rle ? MakeRle8(24, 10, seed) : MakeBmp(s));
+        AddFile(files.back());
+    }
+    build.Confirm(lossless->Handler);
+    build.BuildAVICompressed();
+    EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+    const TDecodedMovie movie = DecodeMovie(build.OutputFile);
+    ASSERT_EQ(movie.error, "");
+    ASSERT_EQ(movie.frames.size(), files.size());
+    // Every frame is read under the stream's format: the first frame's, colour table and all.
+    const std::vector<uint8_t>& first = files[0];
+    const uint32_t formatEnd = GetLE32(first.data() + 10);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::vector<uint8_t>& f = files[i];
+        const uint32_t offBits = GetLE32(f.data() + 10);
+        TDibDecoder decoder;
+        AVFrame* expected = av_frame_alloc();
+        ASSERT_EQ(decoder.DecodeTo(first.data() + 14, formatEnd - 14, f.data() + offBits,
+                                   f.size() - offBits, AV_PIX_FMT_BGR24, expected),
+                  TDibStatus::Ok);
+        TPicture picture;
+        picture.width = expected->width;
+        picture.height = expected->height;
+        for (int y = 0; y < expected->height; ++y) {
+            const uint8_t* row = expected->data[0] + y * expected->linesize[0];
+            picture.bgr.insert(picture.bgr.end(), row, row + 3 * expected->width);
+        }
+        av_frame_free(&expected);
+        EXPECT_EQ(movie.frames[i].picture.bgr, picture.bgr) << "frame " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, EveryDepth,
+                         ::testing::Values(TDepthCase{"1", 1, false}, TDepthCase{"4", 4, false},
+                                           TDepthCase{"8", 8, false}, TDepthCase{"rle8", 8, true},
+                                           TDepthCase{"16", 16, false}, TDepthCase{"24", 24, false},
+                                           TDepthCase{"32", 32, false}),
+                         [](const auto& info) { return std::string("bits") + info.param.name; });
+
+TEST_F(CompressedBuild, AFirstFrameWithColourMasksIsRefusedWithoutACrash) {
+    // The reader passes a bitfields header on without its masks, which the compressor then
+    // cannot read: the format is refused and so is every frame.
+    std::vector<uint8_t> bmp(54 + 12 + 16 * 4 * 2, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    SetLE32(bmp, 2, static_cast<uint32_t>(bmp.size()));
+    SetLE32(bmp, 10, 66);
+    SetLE32(bmp, 14, 40);
+    SetLE32(bmp, 18, 16);
+    SetLE32(bmp, 22, 4);
+    SetLE16(bmp, 26, 1);
+    SetLE16(bmp, 28, 16);
+    SetLE32(bmp, 30, 3); // BI_BITFIELDS
+    SetLE32(bmp, 34, 16 * 4 * 2);
+    SetLE32(bmp, 54, 0xF800);
+    SetLE32(bmp, 58, 0x07E0);
+    SetLE32(bmp, 62, 0x001F);
+    for (size_t i = 66; i < bmp.size(); ++i) {
+        bmp[i] = static_cast<uint8_t>(i * 7);
+    }
+    AddFile(bmp);
+    AddFile(bmp);
+    build.Confirm(MSVC);
+    build.BuildAVICompressed();
+    const std::vector<std::string> expected = {
+        "AVIFileSetFormat",
+        "Unable to Write Image File " + build.FileNames[0],
+        "Unable to Write Image File " + build.FileNames[1],
+    };
+    EXPECT_EQ(build.messages, expected);
 }
 
 TEST_F(CompressedBuild, MsVideo1AtThePresetsHasAKeyFrameAtLeastEverySevenFrames) {
