@@ -43,6 +43,7 @@ TMovieFile::TMovieFile(const std::string& FileName) : fileName_(FileName) {
     try {
         OpenDecoder();
     } catch (...) {
+        av_packet_free(&packet_);
         avcodec_free_context(&decoder_);
         avformat_close_input(&format_);
         throw;
