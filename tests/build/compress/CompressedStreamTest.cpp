@@ -20,6 +20,7 @@ extern "C" {
 namespace {
 
 constexpr FOURCC MSVC = mmioFOURCC('M', 'S', 'V', 'C');
+constexpr FOURCC MJPG = mmioFOURCC('M', 'J', 'P', 'G');
 
 struct TFourccCase {
     const char* text;
@@ -256,6 +257,24 @@ TEST_F(Stream, MakeRefusesWhatItCannotCompress) {
     o.fccType = mmioFOURCC('a', 'u', 'd', 's');
     EXPECT_EQ(AVIMakeCompressedStream(&compressed, source, &o, nullptr), AVIERR_UNSUPPORTED);
     EXPECT_EQ(Make(HandlerDIB), AVIERR_OK) << "full frames take any size";
+}
+
+TEST_F(Stream, TheFileStreamTakesAHandlerCodeOnlyBeforeItsFirstSample) {
+    Open(4, 4);
+    EXPECT_EQ(AVIStreamSetHandler(nullptr, MSVC), AVIERR_BADHANDLE);
+    EXPECT_EQ(AVIStreamSetHandler(source, MSVC), AVIERR_OK);
+    const std::vector<uint8_t> bmp = BmpOf(MakePicture(4, 4, 0));
+    const std::vector<uint8_t> format = FormatOf(bmp);
+    ASSERT_EQ(AVIStreamSetFormat(source, 0, format.data(), 40), AVIERR_OK);
+    const std::vector<uint8_t> bits = PixelBlockOf(bmp);
+    ASSERT_EQ(AVIStreamWrite(source, 0, 1, bits.data(), static_cast<int32_t>(bits.size()),
+                             AVIIF_KEYFRAME, nullptr, nullptr),
+              AVIERR_OK);
+    EXPECT_EQ(AVIStreamSetHandler(source, MJPG), AVIERR_UNSUPPORTED);
+    ReleaseAll();
+    const TRiffWalker w(path);
+    ASSERT_TRUE(w.Ok()) << w.errors;
+    EXPECT_EQ(w.StreamHeader()[1], MSVC);
 }
 
 TEST_F(Stream, ReportsTheCompressorsCodeAsItsHandler) {
