@@ -54,7 +54,8 @@ FOURCC mmioStringToFOURCC(const char* sz, unsigned uFlags);
 // on failure.
 //
 // On the compressed stream, AVIStreamSetFormat takes the frames' DIB format (info header and
-// colour table) and sets the compressor's own output format on the source; each
+// colour table; AVIERR_BADFORMAT unless the DIB decoder takes it and its size is the source's
+// rcFrame) and sets the compressor's own output format on the source; each
 // AVIStreamWrite takes one DIB pixel block in that format, compresses it and writes the result
 // at the frame's position. Encoders that hold frames back are drained on the last release.
 HRESULT AVIMakeCompressedStream(PAVISTREAM* ppsCompressed, PAVISTREAM psSource,

@@ -114,12 +114,10 @@ HRESULT TCompressedStream::SetFormat(int32_t lPos, const void* lpFormat, int32_t
             return AVIERR_BADFORMAT;
         }
         if (layout.Width != encoder_.Width() || layout.Height != encoder_.Height()) {
-            // The frames are not the size the stream announced: the encoder starts again.
-            if (encoder_.Open(compressor_, layout.Width, layout.Height, timeBase_, settings_,
-                              true) < 0) {
-                formatSet_ = false;
-                return AVIERR_CANTCOMPRESS;
-            }
+            // Frames of another size than the stream was made for (and its header says) are
+            // refused: a header can declare far more pixels than the reader took it for, and
+            // each frame would then be decoded at that size.
+            return AVIERR_BADFORMAT;
         }
         const std::vector<uint8_t> output = encoder_.OutputFormat();
         const HRESULT r =

@@ -360,22 +360,52 @@ TEST_F(Stream, StoresAnEmptySampleAsAnEmptyChunk) {
     EXPECT_EQ(chunks[2].id, "00dc");
 }
 
-TEST_F(Stream, FramesOfAnotherSizeThanAnnouncedReopenTheEncoder) {
+TEST_F(Stream, TakesOnlyFramesOfTheSizeItWasMadeFor) {
     Open(32, 32);
+    ASSERT_EQ(Make(MSVC), AVIERR_OK);
+    EXPECT_EQ(SetFormat(FormatOf(BmpOf(MakePicture(64, 48, 0)))), AVIERR_BADFORMAT);
+    // A header whose size the reader took by its low 16 bits: 32 x (65536 + 32) is not 32 x 32.
+    std::vector<uint8_t> format = FormatOf(BmpOf(MakePicture(32, 32, 0)));
+    SetLE32(format, 8, 65536 + 32);
+    EXPECT_EQ(SetFormat(format), AVIERR_BADFORMAT);
+    EXPECT_EQ(SetFormat(FormatOf(BmpOf(MakePicture(32, 32, 0)))), AVIERR_OK);
+}
+
+TEST_F(Stream, SetsTheCompressorsOutputFormatOnTheFile) {
+    Open(64, 48);
     ASSERT_EQ(Make(MSVC), AVIERR_OK);
     const std::vector<TPicture> pictures = WriteFrames(2, 64, 48);
     const TRiffWalker w(path);
     ASSERT_TRUE(w.Ok()) << w.errors;
     const std::vector<uint8_t> strf = w.StreamFormat();
     ASSERT_EQ(strf.size(), 40u);
+    EXPECT_EQ(GetLE32(strf.data()), 40u);
     EXPECT_EQ(GetLE32(strf.data() + 4), 64u);
     EXPECT_EQ(GetLE32(strf.data() + 8), 48u);
+    EXPECT_EQ(GetLE16(strf.data() + 12), 1u);
     EXPECT_EQ(GetLE16(strf.data() + 14), 16u) << "MS Video 1 codes 15-bit colour";
+    EXPECT_EQ(GetLE32(strf.data() + 16), MSVC);
     EXPECT_EQ(GetLE32(strf.data() + 20), 64u * 48 * 2);
     const TDecodedMovie movie = DecodeMovie(path);
     ASSERT_EQ(movie.error, "");
     ASSERT_EQ(movie.frames.size(), 2u);
     EXPECT_GE(Psnr(movie.frames[1].picture, pictures[1]), 26);
+}
+
+TEST_F(Stream, KeepsTheEncodersExtraDataInTheFormat) {
+    const TCompressor* ut = FindCompressor(mmioFOURCC('U', 'L', 'R', 'G'));
+    if (ut == nullptr) {
+        GTEST_SKIP() << "no UT Video encoder";
+    }
+    Open(64, 48);
+    ASSERT_EQ(Make(ut->Handler), AVIERR_OK);
+    WriteFrames(1, 64, 48);
+    const TRiffWalker w(path);
+    ASSERT_TRUE(w.Ok()) << w.errors;
+    const std::vector<uint8_t> strf = w.StreamFormat();
+    ASSERT_GT(strf.size(), 40u) << "UT Video describes its planes in extra data";
+    EXPECT_EQ(GetLE32(strf.data()), strf.size());
+    EXPECT_EQ(GetLE32(strf.data() + 16), ut->Handler);
 }
 
 TEST_F(Stream, TheFormatIsFixedOnceFramesAreOnTheirWay) {
