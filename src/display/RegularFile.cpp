@@ -39,6 +39,10 @@ private:
 } // namespace
 
 std::vector<std::uint8_t> ReadRegularFile(const std::string& fileName, std::size_t maxBytes) {
+    // A name with a NUL in it names no file; the system would see only its first part.
+    if (fileName.find('\0') != std::string::npos) {
+        throw EFOpenError(fileName);
+    }
     // Look before opening: opening a FIFO or a device can block or have effects of its own.
     struct stat st {};
     if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {

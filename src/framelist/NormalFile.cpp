@@ -4,7 +4,8 @@
 #include <system_error>
 
 bool NormalFileExists(const std::string& FileName) {
-    if (FileName.empty()) {
+    // A name with a NUL in it names no file; the system would see only its first part.
+    if (FileName.empty() || FileName.find('\0') != std::string::npos) {
         return false;
     }
     const std::filesystem::path path(FileName);

@@ -449,6 +449,29 @@ TEST_F(OddNames, SurviveAFileListRoundTrip) {
     EXPECT_EQ(ReadFileList(list), names);
 }
 
+// A NUL byte ends a name for the system, so a name holding one would reach the file named by
+// its first part. It names no file for any reader.
+TEST_F(OddNames, ANameWithANulByteNamesNoFile) {
+    const std::string folder = Folder();
+    TBmpSpec spec;
+    const std::vector<uint8_t> bmp = MakeBmp(spec);
+    const std::string prefix = folder + "/a.bmp";
+    WriteBytes(prefix, bmp);
+    const std::string name = prefix + std::string(1, '\0') + "junk.bmp";
+    TPreviewImage preview;
+    TMessages messages;
+    TDIB dib(messages);
+    for (const auto& read : std::vector<std::function<void()>>{
+             [&] { IsLoadableBitmap(name); }, [&] { LoadPreviewImage(name, preview); },
+             [&] { dib.LoadFromFile(name); }, [&] { ReadFileList(name); }}) {
+        EXPECT_THROW(read(), EFOpenError);
+    }
+    EXPECT_FALSE(preview.Held());
+    build.FileNames = {prefix, name};
+    EXPECT_THROW(build.BuildAVI(), EFOpenError);
+    ExpectAviHolds(build.OutputFile, {{0, PixelBlockOf(bmp), true}}, 1);
+}
+
 // ---- frame files that turn into a directory or a FIFO ----
 
 // Breaks a hang on a FIFO: should a reader or writer block on it, this opens it from the other

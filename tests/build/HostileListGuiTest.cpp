@@ -71,7 +71,7 @@ TEST_F(HostileList, NamesThatAreNotUtf8GoThroughTheListAndAFileListUnchanged) {
     EXPECT_TRUE(dialogs.Texts().empty()) << "no question for an empty list, and no message";
 }
 
-TEST_F(HostileList, LinesNamingADirectoryOrAFifoAreSkipped) {
+TEST_F(HostileList, LinesNamingADirectoryAFifoOrNoFileAreSkipped) {
     const std::string a = Bitmap("a.bmp");
     const std::string b = Bitmap("b.bmp");
     const std::string folder = dir.File("folder.bmp");
@@ -79,7 +79,9 @@ TEST_F(HostileList, LinesNamingADirectoryOrAFifoAreSkipped) {
     const std::string fifo = dir.File("fifo.bmp");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string file = dir.File("frames.lst");
-    const std::string text = a + "\r\n" + folder + "\r\n" + fifo + "\r\n" + b + "\r\n";
+    // And a line that names a only up to a NUL byte.
+    const std::string text = a + "\r\n" + folder + "\r\n" + fifo + "\r\n" + a +
+                             std::string(1, '\0') + "junk\r\n" + b + "\r\n";
     WriteBytes(file, std::vector<uint8_t>(text.begin(), text.end()));
     Open(file);
     EXPECT_EQ(Names(), (TNames{a, b}));
