@@ -1,7 +1,6 @@
 #include "cli/CliOptions.h"
 
 #include <QCommandLineParser>
-#include <QDir>
 #include <QFile>
 
 #include "build/compress/CompressOptions.h"
@@ -82,14 +81,6 @@ bool ParseCompression(const QCommandLineParser& parser, const QCommandLineOption
 }
 
 } // namespace
-
-std::string DefaultOutputFile() {
-#ifdef _WIN32
-    return "C:\\Temp.AVI";
-#else
-    return Local(QDir(QDir::tempPath()).filePath(QStringLiteral("Temp.AVI")));
-#endif
-}
 
 TCliParse ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;

@@ -1,6 +1,8 @@
 // The command line of flickwright-build, parsed with QCommandLineParser.
 #pragma once
 
+#include "common/OutputFile.h"
+
 #include <QStringList>
 
 #include <cstdint>
@@ -28,9 +30,6 @@ struct TCliParse {
     std::string Text; // the help text, or what was wrong with the command line
 };
 
-// The output file when none is given: Temp.AVI in the system's temporary folder ("C:\Temp.AVI"
-// on Windows), the file the program's window starts with.
-std::string DefaultOutputFile();
 
 // Parses the arguments (the first is the program's name).
 TCliParse ParseCommandLine(const QStringList& arguments);
