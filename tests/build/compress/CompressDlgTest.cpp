@@ -220,7 +220,7 @@ protected:
         previous = SetSaveOptionsDialog({});
         for (int i = 0; i < 3; ++i) {
             pictures.push_back(MakePicture(64, 48, i));
-            const std::string path = dir.File("f" + std::to_string(i) + ".bmp");
+            const std::string path = dir.File(std::string("f") + std::to_string(i) + ".bmp");
             WriteBytes(path, BmpOf(pictures.back()));
             names.push_back(path);
         }

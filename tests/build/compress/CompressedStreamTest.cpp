@@ -546,7 +546,7 @@ TEST_P(QualityControl, HigherQualityKeepsMoreOfThePicture) {
     double psnr[2] = {};
     const uint32_t qualities[2] = {0, 10000};
     for (int k = 0; k < 2; ++k) {
-        path = dir.File("q" + std::to_string(k) + ".avi");
+        path = dir.File(std::string("q") + std::to_string(k) + ".avi");
         Open(64, 48);
         ASSERT_EQ(Make(c.Handler, 0, qualities[k]), AVIERR_OK);
         const std::vector<TPicture> pictures = WriteFrames(2, 64, 48);
@@ -563,7 +563,7 @@ TEST_P(DataRateControl, ALowerDataRateGivesFewerBytes) {
     uint64_t bytes[2] = {};
     const uint32_t rates[2] = {2000, 200000}; // bytes per second at 10 frames per second
     for (int k = 0; k < 2; ++k) {
-        path = dir.File("r" + std::to_string(k) + ".avi");
+        path = dir.File(std::string("r") + std::to_string(k) + ".avi");
         Open(64, 48);
         ASSERT_EQ(Make(c.Handler, 0, 6500, rates[k]), AVIERR_OK);
         WriteFrames(20, 64, 48);
