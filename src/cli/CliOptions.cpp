@@ -182,11 +182,11 @@ std::vector<std::string> ExpandFrames(const std::vector<std::string>& inputs) {
     std::vector<std::string> frames;
     for (const std::string& in : inputs) {
         if (EndsWithNoCase(in, ".lst") || EndsWithNoCase(in, ".txt")) {
-            for (std::string& line : ReadFileList(in)) {
+            ForEachFileListLine(in, [&](std::string&& line) {
                 if (!line.empty()) {
                     frames.push_back(std::move(line));
                 }
-            }
+            });
         } else {
             frames.push_back(in);
         }

@@ -50,12 +50,14 @@ size_t ReadFully(int fd, char* into, size_t size) {
     return done;
 }
 
-// Appends the lines of text; a last piece without a line end is a line too.
-void SplitLines(const char* text, size_t size, std::vector<std::string>& lines) {
+using TLineSink = std::function<void(std::string&& Line)>;
+
+// Hands on the lines of text; a last piece without a line end is a line too.
+void SplitLines(const char* text, size_t size, const TLineSink& onLine) {
     size_t start = 0;
     for (size_t i = 0; i < size; ++i) {
         if (text[i] == '\r' || text[i] == '\n') {
-            lines.emplace_back(text + start, std::min(i - start, MaxName));
+            onLine(std::string(text + start, std::min(i - start, MaxName)));
             if (text[i] == '\r' && i + 1 < size && text[i + 1] == '\n') {
                 ++i;
             }
@@ -63,7 +65,7 @@ void SplitLines(const char* text, size_t size, std::vector<std::string>& lines) 
         }
     }
     if (start < size) {
-        lines.emplace_back(text + start, std::min(size - start, MaxName));
+        onLine(std::string(text + start, std::min(size - start, MaxName)));
     }
 }
 
@@ -72,23 +74,24 @@ struct TFd {
     ~TFd() { ::close(fd); }
 };
 
-} // namespace
-
-std::vector<std::string> ReadFileList(const std::string& FileName) {
-    const TFd file{OpenRegular(FileName)};
-    std::vector<std::string> lines;
+// Reads the text block by block from the start of the file and hands each run of whole lines
+// to onText (null: only checks). Raises "Line too long" for a full block without a line feed
+// after its first byte.
+void ScanBlocks(int fd, const std::function<void(const char*, size_t)>& onText) {
     char block[BlockSize];
     size_t carried = 0; // the unfinished last line of the previous block
     for (;;) {
-        size_t filled = carried + ReadFully(file.fd, block + carried, BlockSize - carried);
+        size_t filled = carried + ReadFully(fd, block + carried, BlockSize - carried);
         bool end = filled < BlockSize;
         if (const void* z = std::memchr(block, CtrlZ, filled)) {
             filled = static_cast<size_t>(static_cast<const char*>(z) - block);
             end = true;
         }
         if (end) {
-            SplitLines(block, filled, lines);
-            return lines;
+            if (onText) {
+                onText(block, filled);
+            }
+            return;
         }
         size_t lastFeed = BlockSize - 1;
         while (lastFeed > 0 && block[lastFeed] != '\n') {
@@ -97,8 +100,29 @@ std::vector<std::string> ReadFileList(const std::string& FileName) {
         if (lastFeed == 0) {
             throw EStreamError("Line too long");
         }
-        SplitLines(block, lastFeed + 1, lines);
+        if (onText) {
+            onText(block, lastFeed + 1);
+        }
         carried = BlockSize - lastFeed - 1;
         std::memmove(block, block + lastFeed + 1, carried);
     }
+}
+
+} // namespace
+
+void ForEachFileListLine(const std::string& FileName, const TLineSink& OnLine) {
+    const TFd file{OpenRegular(FileName)};
+    // First the whole text is checked, so that a line too long anywhere adds nothing; then it
+    // is read again for its lines.
+    ScanBlocks(file.fd, nullptr);
+    if (::lseek(file.fd, 0, SEEK_SET) != 0) {
+        throw EReadError();
+    }
+    ScanBlocks(file.fd, [&](const char* text, size_t size) { SplitLines(text, size, OnLine); });
+}
+
+std::vector<std::string> ReadFileList(const std::string& FileName) {
+    std::vector<std::string> lines;
+    ForEachFileListLine(FileName, [&](std::string&& line) { lines.push_back(std::move(line)); });
+    return lines;
 }

@@ -1,6 +1,7 @@
 // File lists: plain text files holding the names of a frame list, one per line.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,3 +13,10 @@
 // Raises EFOpenError "Cannot open file <name>" when the name is not a regular file that can be
 // opened, EStreamError "Line too long", and EReadError when reading fails.
 std::vector<std::string> ReadFileList(const std::string& FileName);
+
+// The same lines, handed to OnLine one at a time, so that memory does not grow with the file
+// (a list of a hundred million empty lines is not held). The whole text is checked before the
+// first call, so a file with a line too long makes no call at all; what OnLine raises ends the
+// reading and leaves to the caller.
+void ForEachFileListLine(const std::string& FileName,
+                         const std::function<void(std::string&& Line)>& OnLine);

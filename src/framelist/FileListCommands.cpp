@@ -30,27 +30,19 @@ void OpenFileListCommand(TFileListDialog& Dialog, TListBox& Names, TIntegerList&
         Dialogs().MessageDlg(AppendQuestion, TMsgDlgType::mtInformation, mbYes | mbNo) == mrNo) {
         Names.Clear();
     }
-    std::vector<std::string> lines;
+    // Each line is checked and appended as it is read, so a huge list is never held whole.
     try {
-        lines = ReadFileList(Dialog.FileName);
-    } catch (...) {
-        ApplyFillRule(Names, Durations);
-        throw;
-    }
-    AppendListedFiles(lines, Names, Durations);
-}
-
-void AppendListedFiles(const std::vector<std::string>& Lines, TListBox& Names,
-                       TIntegerList& Durations) {
-    try {
-        for (const std::string& line : Lines) {
-            if (NormalFileExists(line) && IsLoadableBitmap(line)) {
-                Names.Add(line);
-            }
-        }
+        ForEachFileListLine(Dialog.FileName,
+                            [&](std::string&& line) { AppendListedFile(line, Names); });
     } catch (...) {
         ApplyFillRule(Names, Durations);
         throw;
     }
     ApplyFillRule(Names, Durations);
+}
+
+void AppendListedFile(const std::string& Line, TListBox& Names) {
+    if (NormalFileExists(Line) && IsLoadableBitmap(Line)) {
+        Names.Add(Line);
+    }
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 class TFileListDialog;
 class TIntegerList;
@@ -20,14 +19,12 @@ void SaveFileListCommand(TFileListDialog& Dialog, const TListBox& Names);
 
 // Open File List: shows Dialog; when the list holds names, asks AppendQuestion as an
 // information box with Yes and No, and No removes the names but not the durations. Then
-// reads the chosen file and appends its usable lines (AppendListedFiles). A file that cannot
-// be read ("Cannot open file %s", "Line too long") adds nothing; the failure leaves as an
-// exception.
+// reads the chosen file and appends its usable lines (AppendListedFile), in order. A file that
+// cannot be read ("Cannot open file %s", "Line too long") adds nothing. Any other failure (a
+// listed file that cannot be opened, a full list) ends the appending with its exception,
+// keeping what was appended. The fill rule follows in every case.
 void OpenFileListCommand(TFileListDialog& Dialog, TListBox& Names, TIntegerList& Durations);
 
-// Appends, in order, each line that names a normal file (NormalFileExists) passing the bitmap
-// test; other lines are skipped without a word. Any other failure (a listed file that cannot
-// be opened, a full list) ends the appending with its exception, keeping what was appended. The
-// fill rule follows in every case.
-void AppendListedFiles(const std::vector<std::string>& Lines, TListBox& Names,
-                       TIntegerList& Durations);
+// Appends Line when it names a normal file (NormalFileExists) passing the bitmap test; other
+// lines are skipped without a word.
+void AppendListedFile(const std::string& Line, TListBox& Names);

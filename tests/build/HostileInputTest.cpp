@@ -347,6 +347,30 @@ INSTANTIATE_TEST_SUITE_P(
                           "CtrlZFirst", "/frames/a.bmp\r\n\x1A", 'C', false, {"/frames/a.bmp"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Millions of empty lines are read one at a time, never held together.
+TEST_F(Hostile, MillionsOfLineFeedsAreReadInBoundedMemory) {
+    const std::string path = dir.File("feeds.lst");
+    constexpr size_t Feeds = size_t{16} << 20;
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::string block(1 << 20, '\n');
+        for (size_t i = 0; i < Feeds / block.size(); ++i) {
+            out << block;
+        }
+        out << "/frames/last.bmp";
+    }
+    const TPeakGrowth peak;
+    size_t lines = 0;
+    std::string last;
+    ForEachFileListLine(path, [&](std::string&& line) {
+        ++lines;
+        last = std::move(line);
+    });
+    EXPECT_EQ(lines, Feeds + 1);
+    EXPECT_EQ(last, "/frames/last.bmp");
+    EXPECT_LT(peak.Kb(), MaxGrowthKb) << "peak memory grew by " << peak.Kb() << " KiB";
+}
+
 // ---- names that are not UTF-8 ----
 
 // Latin-1, a lone continuation byte, a cut sequence, an encoded surrogate and an overlong slash.
