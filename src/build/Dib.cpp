@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "build/InputFile.h"
+#include "common/InputFile.h"
 
 namespace {
 constexpr size_t HeadBytes = BitmapFileHeaderBytes + BitmapInfoHeaderBytes; // 54

@@ -7,7 +7,6 @@ add_library(fw_build STATIC
     ${CMAKE_CURRENT_LIST_DIR}/avi/AviIndex.cpp
     ${CMAKE_CURRENT_LIST_DIR}/avi/AviOutput.cpp
     ${CMAKE_CURRENT_LIST_DIR}/avi/AviWriter.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/InputFile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Dib.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AviBuilder.cpp)
 target_link_libraries(fw_build PUBLIC fw_common)

@@ -1,54 +1,16 @@
 #include "framelist/FileList.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "common/Exceptions.h"
+#include "common/InputFile.h"
 
 namespace {
 
 constexpr size_t BlockSize = 4096;
 constexpr size_t MaxName = 255;
 constexpr char CtrlZ = 0x1A;
-
-// Only regular files: a FIFO or device could block the read or never end.
-int OpenRegular(const std::string& name) {
-    int fd = -1;
-    if (name.find('\0') == std::string::npos) {
-        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    }
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        throw EFOpenError(name);
-    }
-    return fd;
-}
-
-// Reads until size bytes are in or the file ends.
-size_t ReadFully(int fd, char* into, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, into + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            throw EReadError();
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return done;
-}
 
 using TLineSink = std::function<void(std::string&& Line)>;
 
@@ -69,19 +31,14 @@ void SplitLines(const char* text, size_t size, const TLineSink& onLine) {
     }
 }
 
-struct TFd {
-    int fd;
-    ~TFd() { ::close(fd); }
-};
-
 // Reads the text block by block from the start of the file and hands each run of whole lines
 // to onText (null: only checks). Raises "Line too long" for a full block without a line feed
 // after its first byte.
-void ScanBlocks(int fd, const std::function<void(const char*, size_t)>& onText) {
+void ScanBlocks(TInputFile& file, const std::function<void(const char*, size_t)>& onText) {
     char block[BlockSize];
     size_t carried = 0; // the unfinished last line of the previous block
     for (;;) {
-        size_t filled = carried + ReadFully(fd, block + carried, BlockSize - carried);
+        size_t filled = carried + file.Read(block + carried, BlockSize - carried);
         bool end = filled < BlockSize;
         if (const void* z = std::memchr(block, CtrlZ, filled)) {
             filled = static_cast<size_t>(static_cast<const char*>(z) - block);
@@ -111,14 +68,12 @@ void ScanBlocks(int fd, const std::function<void(const char*, size_t)>& onText) 
 } // namespace
 
 void ForEachFileListLine(const std::string& FileName, const TLineSink& OnLine) {
-    const TFd file{OpenRegular(FileName)};
+    TInputFile file(FileName);
     // First the whole text is checked, so that a line too long anywhere adds nothing; then it
     // is read again for its lines.
-    ScanBlocks(file.fd, nullptr);
-    if (::lseek(file.fd, 0, SEEK_SET) != 0) {
-        throw EReadError();
-    }
-    ScanBlocks(file.fd, [&](const char* text, size_t size) { SplitLines(text, size, OnLine); });
+    ScanBlocks(file, nullptr);
+    file.Rewind();
+    ScanBlocks(file, [&](const char* text, size_t size) { SplitLines(text, size, OnLine); });
 }
 
 std::vector<std::string> ReadFileList(const std::string& FileName) {

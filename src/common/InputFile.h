@@ -1,5 +1,6 @@
-// Reading outside files for the builders: only regular files are opened (a directory, FIFO,
-// device or socket could block the build or never end), and reads stop at the file's end.
+// Reading outside files: only regular files are opened (a directory, FIFO, device or socket
+// could block the reader or never end), and reads stop at the file's end. Every reader of
+// bitmaps and file lists opens its files through this class.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,8 @@ public:
     // Reads up to size bytes at the current position; fewer only at the end of the file.
     // Raises EReadError when the system reports an error.
     size_t Read(void* into, size_t size);
+    // Back to the first byte, for a second reading.
+    void Rewind();
 
     // A read-only view of bytes offset .. offset + size of the file, which the view outlives;
     // null when the system refuses. Unmap releases it.

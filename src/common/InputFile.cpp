@@ -1,4 +1,4 @@
-#include "build/InputFile.h"
+#include "common/InputFile.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,12 +10,14 @@
 #include "common/Exceptions.h"
 
 TInputFile::TInputFile(const std::string& fileName) {
-    // A name with a NUL in it names no file; the system would see only its first part.
-    if (fileName.find('\0') == std::string::npos) {
-        // Non-blocking so that opening a FIFO cannot wait for a writer.
-        fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    }
     struct stat st;
+    // A name with a NUL in it names no file; the system would see only its first part. Look
+    // before opening: opening a FIFO or a device can block or have effects of its own.
+    if (fileName.find('\0') == std::string::npos && ::stat(fileName.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode)) {
+        // Non-blocking, and checked again on the open file, in case the name changed meanwhile.
+        fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    }
     if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd_ >= 0) {
             ::close(fd_);
@@ -46,6 +48,12 @@ size_t TInputFile::Read(void* into, size_t size) {
         done += static_cast<size_t>(n);
     }
     return done;
+}
+
+void TInputFile::Rewind() {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) {
+        throw EReadError();
+    }
 }
 
 TInputFile::TView TInputFile::Map(uint64_t offset, size_t size) const {
