@@ -2,7 +2,7 @@
 # its menus, Options menu and hints.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 fw_add_test(test_app
-    ${CMAKE_CURRENT_LIST_DIR}/AppTestMain.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/AppTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ApplicationTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QtDialogsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp
@@ -12,7 +12,7 @@ fw_add_test(test_app
 
 # The preview on the main window, its rules, and the BMP corpus selected in the window.
 fw_add_test(test_preview
-    ${CMAKE_CURRENT_LIST_DIR}/AppTestMain.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/AppTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PreviewTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PreviewRulesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PreviewCorpusTest.cpp
@@ -22,7 +22,7 @@ fw_add_test(test_preview
 # The Build AVI menu through the real window: builds, auto-play in a loop, and a build's effect
 # on the window's other commands and its close.
 fw_add_test(test_build_commands
-    ${CMAKE_CURRENT_LIST_DIR}/AppTestMain.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/AppTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BuildCommandsFixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BuildCommandsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BuildPlaybackTest.cpp

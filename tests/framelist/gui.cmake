@@ -2,7 +2,7 @@
 # file-list writer.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 fw_add_test(test_framelist_gui
-    ${CMAKE_CURRENT_LIST_DIR}/GuiTestMain.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/AppTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FrameListFixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditCommandsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DropTest.cpp
