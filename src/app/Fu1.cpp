@@ -124,7 +124,7 @@ void TAVIListWnd::FormCreate(QObject*) {
 void TAVIListWnd::FormClose(QObject*, TCloseAction&) {
     FrameClipboard.clear();
     FlipDurations.Clear();
-    // The held preview image's blocks are released with the preview's own state.
+    PreviewImage.Release();
     PreviewBitmap.SetSize(0, 0);
     if (DrawDibContext != nullptr) {
         DrawDibClose(DrawDibContext);
