@@ -1,5 +1,7 @@
 #include "build/player/FrameConverter.h"
 
+#include <cstring>
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
@@ -56,8 +58,15 @@ bool TFrameConverter::Convert(const AVFrame& Frame, TRgbImage& Image) {
     }
     const bool yuv = !(descriptor->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) &&
                      descriptor->nb_components >= 3;
-    const int colorspace =
-        Frame.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : Frame.colorspace;
+    // A stream may declare a colour space the enumeration does not name; reading the field as
+    // an enumeration would then be undefined, so it is read as the number it holds.
+    int declared = 0;
+    static_assert(sizeof(declared) == sizeof(Frame.colorspace));
+    std::memcpy(&declared, &Frame.colorspace, sizeof(declared));
+    const int colorspace = declared <= AVCOL_SPC_RGB || declared == AVCOL_SPC_UNSPECIFIED ||
+                                   declared >= AVCOL_SPC_NB
+                               ? SWS_CS_DEFAULT
+                               : declared;
     if (yuv && (fresh || fullRange != fullRange_ || colorspace != colorspace_)) {
         sws_setColorspaceDetails(context_, sws_getCoefficients(colorspace), fullRange,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
