@@ -88,10 +88,10 @@ BuildCommandTest::~BuildCommandTest() {
 }
 
 std::string BuildCommandTest::Bitmap(const std::string& Name, uint32_t Rgb, int Width, int Height) {
-    TBmpSpec spec;
-    spec.width = Width;
-    spec.height = Height;
-    std::vector<uint8_t> bytes = MakeBmp(spec);
+    TBmpShape shape;
+    shape.width = Width;
+    shape.height = Height;
+    std::vector<uint8_t> bytes = MakeBmp(shape);
     const size_t rowBytes = (static_cast<size_t>(Width) * 3 + 3) / 4 * 4;
     for (int y = 0; y < Height; ++y) {
         uint8_t* row = bytes.data() + 54 + y * rowBytes;

@@ -77,7 +77,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     std::vector<uint8_t> AddFrame(uint8_t seed, int32_t duration, uint16_t planes = 1) {
-        TBmpSpec s;
+        TBmpShape s;
         s.seed = seed;
         s.planes = planes;
         const std::vector<uint8_t> bmp = MakeBmp(s);

@@ -56,15 +56,15 @@ protected:
         AviTuning() = TAviTuning{};
     }
     // Writes a bitmap and adds it as the next frame; returns its bytes.
-    std::vector<uint8_t> AddFrame(const TBmpSpec& spec) {
-        const std::vector<uint8_t> bmp = MakeBmp(spec);
+    std::vector<uint8_t> AddFrame(const TBmpShape& shape) {
+        const std::vector<uint8_t> bmp = MakeBmp(shape);
         const std::string path = dir.File("f" + std::to_string(build.FileNames.size()) + ".bmp");
         WriteBytes(path, bmp);
         build.FileNames.push_back(path);
         return bmp;
     }
-    static TBmpSpec Spec(uint8_t seed, uint16_t bits = 24, int32_t w = 6, int32_t h = 4) {
-        TBmpSpec s;
+    static TBmpShape Shape(uint8_t seed, uint16_t bits = 24, int32_t w = 6, int32_t h = 4) {
+        TBmpShape s;
         s.seed = seed;
         s.bitCount = bits;
         s.width = w;
@@ -107,7 +107,7 @@ TEST_P(BuilderPositions, EachFrameIsOneKeySampleAtTheSumOfTheDurationsBeforeIt) 
     const PositionCase c = GetParam();
     std::vector<TSample> samples;
     for (size_t i = 0; i < c.positions.size(); ++i) {
-        samples.push_back({c.positions[i], PixelBlockOf(AddFrame(Spec(uint8_t(i + 1)))), true});
+        samples.push_back({c.positions[i], PixelBlockOf(AddFrame(Shape(uint8_t(i + 1)))), true});
     }
     build.durations = c.durations;
     build.BuildAVI();
@@ -126,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PositionCase{{1000000, 1000000, 1}, {0, 1000000, 2000000}, 2000001}));
 
 TEST_F(Builder, TheStreamTakesItsHeaderAndFormatFromTheFirstFrame) {
-    const std::vector<uint8_t> first = AddFrame(Spec(1, 8, 5, 3));
-    AddFrame(Spec(2, 8, 5, 3));
+    const std::vector<uint8_t> first = AddFrame(Shape(1, 8, 5, 3));
+    AddFrame(Shape(2, 8, 5, 3));
     build.durations = {1, 3};
     build.BuildAVI();
     const TRiffWalker w(build.OutputFile);
@@ -149,9 +149,9 @@ TEST_F(Builder, TheStreamTakesItsHeaderAndFormatFromTheFirstFrame) {
 }
 
 TEST_F(Builder, FramesOfAnotherSizeOrDepthAreWrittenUnchangedUnderTheFirstFormat) {
-    const std::vector<uint8_t> first = AddFrame(Spec(1, 24, 4, 3));
-    const std::vector<uint8_t> other = AddFrame(Spec(2, 8, 17, 9));
-    const std::vector<uint8_t> third = AddFrame(Spec(3, 32, 2, 2));
+    const std::vector<uint8_t> first = AddFrame(Shape(1, 24, 4, 3));
+    const std::vector<uint8_t> other = AddFrame(Shape(2, 8, 17, 9));
+    const std::vector<uint8_t> third = AddFrame(Shape(3, 32, 2, 2));
     build.BuildAVI();
     EXPECT_TRUE(build.messages.empty());
     EXPECT_EQ(TRiffWalker(build.OutputFile).StreamFormat(), FormatOf(first));
@@ -165,8 +165,8 @@ TEST_F(Builder, FramesOfAnotherSizeOrDepthAreWrittenUnchangedUnderTheFirstFormat
 class BuilderDepths : public Builder, public ::testing::WithParamInterface<uint16_t> {};
 
 TEST_P(BuilderDepths, SamplesAreEachBitmapsPixelBlock) {
-    const std::vector<uint8_t> a = AddFrame(Spec(1, GetParam(), 9, 5));
-    const std::vector<uint8_t> b = AddFrame(Spec(2, GetParam(), 9, 5));
+    const std::vector<uint8_t> a = AddFrame(Shape(1, GetParam(), 9, 5));
+    const std::vector<uint8_t> b = AddFrame(Shape(2, GetParam(), 9, 5));
     build.durations = {2, 1};
     build.BuildAVI();
     EXPECT_TRUE(build.messages.empty());
@@ -177,9 +177,9 @@ TEST_P(BuilderDepths, SamplesAreEachBitmapsPixelBlock) {
 INSTANTIATE_TEST_SUITE_P(Depths, BuilderDepths, ::testing::Values(1, 4, 8, 16, 24, 32));
 
 TEST_F(Builder, LargeFramesAreWrittenFromViewsOfTheirFilesByteForByte) {
-    const std::vector<uint8_t> a = AddFrame(Spec(1, 24, 400, 300));
-    const std::vector<uint8_t> b = AddFrame(Spec(2, 8, 700, 500)); // another depth and size
-    const std::vector<uint8_t> c = AddFrame(Spec(3, 24, 401, 301));
+    const std::vector<uint8_t> a = AddFrame(Shape(1, 24, 400, 300));
+    const std::vector<uint8_t> b = AddFrame(Shape(2, 8, 700, 500)); // another depth and size
+    const std::vector<uint8_t> c = AddFrame(Shape(3, 24, 401, 301));
     build.durations = {3, 1};
     build.BuildAVI();
     EXPECT_TRUE(build.messages.empty());
@@ -192,7 +192,7 @@ TEST_F(Builder, LargeFramesAreWrittenFromViewsOfTheirFilesByteForByte) {
 
 TEST_F(Builder, ProgressCountsFromOneToTheNumberOfNames) {
     for (int i = 0; i < 12; ++i) {
-        AddFrame(Spec(uint8_t(i)));
+        AddFrame(Shape(uint8_t(i)));
     }
     build.BuildAVI();
     ASSERT_EQ(build.progress.size(), 12u);
@@ -204,7 +204,7 @@ TEST_F(Builder, ProgressCountsFromOneToTheNumberOfNames) {
 TEST_F(Builder, EachDurationIsReadWhenItsFrameHasBeenWritten) {
     std::vector<TSample> samples;
     for (int i = 0; i < 4; ++i) {
-        samples.push_back({0, PixelBlockOf(AddFrame(Spec(uint8_t(i)))), true});
+        samples.push_back({0, PixelBlockOf(AddFrame(Shape(uint8_t(i)))), true});
     }
     build.durations = {1, 1, 1, 1};
     build.onProgress = [&](int frame) {
@@ -227,7 +227,7 @@ TEST_F(Builder, EachDurationIsReadWhenItsFrameHasBeenWritten) {
 TEST_F(Builder, DurationsBelowOneMakeTheNextWriteFailAndTheBuildGoesOn) {
     std::vector<std::vector<uint8_t>> frames;
     for (int i = 0; i < 5; ++i) {
-        frames.push_back(AddFrame(Spec(uint8_t(i))));
+        frames.push_back(AddFrame(Shape(uint8_t(i))));
     }
     // Positions 0, 1, 1 (taken), -4 (before the start), 6.
     build.durations = {1, 0, -5, 10, 1};
@@ -245,7 +245,7 @@ TEST_F(Builder, PositionsBeyondWhatAviCanAddressAreRefusedWithoutWrapping) {
     AviTuning().WriteLimit = 10 << 20; // the gap to 2^31 could never be stored here
     std::vector<std::vector<uint8_t>> frames;
     for (int i = 0; i < 4; ++i) {
-        frames.push_back(AddFrame(Spec(uint8_t(i))));
+        frames.push_back(AddFrame(Shape(uint8_t(i))));
     }
     // 0, 2^31-1, 2^32-2, 2^32+1: in 32 bits the last would wrap round to 1.
     build.durations = {INT32_MAX, INT32_MAX, 3, 1};
@@ -260,7 +260,7 @@ TEST_F(Builder, PositionsBeyondWhatAviCanAddressAreRefusedWithoutWrapping) {
 
 TEST_F(Builder, AFrameRateBelowOneBuildsAtOne) {
     for (int32_t fps : {0, -7}) {
-        AddFrame(Spec(1));
+        AddFrame(Shape(1));
         build.FPS = fps;
         build.BuildAVI();
         EXPECT_EQ(build.FPS, 1);
@@ -272,11 +272,11 @@ TEST_F(Builder, AFrameRateBelowOneBuildsAtOne) {
 // ---- failures ----
 
 TEST_F(Builder, AnInvalidBitmapIsReportedAndLeavesAnEmptySampleAtItsPosition) {
-    const std::vector<uint8_t> a = AddFrame(Spec(1));
-    TBmpSpec bad = Spec(2);
+    const std::vector<uint8_t> a = AddFrame(Shape(1));
+    TBmpShape bad = Shape(2);
     bad.planes = 3;
     AddFrame(bad);
-    const std::vector<uint8_t> c = AddFrame(Spec(3));
+    const std::vector<uint8_t> c = AddFrame(Shape(3));
     build.durations = {2, 3, 1};
     build.BuildAVI();
     EXPECT_EQ(build.messages, std::vector<std::string>{"Invalid Windows Bitmap"});
@@ -285,11 +285,11 @@ TEST_F(Builder, AnInvalidBitmapIsReportedAndLeavesAnEmptySampleAtItsPosition) {
 }
 
 TEST_F(Builder, AMissingFileEndsTheBuildAfterCompletingTheFile) {
-    const std::vector<uint8_t> a = AddFrame(Spec(1));
-    const std::vector<uint8_t> b = AddFrame(Spec(2));
+    const std::vector<uint8_t> a = AddFrame(Shape(1));
+    const std::vector<uint8_t> b = AddFrame(Shape(2));
     const std::string missing = dir.File("missing.bmp");
     build.FileNames.push_back(missing);
-    AddFrame(Spec(4));
+    AddFrame(Shape(4));
     build.durations = {1, 3, 1, 1};
     try {
         build.BuildAVI();
@@ -315,7 +315,7 @@ TEST_F(Builder, AMissingFirstFileEndsTheBuildBeforeAnyStream) {
 
 TEST_F(Builder, AnOutputThatCannotBeCreatedFailsEveryCallWithItsMessage) {
     for (int i = 0; i < 3; ++i) {
-        AddFrame(Spec(uint8_t(i)));
+        AddFrame(Shape(uint8_t(i)));
     }
     build.OutputFile = dir.File("no/such/folder/out.avi");
     build.BuildAVI();
@@ -333,7 +333,7 @@ TEST_F(Builder, AFullDiskReportsEveryFrameAndTheFileItCouldNotComplete) {
         GTEST_SKIP() << "/dev/full is not available";
     }
     for (int i = 0; i < 3; ++i) {
-        AddFrame(Spec(uint8_t(i)));
+        AddFrame(Shape(uint8_t(i)));
     }
     build.OutputFile = "/dev/full";
     build.BuildAVI();
@@ -341,10 +341,10 @@ TEST_F(Builder, AFullDiskReportsEveryFrameAndTheFileItCouldNotComplete) {
 }
 
 TEST_F(Builder, AFirstFrameThatIsNotABitmapLeavesTheStreamWithoutFormat) {
-    TBmpSpec bad = Spec(1);
+    TBmpShape bad = Shape(1);
     bad.planes = 0;
     AddFrame(bad);
-    const std::vector<uint8_t> b = AddFrame(Spec(2));
+    const std::vector<uint8_t> b = AddFrame(Shape(2));
     build.BuildAVI();
     // Read once for the format and once in the loop.
     const std::vector<std::string> want = {"Invalid Windows Bitmap", "AVIFileSetFormat",
@@ -370,7 +370,7 @@ TEST_F(Builder, AnEmptyListIsRefusedBeforeAnythingIsCreated) {
 TEST_F(Builder, AStopRequestEndsTheBuildAfterTheCurrentFrame) {
     std::vector<std::vector<uint8_t>> frames;
     for (int i = 0; i < 5; ++i) {
-        frames.push_back(AddFrame(Spec(uint8_t(i))));
+        frames.push_back(AddFrame(Shape(uint8_t(i))));
     }
     build.onProgress = [&](int frame) {
         if (frame == 2) {
@@ -389,8 +389,8 @@ TEST_F(Builder, AStopRequestEndsTheBuildAfterTheCurrentFrame) {
 }
 
 TEST_F(Builder, ABuildAskedForWhileOneRunsDoesNothing) {
-    const std::vector<uint8_t> a = AddFrame(Spec(1));
-    const std::vector<uint8_t> b = AddFrame(Spec(2));
+    const std::vector<uint8_t> a = AddFrame(Shape(1));
+    const std::vector<uint8_t> b = AddFrame(Shape(2));
     int nested = 0;
     build.onProgress = [&](int) {
         EXPECT_TRUE(build.Building());

@@ -79,11 +79,11 @@ class DibDepths : public Dib, public ::testing::WithParamInterface<DepthCase> {}
 
 TEST_P(DibDepths, BlocksAreTheFilesHeaderTableAndPixels) {
     const DepthCase c = GetParam();
-    TBmpSpec spec;
-    spec.width = 7; // rows need padding at every depth
-    spec.height = 5;
-    spec.bitCount = c.bits;
-    const std::vector<uint8_t> bmp = MakeBmp(spec);
+    TBmpShape shape;
+    shape.width = 7; // rows need padding at every depth
+    shape.height = 5;
+    shape.bitCount = c.bits;
+    const std::vector<uint8_t> bmp = MakeBmp(shape);
     dib.LoadFromFile(Write("f.bmp", bmp));
     EXPECT_TRUE(messages.texts.empty());
     EXPECT_EQ(dib.Width, 7);
@@ -107,10 +107,10 @@ INSTANTIATE_TEST_SUITE_P(Depths, DibDepths,
 // ---- colour tables and palettes ----
 
 TEST_F(Dib, AnEightBitFileWithAHundredColoursGetsAFullTableFromTheBytesBehindIt) {
-    TBmpSpec spec;
-    spec.bitCount = 8;
-    spec.clrUsed = 100;
-    const std::vector<uint8_t> bmp = MakeBmp(spec);
+    TBmpShape shape;
+    shape.bitCount = 8;
+    shape.clrUsed = 100;
+    const std::vector<uint8_t> bmp = MakeBmp(shape);
     // The table is 1024 bytes, more than the whole file holds behind the header: the rest
     // reads as zero.
     dib.LoadFromFile(Write("c.bmp", bmp));
@@ -137,18 +137,18 @@ TEST_F(Dib, AnEightBitFileWithAHundredColoursGetsAFullTableFromTheBytesBehindIt)
 }
 
 TEST_F(Dib, ATrueColourFileWithoutColoursHasAFortyByteFormatAndNoPalette) {
-    TBmpSpec spec;
-    spec.bitCount = 24;
-    dib.LoadFromFile(Write("t.bmp", MakeBmp(spec)));
+    TBmpShape shape;
+    shape.bitCount = 24;
+    dib.LoadFromFile(Write("t.bmp", MakeBmp(shape)));
     EXPECT_EQ(FormatOf(dib).size(), 40u);
     EXPECT_EQ(dib.Palette, nullptr);
 }
 
 TEST_F(Dib, ATrueColourFileWithAColourCountKeepsItAndTheTable) {
-    TBmpSpec spec;
-    spec.bitCount = 24;
-    spec.clrUsed = 5;
-    const std::vector<uint8_t> bmp = MakeBmp(spec);
+    TBmpShape shape;
+    shape.bitCount = 24;
+    shape.clrUsed = 5;
+    const std::vector<uint8_t> bmp = MakeBmp(shape);
     dib.LoadFromFile(Write("t.bmp", bmp));
     EXPECT_EQ(dib.InfoHeader.biClrUsed, 5u);
     EXPECT_EQ(dib.ColorTableSize, 20);
@@ -158,9 +158,9 @@ TEST_F(Dib, ATrueColourFileWithAColourCountKeepsItAndTheTable) {
 }
 
 TEST_F(Dib, AHugeColourCountIsKeptToSixteenBitsAndThePaletteToTheTable) {
-    TBmpSpec spec;
-    spec.bitCount = 24;
-    std::vector<uint8_t> bmp = MakeBmp(spec);
+    TBmpShape shape;
+    shape.bitCount = 24;
+    std::vector<uint8_t> bmp = MakeBmp(shape);
     SetLE32(bmp, 46, 0x40000001); // * 4 = 0x100000004, kept to 16 bits: 4
     dib.LoadFromFile(Write("h.bmp", bmp));
     EXPECT_EQ(dib.ColorTableSize, 4);
@@ -175,9 +175,9 @@ TEST_F(Dib, AHugeColourCountIsKeptToSixteenBitsAndThePaletteToTheTable) {
 }
 
 TEST_F(Dib, SixteenColoursOnAPaletteDisplayTakeTheSystemsFirstAndLastEight) {
-    TBmpSpec spec;
-    spec.bitCount = 4;
-    const std::vector<uint8_t> bmp = MakeBmp(spec);
+    TBmpShape shape;
+    shape.bitCount = 4;
+    const std::vector<uint8_t> bmp = MakeBmp(shape);
     const std::string path = Write("p.bmp", bmp);
 
     dib.LoadFromFile(path); // no system palette: the bitmap's own colours
@@ -213,12 +213,12 @@ TEST_F(Dib, AFileWithoutBmIsReadLikeAnyOther) {
 }
 
 TEST_F(Dib, PlanesOtherThanOneAreReportedAndLeaveNoBlocks) {
-    TBmpSpec good;
+    TBmpShape good;
     good.width = 9;
     good.height = 2;
     dib.LoadFromFile(Write("g.bmp", MakeBmp(good)));
     for (uint16_t planes : {0, 2, 0xFFFF}) {
-        TBmpSpec bad;
+        TBmpShape bad;
         bad.width = 50;
         bad.height = 60;
         bad.planes = planes;
@@ -288,10 +288,10 @@ class DibSizes : public Dib, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(DibSizes, DeclaredSizesTakeOnlyTheBytesTheFileHas) {
     const SizeCase c = GetParam();
-    TBmpSpec spec;
-    spec.width = 10;
-    spec.height = 10;
-    std::vector<uint8_t> bmp = MakeBmp(spec); // 54 + 320 bytes
+    TBmpShape shape;
+    shape.width = 10;
+    shape.height = 10;
+    std::vector<uint8_t> bmp = MakeBmp(shape); // 54 + 320 bytes
     if (c.fileSize) {
         SetLE32(bmp, 2, c.fileSize);
     }
@@ -332,9 +332,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DibSizes,
                          });
 
 TEST_F(Dib, AColourTableThatTheFileEndsInIsCompletedWithZeros) {
-    TBmpSpec spec;
-    spec.bitCount = 8;
-    std::vector<uint8_t> bmp = MakeBmp(spec);
+    TBmpShape shape;
+    shape.bitCount = 8;
+    std::vector<uint8_t> bmp = MakeBmp(shape);
     bmp.resize(54 + 10);
     dib.LoadFromFile(Write("t.bmp", bmp));
     const std::vector<uint8_t> format = FormatOf(dib);
@@ -347,9 +347,9 @@ TEST_F(Dib, AColourTableThatTheFileEndsInIsCompletedWithZeros) {
 // ---- files that cannot be read ----
 
 TEST_F(Dib, AFileThatCannotBeOpenedRaisesAndLeavesTheReaderCleared) {
-    TBmpSpec spec;
-    spec.width = 3;
-    dib.LoadFromFile(Write("g.bmp", MakeBmp(spec)));
+    TBmpShape shape;
+    shape.width = 3;
+    dib.LoadFromFile(Write("g.bmp", MakeBmp(shape)));
     ::mkfifo(dir.File("fifo.bmp").c_str(), 0600);
     const std::string names[] = {dir.File("missing.bmp"), dir.Path(), dir.File("fifo.bmp"),
                                  dir.File("g.bmp") + std::string(1, '\0') + "x"};
@@ -385,10 +385,10 @@ class DibMapped : public Dib, public ::testing::WithParamInterface<MapCase> {};
 
 TEST_P(DibMapped, AViewHoldsTheSameBytesAsACopy) {
     const MapCase c = GetParam();
-    TBmpSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    std::vector<uint8_t> bmp = MakeBmp(spec);
+    TBmpShape shape;
+    shape.width = c.width;
+    shape.height = c.height;
+    std::vector<uint8_t> bmp = MakeBmp(shape);
     if (c.fileSize) {
         SetLE32(bmp, 2, c.fileSize);
     }
@@ -422,10 +422,10 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(Dib, AViewOfAFileCutShortMakesTheWriteFailInsteadOfCrashing) {
-    TBmpSpec spec;
-    spec.width = 400;
-    spec.height = 300;
-    const std::string path = Write("cut.bmp", MakeBmp(spec));
+    TBmpShape shape;
+    shape.width = 400;
+    shape.height = 300;
+    const std::string path = Write("cut.bmp", MakeBmp(shape));
     dib.MapPixels = true;
     dib.LoadFromFile(path);
     ASSERT_TRUE(dib.PixelsMapped());

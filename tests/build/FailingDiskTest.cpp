@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 
 const std::string WriteError = "Error writing Image.";
 
-TBmpSpec Spec(int32_t w, int32_t h, uint16_t bits, uint8_t seed) {
-    TBmpSpec s;
+TBmpShape Shape(int32_t w, int32_t h, uint16_t bits, uint8_t seed) {
+    TBmpShape s;
     s.width = w;
     s.height = h;
     s.bitCount = bits;
@@ -46,12 +46,12 @@ protected:
         AviTuning().SegmentSize = 4096;
         AviTuning().SuperIndexEntries = 64;
         AVIFileInit();
-        const TBmpSpec specs[] = {Spec(16, 8, 24, 1), Spec(5, 3, 8, 2),   Spec(300, 300, 24, 3),
-                                  Spec(7, 5, 4, 4),   Spec(16, 8, 24, 5), Spec(16, 8, 24, 6)};
+        const TBmpShape shapes[] = {Shape(16, 8, 24, 1), Shape(5, 3, 8, 2),   Shape(300, 300, 24, 3),
+                                  Shape(7, 5, 4, 4),   Shape(16, 8, 24, 5), Shape(16, 8, 24, 6)};
         int64_t pos = 0;
-        for (const TBmpSpec& spec : specs) {
+        for (const TBmpShape& shape : shapes) {
             const std::string path = dir.File("f" + std::to_string(frames.size()) + ".bmp");
-            frames.push_back(MakeBmp(spec));
+            frames.push_back(MakeBmp(shape));
             WriteBytes(path, frames.back());
             build.FileNames.push_back(path);
             positions.push_back(pos);

@@ -21,7 +21,7 @@ void SetLE32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     }
 }
 
-std::vector<uint8_t> MakeBmp(const TBmpSpec& s) {
+std::vector<uint8_t> MakeBmp(const TBmpShape& s) {
     const uint32_t tableEntries =
         s.bitCount <= 8 ? (s.clrUsed ? s.clrUsed : (1u << s.bitCount)) : s.clrUsed;
     const uint32_t rows = static_cast<uint32_t>(s.height < 0 ? -s.height : s.height);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-struct TBmpSpec {
+struct TBmpShape {
     int32_t width = 4;
     int32_t height = 3; // negative: top row first
     uint16_t bitCount = 24;
@@ -17,7 +17,7 @@ struct TBmpSpec {
 
 // A complete .BMP file: headers, colour table (up to 8 bits) and padded rows; bfSize is the
 // file's size and bfOffBits the offset of the rows.
-std::vector<uint8_t> MakeBmp(const TBmpSpec& spec);
+std::vector<uint8_t> MakeBmp(const TBmpShape& shape);
 // The pixel block of a file made by MakeBmp (or any file whose header is sound).
 std::vector<uint8_t> PixelBlockOf(const std::vector<uint8_t>& bmp);
 

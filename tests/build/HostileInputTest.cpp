@@ -124,7 +124,7 @@ protected:
 
 // The sound frame that the hostile ones are made from: 16 x 8 at 24 bits, 384 bytes of pixels.
 std::vector<uint8_t> Sound() {
-    TBmpSpec s;
+    TBmpShape s;
     s.width = 16;
     s.height = 8;
     return MakeBmp(s);
@@ -154,7 +154,7 @@ std::vector<uint8_t> Patched(std::vector<uint8_t> b,
 }
 
 std::vector<uint8_t> Huge(uint16_t bits, uint32_t compression, size_t dataBytes) {
-    TBmpSpec s;
+    TBmpShape s;
     s.width = 1;
     s.height = 1;
     s.bitCount = bits;
@@ -391,9 +391,9 @@ TEST_F(OddNames, ReachEveryReaderByteForByte) {
     const std::string folder = Folder();
     std::vector<TSample> samples;
     for (size_t i = 0; i < NonUtf8Names.size(); ++i) {
-        TBmpSpec spec;
-        spec.seed = static_cast<uint8_t>(i + 1);
-        const std::vector<uint8_t> bmp = MakeBmp(spec);
+        TBmpShape shape;
+        shape.seed = static_cast<uint8_t>(i + 1);
+        const std::vector<uint8_t> bmp = MakeBmp(shape);
         const std::string path = folder + "/" + NonUtf8Names[i];
         WriteBytes(path, bmp);
         SCOPED_TRACE(path);
@@ -424,8 +424,8 @@ TEST_F(OddNames, ReachEveryReaderByteForByte) {
 
 TEST_F(OddNames, AreQuotedExactlyWhenTheFileIsMissing) {
     const std::string folder = Folder();
-    TBmpSpec spec;
-    const std::vector<uint8_t> bmp = MakeBmp(spec);
+    TBmpShape shape;
+    const std::vector<uint8_t> bmp = MakeBmp(shape);
     WriteBytes(folder + "/first.bmp", bmp);
     for (const std::string& name : NonUtf8Names) {
         const std::string missing = folder + "/" + name;
@@ -477,8 +477,8 @@ TEST_F(OddNames, SurviveAFileListRoundTrip) {
 // its first part. It names no file for any reader.
 TEST_F(OddNames, ANameWithANulByteNamesNoFile) {
     const std::string folder = Folder();
-    TBmpSpec spec;
-    const std::vector<uint8_t> bmp = MakeBmp(spec);
+    TBmpShape shape;
+    const std::vector<uint8_t> bmp = MakeBmp(shape);
     const std::string prefix = folder + "/a.bmp";
     WriteBytes(prefix, bmp);
     const std::string name = prefix + std::string(1, '\0') + "junk.bmp";
@@ -565,9 +565,9 @@ TEST_P(SwappedFrame, EndsTheBuildWithCannotOpenAndACompleteFile) {
     const TSwapCase& c = GetParam();
     std::vector<std::vector<uint8_t>> frames;
     for (uint8_t i = 0; i < 3; ++i) {
-        TBmpSpec spec;
-        spec.seed = i;
-        frames.push_back(MakeBmp(spec));
+        TBmpShape shape;
+        shape.seed = i;
+        frames.push_back(MakeBmp(shape));
         build.FileNames.push_back(Write("f" + std::to_string(i) + ".bmp", frames.back()));
     }
     const std::string swapped = build.FileNames[1];
@@ -621,9 +621,9 @@ INSTANTIATE_TEST_SUITE_P(
 class SwappedOutput : public Hostile, public ::testing::WithParamInterface<TSwap> {};
 
 TEST_P(SwappedOutput, FailsEveryCallWithItsMessageAndIsLeftAsItIs) {
-    TBmpSpec spec;
+    TBmpShape shape;
     for (int i = 0; i < 2; ++i) {
-        build.FileNames.push_back(Write("f" + std::to_string(i) + ".bmp", MakeBmp(spec)));
+        build.FileNames.push_back(Write("f" + std::to_string(i) + ".bmp", MakeBmp(shape)));
     }
     SwapFor(build.OutputFile, GetParam());
     TFifoGuard guard(build.OutputFile);
@@ -655,12 +655,12 @@ TEST_F(Hostile, SixteenThousandThreeHundredSixtyEightFramesBuildAndPlayInBounded
     std::vector<std::vector<uint8_t>> kinds;
     std::vector<std::string> paths;
     for (uint8_t i = 0; i < 16; ++i) {
-        TBmpSpec spec;
-        spec.width = 2;
-        spec.height = 2;
-        spec.seed = i;
-        kinds.push_back(PixelBlockOf(MakeBmp(spec)));
-        paths.push_back(Write("k" + std::to_string(i) + ".bmp", MakeBmp(spec)));
+        TBmpShape shape;
+        shape.width = 2;
+        shape.height = 2;
+        shape.seed = i;
+        kinds.push_back(PixelBlockOf(MakeBmp(shape)));
+        paths.push_back(Write("k" + std::to_string(i) + ".bmp", MakeBmp(shape)));
     }
     std::vector<TSample> samples;
     int64_t pos = 0;

@@ -35,7 +35,7 @@ protected:
     }
     std::string Bitmap(const std::string& name) {
         const std::string path = dir.File(name);
-        WriteBytes(path, MakeBmp(TBmpSpec{}));
+        WriteBytes(path, MakeBmp(TBmpShape{}));
         return path;
     }
     void Save(const std::string& file) {

@@ -120,7 +120,7 @@ protected:
         return text;
     }
     std::string Frame(int i, int width = 32, int height = 24) {
-        TBmpSpec s;
+        TBmpShape s;
         s.width = width;
         s.height = height;
         s.seed = static_cast<uint8_t>(i + 1);

@@ -149,7 +149,7 @@ protected:
     void SetUp() override {
         AVIFileInit();
         for (uint8_t i = 0; i < 3; ++i) {
-            TBmpSpec s;
+            TBmpShape s;
             s.seed = i;
             frames.push_back(MakeBmp(s));
             WriteBytes(dir.File("f" + std::to_string(i) + ".bmp"), frames.back());
@@ -293,7 +293,7 @@ TEST_F(CliProgram, FileListsAndTheCommonDurationAndRate) {
 }
 
 TEST_F(CliProgram, AnInvalidFrameIsReportedAndTheExitStatusSaysSo) {
-    TBmpSpec bad;
+    TBmpShape bad;
     bad.planes = 2;
     WriteBytes(dir.File("bad.bmp"), MakeBmp(bad));
     const std::string out = dir.File("i.avi");

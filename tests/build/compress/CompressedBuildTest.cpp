@@ -155,7 +155,7 @@ struct TDepthCase {
 };
 
 std::vector<uint8_t> MakeRle8(int width, int height, uint8_t seed) {
-    TBmpSpec s;
+    TBmpShape s;
     s.width = width;
     s.height = height;
     s.bitCount = 8;
@@ -185,7 +185,7 @@ TEST_P(EveryDepth, ReachesTheMovieAsTheDecoderSeesIt) {
     }
     std::vector<std::vector<uint8_t>> files;
     for (uint8_t seed = 1; seed <= 2; ++seed) {
-        TBmpSpec s;
+        TBmpShape s;
         s.width = 24;
         s.height = 10;
         s.bitCount = GetParam().bits;
