@@ -10,47 +10,11 @@
 #include "display/DrawDib.h"
 #include "display/PreviewRender.h"
 
+#include "support/BmpSuite.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path Suite() {
-    return fs::path(FW_TESTDATA) / "bmpsuite";
-}
-
-std::vector<std::string> CorpusFiles() {
-    std::vector<std::string> files;
-    for (const char* group : {"g", "q", "b", "x"}) {
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(Suite() / group, ec)) {
-            if (e.path().extension() == ".bmp") {
-                files.push_back(std::string(group) + "/" + e.path().filename().string());
-            }
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-// The reference images listed for a file, the intended display first.
-std::vector<std::string> References(const std::string& File) {
-    std::ifstream in(Suite() / "reference.tsv");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string name, image;
-        if (std::getline(fields, name, '\t') && name == File) {
-            std::vector<std::string> images;
-            while (fields >> image) {
-                if (image != "-") {
-                    images.push_back(image);
-                }
-            }
-            return images;
-        }
-    }
-    return {};
-}
 
 // The good files the window draws. The others fail the bitmap test (108- and 124-byte
 // headers), the header check (core headers) or the drawing layer (colour masks after the
