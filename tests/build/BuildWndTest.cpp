@@ -20,24 +20,6 @@
 
 namespace {
 
-class QtEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        app_ = new QApplication(argc_, argv_);
-    }
-    void TearDown() override { delete app_; }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "test_buildwnd";
-    char* argv_[2] = {name_, nullptr};
-    QApplication* app_ = nullptr;
-};
-const testing::Environment* const registered = testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 // True while the AVI library is started: only then does AVIFileOpen create files.
 bool LibraryStarted(const TTempDir& dir) {
     PAVIFILE f = nullptr;

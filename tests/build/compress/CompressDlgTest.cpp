@@ -23,24 +23,6 @@
 
 namespace {
 
-class QtEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        app_ = new QApplication(argc_, argv_);
-    }
-    void TearDown() override { delete app_; }
-
-private:
-    int argc_ = 1;
-    char name_[24] = "test_compress_dialog";
-    char* argv_[2] = {name_, nullptr};
-    QApplication* app_ = nullptr;
-};
-const testing::Environment* const registered = testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 constexpr FOURCC MSVC = mmioFOURCC('M', 'S', 'V', 'C');
 constexpr FOURCC MJPG = mmioFOURCC('M', 'J', 'P', 'G');
 
