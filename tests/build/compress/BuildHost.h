@@ -9,6 +9,18 @@
 #include "build/AviBuilder.h"
 #include "build/compress/SaveOptions.h"
 
+// The options block as the compressed build presets it: MS Video 1, a key frame every 7
+// frames, quality 6500, values valid.
+inline AVICOMPRESSOPTIONS Presets() {
+    AVICOMPRESSOPTIONS o{};
+    o.fccType = streamtypeVIDEO;
+    o.fccHandler = mmioFOURCC('M', 'S', 'V', 'C');
+    o.dwKeyFrameEvery = 7;
+    o.dwQuality = 6500;
+    o.dwFlags = AVICOMPRESSF_VALID;
+    return o;
+}
+
 class TCompressHost : public TAviBuilder {
 public:
     TCompressHost();

@@ -21,20 +21,12 @@
 #include "build/compress/Movie.h"
 #include "support/FakeDialogs.h"
 
+#include "build/compress/BuildHost.h"
+
 namespace {
 
 constexpr FOURCC MSVC = mmioFOURCC('M', 'S', 'V', 'C');
 constexpr FOURCC MJPG = mmioFOURCC('M', 'J', 'P', 'G');
-
-AVICOMPRESSOPTIONS Presets() {
-    AVICOMPRESSOPTIONS o;
-    o.fccType = streamtypeVIDEO;
-    o.fccHandler = MSVC;
-    o.dwKeyFrameEvery = 7;
-    o.dwQuality = 6500;
-    o.dwFlags = AVICOMPRESSF_VALID;
-    return o;
-}
 
 std::vector<const TCompressor*> ListFor(int width, int height) {
     return AcceptingCompressors(width, height);

@@ -10,20 +10,12 @@
 #include "build/compress/Compressors.h"
 #include "build/compress/SaveOptions.h"
 
+#include "build/compress/BuildHost.h"
+
 namespace {
 
 constexpr FOURCC MSVC = mmioFOURCC('M', 'S', 'V', 'C');
 constexpr FOURCC MJPG = mmioFOURCC('M', 'J', 'P', 'G');
-
-AVICOMPRESSOPTIONS Presets() {
-    AVICOMPRESSOPTIONS o;
-    o.fccType = streamtypeVIDEO;
-    o.fccHandler = MSVC;
-    o.dwKeyFrameEvery = 7;
-    o.dwQuality = 6500;
-    o.dwFlags = AVICOMPRESSF_VALID;
-    return o;
-}
 
 // A file and its stream announcing width x height frames.
 class SaveOptions : public ::testing::Test {
