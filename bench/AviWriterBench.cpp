@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "build/avi/Avi.h"
+#include "avi/Avi.h"
 
 namespace {
 

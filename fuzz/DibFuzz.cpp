@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "FuzzFile.h"
-#include "build/Dib.h"
-#include "build/avi/Avi.h"
-#include "build/compress/AviCompress.h"
-#include "build/compress/Compressors.h"
+#include "builder/Dib.h"
+#include "avi/Avi.h"
+#include "compress/AviCompress.h"
+#include "compress/Compressors.h"
 #include "common/Exceptions.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "FuzzFile.h"
-#include "build/player/MoviePlayback.h"
-#include "build/player/PlayerClock.h"
+#include "player/MoviePlayback.h"
+#include "player/PlayerClock.h"
 #include "common/Exceptions.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "build/avi/Avi.h"
+#include "avi/Avi.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -13,6 +13,6 @@ if(NOT TARGET fw_fuzz_bodies)
         ${CMAKE_CURRENT_LIST_DIR}/FileListFuzz.cpp
         ${CMAKE_CURRENT_LIST_DIR}/PlayerFuzz.cpp)
     target_include_directories(fw_fuzz_bodies PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-    target_link_libraries(fw_fuzz_bodies PUBLIC fw_display fw_framelist fw_build fw_player)
+    target_link_libraries(fw_fuzz_bodies PUBLIC fw_display fw_framelist fw_builder fw_player)
     set_target_properties(fw_fuzz_bodies PROPERTIES AUTOMOC OFF)
 endif()

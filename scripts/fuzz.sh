@@ -40,7 +40,7 @@ fi
 cmake --build "$build" --target fw_fuzz -j "$(nproc)"
 
 out=fuzz-out
-suite=../shared/testdata/bmpsuite
+suite=tests/data/bmpsuite
 rm -rf "$out/seeds"
 "$build/fuzz/fw_fuzz_seeds" "$out/seeds"
 

@@ -14,8 +14,8 @@
 #include "app/Application.h"
 #include "app/Fu1.h"
 #include "app/MenuItem.h"
-#include "build/Fbwnd.h"
-#include "build/player/MediaPlayer.h"
+#include "builder/Fbwnd.h"
+#include "player/MediaPlayer.h"
 #include "controls/Aspedit.h"
 #include "display/ListBox.h"
 

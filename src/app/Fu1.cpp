@@ -23,7 +23,7 @@
 #include "app/MenuItem.h"
 #include "app/Options.h"
 #include "app/OutputFile.h"
-#include "build/player/MediaPlayer.h"
+#include "player/MediaPlayer.h"
 #include "controls/AlignLayout.h"
 #include "controls/Aspedit.h"
 #include "controls/DropFiles.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "build/AviBuilder.h"
+#include "builder/AviBuilder.h"
 
 class TBatchBuilder : public TAviBuilder {
 public:

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <new>
 
-#include "build/avi/Avi.h"
+#include "avi/Avi.h"
 #include "cli/BatchBuilder.h"
 #include "cli/CliCompress.h"
 #include "cli/CliOptions.h"

@@ -1,6 +1,6 @@
 #include "cli/CliCompress.h"
 
-#include "build/compress/Compressors.h"
+#include "compress/Compressors.h"
 
 extern "C" {
 #include <libavcodec/codec.h>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "build/compress/SaveOptions.h"
+#include "compress/SaveOptions.h"
 #include "cli/CliOptions.h"
 
 // A dialog that confirms at once: the block as the build presets it, with the compressor of

@@ -3,8 +3,8 @@
 #include <QCommandLineParser>
 #include <QFile>
 
-#include "build/compress/CompressOptions.h"
-#include "build/compress/Compressors.h"
+#include "compress/CompressOptions.h"
+#include "compress/Compressors.h"
 #include "framelist/FileList.h"
 
 namespace {

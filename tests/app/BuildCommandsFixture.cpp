@@ -13,10 +13,10 @@
 #include <memory>
 
 #include "app/Application.h"
-#include "build/Fbwnd.h"
-#include "build/Fixtures.h"
-#include "build/player/MediaPlayer.h"
-#include "build/player/MovieWnd.h"
+#include "builder/Fbwnd.h"
+#include "support/Fixtures.h"
+#include "player/MediaPlayer.h"
+#include "player/MovieWnd.h"
 #include "controls/Aspedit.h"
 #include "display/ListBox.h"
 

@@ -13,8 +13,8 @@
 
 #include "app/Fu1.h"
 #include "app/MenuItem.h"
-#include "build/AviCheck.h"
-#include "build/player/PlayerClock.h"
+#include "support/AviCheck.h"
+#include "player/PlayerClock.h"
 #include "support/FakeDialogs.h"
 
 class TBuildWnd;

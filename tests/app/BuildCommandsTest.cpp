@@ -8,10 +8,10 @@
 #include <filesystem>
 
 #include "BuildCommandsFixture.h"
-#include "build/Demux.h"
-#include "build/Fbwnd.h"
-#include "build/player/MediaPlayer.h"
-#include "build/player/MovieWnd.h"
+#include "support/Demux.h"
+#include "builder/Fbwnd.h"
+#include "player/MediaPlayer.h"
+#include "player/MovieWnd.h"
 #include "controls/Aspedit.h"
 #include "display/ListBox.h"
 

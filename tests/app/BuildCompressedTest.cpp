@@ -5,11 +5,11 @@
 #include <cstdlib>
 
 #include "BuildCommandsFixture.h"
-#include "build/Fbwnd.h"
-#include "build/compress/AviCompress.h"
-#include "build/compress/Movie.h"
-#include "build/compress/SaveOptions.h"
-#include "build/player/MediaPlayer.h"
+#include "builder/Fbwnd.h"
+#include "compress/AviCompress.h"
+#include "support/Movie.h"
+#include "compress/SaveOptions.h"
+#include "player/MediaPlayer.h"
 #include "display/ListBox.h"
 
 namespace {

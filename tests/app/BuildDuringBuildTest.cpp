@@ -4,8 +4,8 @@
 #include <QTimer>
 
 #include "BuildCommandsFixture.h"
-#include "build/Fbwnd.h"
-#include "build/player/MediaPlayer.h"
+#include "builder/Fbwnd.h"
+#include "player/MediaPlayer.h"
 #include "display/ListBox.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <QLineEdit>
 
 #include "BuildCommandsFixture.h"
-#include "build/player/MediaPlayer.h"
-#include "build/player/MovieWnd.h"
+#include "player/MediaPlayer.h"
+#include "player/MovieWnd.h"
 #include "display/ListBox.h"
 
 namespace {

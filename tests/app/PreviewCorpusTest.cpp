@@ -81,7 +81,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PreviewCorpus);
 
 TEST(PreviewCorpusFiles, ArePresent) {
     if (!fs::exists(Suite() / "reference.tsv")) {
-        GTEST_SKIP() << "BMP corpus not found at " << Suite() << "; corpus tests skipped";
+        FAIL() << "BMP corpus not found at " << Suite();
     }
     for (const std::string& f : GoodFilesDrawn) {
         EXPECT_TRUE(fs::exists(Suite() / f)) << f;

@@ -28,4 +28,4 @@ fw_add_test(test_build_commands
     ${CMAKE_CURRENT_LIST_DIR}/BuildPlaybackTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BuildDuringBuildTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BuildCompressedTest.cpp
-    LIBS fw_app fw_compress_testsupport fw_build_testsupport Qt6::Test)
+    LIBS fw_app fw_builder_testsupport Qt6::Test)

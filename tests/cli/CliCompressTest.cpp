@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "build/Fixtures.h"
-#include "build/RiffWalker.h"
-#include "build/compress/Compressors.h"
-#include "build/compress/Movie.h"
+#include "support/Fixtures.h"
+#include "support/RiffWalker.h"
+#include "compress/Compressors.h"
+#include "support/Movie.h"
 #include "cli/BatchRun.h"
 #include "cli/CliCompress.h"
 #include "cli/CliOptions.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "build/AviCheck.h"
-#include "build/Fixtures.h"
-#include "build/RiffWalker.h"
-#include "build/avi/Avi.h"
+#include "support/AviCheck.h"
+#include "support/Fixtures.h"
+#include "support/RiffWalker.h"
+#include "avi/Avi.h"
 #include "cli/BatchBuilder.h"
 #include "cli/CliOptions.h"
 #include "cli/ProgressLine.h"

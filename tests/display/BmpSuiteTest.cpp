@@ -167,7 +167,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BmpSuite);
 
 TEST(BmpSuiteCorpus, IsPresent) {
     if (!fs::exists(Suite() / "reference.tsv")) {
-        GTEST_SKIP() << "BMP corpus not found at " << Suite() << "; corpus tests skipped";
+        FAIL() << "BMP corpus not found at " << Suite();
     }
     EXPECT_GT(CorpusFiles().size(), 80u);
     for (const std::string& f : PreviewDraws) {

@@ -119,7 +119,7 @@ class BitmapTargetCorpus : public testing::TestWithParam<std::string> {};
 TEST_P(BitmapTargetCorpus, EveryCorpusFileRunsClean) {
     const fs::path suite = fs::path(FW_TESTDATA) / "bmpsuite";
     if (!fs::is_directory(suite)) {
-        GTEST_SKIP() << "BMP corpus not found at " << suite;
+        FAIL() << "BMP corpus not found at " << suite;
     }
     const TFuzzTarget* target = FindFuzzTarget(GetParam());
     ASSERT_NE(target, nullptr);

@@ -1,0 +1,33 @@
+// The index of one RIFF segment as the writer keeps it: runs of chunks rather than one entry
+// per position, so a long stretch of skipped positions costs one run. Written out as the
+// segment's OpenDML standard index (ix00) and, for the first segment, the AVI 1.0 idx1.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "avi/AviOutput.h"
+#include "avi/WinTypes.h"
+
+// A written sample (Count 1), or Count skipped positions: empty chunks 8 bytes apart.
+struct TIndexRun {
+    uint64_t Offset = 0; // file offset of the first chunk's header
+    uint32_t Size = 0;   // data bytes of each chunk
+    uint32_t Count = 1;
+    bool Key = false;
+};
+
+constexpr uint64_t StandardIndexBytes(uint64_t entries) {
+    return 8 + 24 + 8 * entries;
+}
+constexpr uint64_t Idx1Bytes(uint64_t entries) {
+    return 8 + 16 * entries;
+}
+
+// Queues the 'ix00' chunk for entries chunks with id chunkId; offsets count from base (the
+// segment's 'movi' tag).
+void PutStandardIndex(TAviOutput& out, FOURCC chunkId, uint64_t base,
+                      const std::vector<TIndexRun>& runs, uint32_t entries);
+// Queues the 'idx1' chunk; offsets count from moviTag, the position of the 'movi' tag.
+void PutIdx1(TAviOutput& out, FOURCC chunkId, uint64_t moviTag, const std::vector<TIndexRun>& runs,
+             uint32_t entries);

@@ -1,0 +1,512 @@
+#include "avi/AviWriter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t AVIF_HASINDEX = 0x10;
+constexpr uint32_t AVIF_ISINTERLEAVED = 0x100;
+constexpr uint32_t AVIF_TRUSTCKTYPE = 0x800;
+constexpr uint32_t BiRgb = 0;
+constexpr uint32_t BiBitfields = 3;
+
+constexpr uint64_t MainHeaderBytes = 56;
+constexpr uint64_t StreamHeaderBytes = 56;
+constexpr uint64_t ExtHeaderBytes = 248; // dmlh
+constexpr uint64_t SuperIndexHead = 24;
+constexpr uint64_t SuperIndexEntryBytes = 16;
+constexpr uint64_t MaxSegment = uint64_t{1} << 31; // keeps RIFF sizes and ix00 offsets in 32 bits
+constexpr int32_t MaxFormatBytes = 16 << 20;
+constexpr uint32_t EmptyChunksPerBlock = 8192;
+
+uint32_t Clamp32(uint64_t v) {
+    return static_cast<uint32_t>(std::min<uint64_t>(v, 0xFFFFFFFFu));
+}
+
+// Little-endian bytes of a header under construction.
+class TBytes {
+public:
+    void U16(uint16_t v) {
+        Grow(2, [&](uint8_t* p) { PutLE16(p, v); });
+    }
+    void U32(uint32_t v) {
+        Grow(4, [&](uint8_t* p) { PutLE32(p, v); });
+    }
+    void U64(uint64_t v) {
+        Grow(8, [&](uint8_t* p) { PutLE64(p, v); });
+    }
+    void Tag(const char* t) { U32(mmioFOURCC(t[0], t[1], t[2], t[3])); }
+    void Bytes(const void* data, size_t n) {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        v.insert(v.end(), p, p + n);
+    }
+    void Zeros(size_t n) { v.resize(v.size() + n, 0); }
+    // Starts a chunk (or LIST) whose size is filled in by End.
+    size_t Begin(const char* tag) {
+        Tag(tag);
+        U32(0);
+        return v.size();
+    }
+    void End(size_t begun) {
+        PutLE32(v.data() + begun - 4, static_cast<uint32_t>(v.size() - begun));
+    }
+    std::vector<uint8_t> v;
+
+private:
+    template <class F> void Grow(size_t n, F put) {
+        v.resize(v.size() + n);
+        put(v.data() + v.size() - n);
+    }
+};
+
+} // namespace
+
+void TAviWriter::AddStream(const AVISTREAMINFO& info) {
+    hasStream_ = true;
+    info_ = info;
+}
+
+HRESULT TAviWriter::SetFormat(const void* format, int32_t size) {
+    if (format == nullptr || size <= 0) {
+        return AVIERR_BADPARAM;
+    }
+    if (size > MaxFormatBytes) {
+        return AVIERR_BADSIZE;
+    }
+    const uint8_t* p = static_cast<const uint8_t*>(format);
+    if (headerWritten_) {
+        // The header is laid out; only the format already there can be confirmed.
+        const bool same = static_cast<size_t>(size) == format_.size() &&
+                          std::memcmp(p, format_.data(), format_.size()) == 0;
+        return same ? AVIERR_OK : AVIERR_UNSUPPORTED;
+    }
+    format_.assign(p, p + size);
+    return AVIERR_OK;
+}
+
+HRESULT TAviWriter::SetHandler(FOURCC fccHandler) {
+    if (headerWritten_) {
+        return AVIERR_UNSUPPORTED;
+    }
+    info_.fccHandler = fccHandler;
+    return AVIERR_OK;
+}
+
+AVISTREAMINFO TAviWriter::Info() const {
+    AVISTREAMINFO info = info_;
+    info.dwLength = Clamp32(length_);
+    info.dwSuggestedBufferSize = std::max(info_.dwSuggestedBufferSize, largest_);
+    return info;
+}
+
+uint64_t TAviWriter::HeaderBytes() const {
+    uint64_t n = 12 + 12 + 8 + MainHeaderBytes; // RIFF, LIST hdrl, avih
+    if (hasStream_) {
+        n += 12 + 8 + StreamHeaderBytes;                                // LIST strl, strh
+        n += 8 + format_.size() + (format_.size() & 1);                 // strf
+        n += 8 + SuperIndexHead + SuperIndexEntryBytes * superEntries_; // indx
+    }
+    n += 12 + 8 + ExtHeaderBytes; // LIST odml, dmlh
+    return n + 12;                // LIST movi
+}
+
+std::vector<uint8_t> TAviWriter::MakeHeader() const {
+    const TSegment* first = segments_.empty() ? nullptr : &segments_[0];
+    const AVISTREAMINFO info = Info();
+    TBytes b;
+    const size_t riff = b.Begin("RIFF");
+    b.Tag("AVI ");
+    const size_t hdrl = b.Begin("LIST");
+    b.Tag("hdrl");
+
+    const size_t avih = b.Begin("avih");
+    uint32_t width = static_cast<uint32_t>(info.rcFrame.right - info.rcFrame.left);
+    uint32_t height = static_cast<uint32_t>(info.rcFrame.bottom - info.rcFrame.top);
+    if (format_.size() >= BitmapInfoHeaderBytes) {
+        const BITMAPINFOHEADER bi = ReadBitmapInfoHeader(format_.data());
+        width = static_cast<uint32_t>(bi.biWidth);
+        height = static_cast<uint32_t>(bi.biHeight < 0 ? -int64_t{bi.biHeight} : bi.biHeight);
+    }
+    const uint64_t usPerFrame =
+        info.dwRate ? (uint64_t{1000000} * info.dwScale + info.dwRate / 2) / info.dwRate : 0;
+    const uint64_t bytesPerSec = info.dwScale ? uint64_t{largest_} * info.dwRate / info.dwScale : 0;
+    b.U32(Clamp32(usPerFrame));
+    b.U32(Clamp32(bytesPerSec));
+    b.U32(0); // dwPaddingGranularity
+    b.U32((first && first->HasIdx1 ? AVIF_HASINDEX : 0) | AVIF_ISINTERLEAVED | AVIF_TRUSTCKTYPE);
+    b.U32(first ? first->Entries : 0); // dwTotalFrames: the first segment's
+    b.U32(0);                          // dwInitialFrames
+    b.U32(hasStream_ ? 1 : 0);
+    b.U32(info.dwSuggestedBufferSize);
+    b.U32(width);
+    b.U32(height);
+    b.Zeros(16);
+    b.End(avih);
+
+    if (hasStream_) {
+        const size_t strl = b.Begin("LIST");
+        b.Tag("strl");
+        const size_t strh = b.Begin("strh");
+        b.U32(info.fccType);
+        b.U32(info.fccHandler);
+        b.U32(info.dwFlags);
+        b.U16(info.wPriority);
+        b.U16(info.wLanguage);
+        b.U32(info.dwInitialFrames);
+        b.U32(info.dwScale);
+        b.U32(info.dwRate);
+        b.U32(info.dwStart);
+        b.U32(info.dwLength);
+        b.U32(info.dwSuggestedBufferSize);
+        b.U32(info.dwQuality);
+        b.U32(info.dwSampleSize);
+        b.U16(static_cast<uint16_t>(info.rcFrame.left));
+        b.U16(static_cast<uint16_t>(info.rcFrame.top));
+        b.U16(static_cast<uint16_t>(info.rcFrame.right));
+        b.U16(static_cast<uint16_t>(info.rcFrame.bottom));
+        b.End(strh);
+
+        const size_t strf = b.Begin("strf");
+        b.Bytes(format_.data(), format_.size());
+        b.End(strf);
+        b.Zeros(format_.size() & 1);
+
+        const size_t indx = b.Begin("indx");
+        uint32_t inUse = 0;
+        for (const TSegment& s : segments_) {
+            inUse += s.Closed && s.IndexPos != 0 ? 1 : 0;
+        }
+        b.U16(4); // wLongsPerEntry
+        b.U16(0); // bIndexSubType 0, bIndexType AVI_INDEX_OF_INDEXES
+        b.U32(inUse);
+        b.U32(chunkId_);
+        b.Zeros(12);
+        uint32_t used = 0;
+        for (const TSegment& s : segments_) {
+            if (s.Closed && s.IndexPos != 0 && used < superEntries_) {
+                b.U64(s.IndexPos);
+                b.U32(static_cast<uint32_t>(s.IndexBytes));
+                b.U32(s.Entries);
+                ++used;
+            }
+        }
+        b.Zeros(SuperIndexEntryBytes * (superEntries_ - used));
+        b.End(indx);
+        b.End(strl);
+    }
+
+    const size_t odml = b.Begin("LIST");
+    b.Tag("odml");
+    const size_t dmlh = b.Begin("dmlh");
+    b.U32(Clamp32(length_));
+    b.Zeros(ExtHeaderBytes - 4);
+    b.End(dmlh);
+    b.End(odml);
+    b.End(hdrl);
+
+    b.Tag("LIST");
+    const uint64_t moviEnd =
+        first
+            ? (first->Closed && first->IndexPos ? first->IndexPos + first->IndexBytes : first->End)
+            : b.v.size() + 8;
+    b.U32(static_cast<uint32_t>(moviEnd - (b.v.size() + 4)));
+    b.Tag("movi");
+    const uint64_t riffEnd = first ? (first->Closed ? first->RiffEnd : first->End) : b.v.size();
+    PutLE32(b.v.data() + riff - 4, static_cast<uint32_t>(riffEnd - 8));
+    return b.v;
+}
+
+void TAviWriter::PutHeader() {
+    const bool compressed = format_.size() >= 20 && GetLE32(format_.data() + 16) != BiRgb &&
+                            GetLE32(format_.data() + 16) != BiBitfields;
+    chunkId_ = mmioFOURCC('0', '0', 'd', compressed ? 'c' : 'b');
+    tuning_.SegmentSize = std::clamp<uint64_t>(tuning_.SegmentSize, 1, MaxSegment);
+    superEntries_ = tuning_.SuperIndexEntries;
+    if (superEntries_ == 0) {
+        // Enough segments for every byte the file system can still take.
+        const uint64_t segments = out_.Room() / tuning_.SegmentSize + 2;
+        superEntries_ = static_cast<uint32_t>(std::clamp<uint64_t>(segments, 16, 65536));
+    }
+    segments_.assign(1, TSegment{});
+    TSegment& s = segments_[0];
+    s.End = HeaderBytes();
+    s.MoviList = s.End - 12;
+    header_ = MakeHeader();
+    out_.Put(header_.data(), header_.size());
+    emptyChunks_.resize(8 * EmptyChunksPerBlock);
+    for (uint32_t i = 0; i < EmptyChunksPerBlock; ++i) {
+        PutLE32(emptyChunks_.data() + 8 * i, chunkId_);
+        PutLE32(emptyChunks_.data() + 8 * i + 4, 0);
+    }
+    headerWritten_ = true;
+}
+
+uint64_t TAviWriter::IndexBytes(const TSegment& s, uint32_t extraEntries) const {
+    const uint64_t entries = uint64_t{s.Entries} + extraEntries;
+    const bool first = &s == &segments_[0];
+    return StandardIndexBytes(entries) + (first ? Idx1Bytes(entries) : 0);
+}
+
+uint64_t TAviWriter::SegmentBytes(const TSegment& s, uint32_t extraEntries) const {
+    return (s.End - s.RiffStart) + IndexBytes(s, extraEntries);
+}
+
+void TAviWriter::CloseSegment(TSegment& s) {
+    const bool first = &s == &segments_[0];
+    s.IndexPos = 0;
+    s.IndexBytes = 0;
+    if (s.Entries > 0) {
+        s.IndexPos = s.End;
+        s.IndexBytes = StandardIndexBytes(s.Entries);
+        PutStandardIndex(out_, chunkId_, s.MoviList + 8, s.Runs, s.Entries);
+    }
+    s.RiffEnd = s.End + s.IndexBytes;
+    s.HasIdx1 = first;
+    if (first) {
+        PutIdx1(out_, chunkId_, s.MoviList + 8, s.Runs, s.Entries);
+        s.RiffEnd += Idx1Bytes(s.Entries);
+    }
+    s.Closed = true;
+}
+
+bool TAviWriter::StartSegment() {
+    if (segments_.size() >= superEntries_) {
+        return false; // the super index has no room for another segment
+    }
+    CloseSegment(segments_.back());
+    TSegment next;
+    next.RiffStart = segments_.back().RiffEnd;
+    next.MoviList = next.RiffStart + 12;
+    next.End = next.RiffStart + 24;
+    uint8_t head[24];
+    PutLE32(head, mmioFOURCC('R', 'I', 'F', 'F'));
+    PutLE32(head + 4, 0);
+    PutLE32(head + 8, mmioFOURCC('A', 'V', 'I', 'X'));
+    PutLE32(head + 12, mmioFOURCC('L', 'I', 'S', 'T'));
+    PutLE32(head + 16, 0);
+    PutLE32(head + 20, mmioFOURCC('m', 'o', 'v', 'i'));
+    out_.Put(head, sizeof head);
+    segments_.push_back(std::move(next));
+    return true;
+}
+
+HRESULT TAviWriter::AppendEmpties(uint64_t count) {
+    while (count > 0) {
+        if (out_.Failed()) {
+            return AVIERR_FILEWRITE; // the rest would be dropped anyway
+        }
+        TSegment& s = segments_.back();
+        const uint64_t perEntry = 8 + 8 + (segments_.size() == 1 ? 16 : 0);
+        const uint64_t used = SegmentBytes(s, 0);
+        uint64_t fit = used < tuning_.SegmentSize ? (tuning_.SegmentSize - used) / perEntry : 0;
+        if (fit == 0) {
+            if (s.Entries > 0) {
+                if (!StartSegment()) {
+                    return AVIERR_BADSIZE;
+                }
+                continue;
+            }
+            fit = 1; // a segment takes at least one chunk, however small the segments are
+        }
+        const uint32_t k = static_cast<uint32_t>(std::min<uint64_t>({count, fit, 0x7FFFFFFF}));
+        for (uint32_t done = 0; done < k;) {
+            const uint32_t n = std::min(k - done, EmptyChunksPerBlock);
+            out_.Put(emptyChunks_.data(), 8 * size_t{n});
+            done += n;
+        }
+        s.Runs.push_back({s.End, 0, k, false});
+        s.End += 8 * uint64_t{k};
+        s.Entries += k;
+        count -= k;
+    }
+    return AVIERR_OK;
+}
+
+HRESULT TAviWriter::AppendChunk(const void* data, uint32_t size, bool key) {
+    const uint64_t chunkBytes = 8 + uint64_t{size} + (size & 1);
+    if (segments_.back().Entries > 0 &&
+        SegmentBytes(segments_.back(), 1) + chunkBytes > tuning_.SegmentSize) {
+        if (!StartSegment()) {
+            return AVIERR_BADSIZE;
+        }
+    }
+    TSegment& s = segments_.back();
+    uint8_t head[8];
+    PutLE32(head, chunkId_);
+    PutLE32(head + 4, size);
+    out_.Put(head, sizeof head);
+    out_.PutDirect(data, size); // a sample's bytes go from the caller's memory to the system
+    out_.PutZeros(size & 1);
+    s.Runs.push_back({s.End, size, 1, key});
+    s.End += chunkBytes;
+    s.Entries += 1;
+    return AVIERR_OK;
+}
+
+TAviWriter::TState TAviWriter::Save() const {
+    TState st;
+    st.end = out_.End();
+    st.segments = segments_.size();
+    if (!segments_.empty()) {
+        st.last = segments_.back();
+        st.lastRuns = segments_.back().Runs.size();
+    }
+    st.length = length_;
+    st.headerWritten = headerWritten_;
+    return st;
+}
+
+void TAviWriter::Restore(const TState& st) {
+    out_.Rollback(st.end);
+    segments_.resize(st.segments);
+    if (!segments_.empty()) {
+        TSegment& s = segments_.back();
+        s.Runs.resize(st.lastRuns);
+        static_cast<TSegmentHead&>(s) = st.last;
+    }
+    length_ = st.length;
+    headerWritten_ = st.headerWritten;
+}
+
+void TAviWriter::ReleaseClosedRuns() {
+    for (TSegment& s : segments_) {
+        if (s.Closed && !s.Runs.empty()) {
+            std::vector<TIndexRun>().swap(s.Runs);
+        }
+    }
+}
+
+HRESULT TAviWriter::Write(int32_t start, const void* data, int32_t size, bool key) {
+    if (size < 0 || (size > 0 && data == nullptr)) {
+        return AVIERR_BADPARAM;
+    }
+    if (start < 0 || static_cast<uint64_t>(start) < length_) {
+        return AVIERR_BADPARAM; // positions before the end are taken
+    }
+    const TState st = Save();
+    const uint64_t room = tuning_.ReserveIndexRoom ? out_.Room() : 0;
+    // Every position costs at least its chunk header and its ix00 entry: a write that cannot
+    // fit even that is refused before a byte of it is queued.
+    const uint64_t least = (static_cast<uint64_t>(start) - length_ + 1) * 16 + uint64_t(size);
+    if (tuning_.ReserveIndexRoom && least > room) {
+        writeFailed_ = true;
+        return AVIERR_FILEWRITE;
+    }
+    if (!headerWritten_) {
+        PutHeader();
+    }
+    HRESULT r = AppendEmpties(static_cast<uint64_t>(start) - length_);
+    if (r == AVIERR_OK) {
+        r = AppendChunk(data, static_cast<uint32_t>(size), key);
+    }
+    if (r == AVIERR_OK && tuning_.ReserveIndexRoom &&
+        (out_.End() - st.end) + IndexBytes(segments_.back()) > room) {
+        r = AVIERR_FILEWRITE; // stored, it could not be indexed: the disk is as good as full
+    }
+    if (r == AVIERR_OK && !out_.Flush()) {
+        r = AVIERR_FILEWRITE;
+    }
+    if (r != AVIERR_OK) {
+        Restore(st);
+        writeFailed_ = writeFailed_ || r == AVIERR_FILEWRITE;
+        return r;
+    }
+    length_ = static_cast<uint64_t>(start) + 1;
+    largest_ = std::max(largest_, static_cast<uint32_t>(size));
+    ReleaseClosedRuns();
+    return AVIERR_OK;
+}
+
+bool TAviWriter::DropTail(TSegment& s, uint64_t room, uint64_t slack) {
+    const bool first = &s == &segments_[0];
+    const uint64_t perEntry = 8 + (first ? 16 : 0); // index bytes an entry costs
+    auto need = [&] { return IndexBytes(s) + slack; };
+    uint64_t freed = 0;
+    while (s.Entries > 0 && need() > room + freed) {
+        TIndexRun& r = s.Runs.back();
+        const uint64_t chunkBytes = 8 + uint64_t{r.Size} + (r.Size & 1);
+        const uint64_t deficit = need() - (room + freed);
+        // Each dropped chunk frees its bytes and the index entries it would have needed.
+        const uint64_t k = std::min<uint64_t>(r.Count, (deficit + chunkBytes + perEntry - 1) /
+                                                           (chunkBytes + perEntry));
+        freed += k * chunkBytes;
+        s.Entries -= static_cast<uint32_t>(k);
+        length_ -= k;
+        r.Count -= static_cast<uint32_t>(k);
+        s.End = r.Offset + chunkBytes * r.Count;
+        if (r.Count == 0) {
+            s.Runs.pop_back();
+        }
+    }
+    out_.Rollback(s.End);
+    return s.Entries > 0;
+}
+
+bool TAviWriter::CompleteLastSegment() {
+    TSegment& s = segments_.back();
+    if (out_.End() != s.End) {
+        return false;
+    }
+    uint64_t slack = 0;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        CloseSegment(s);
+        if (out_.Flush()) {
+            return true;
+        }
+        // The disk is full: give up the last samples to make room for the index, with more to
+        // spare on each try, since file systems allocate in blocks.
+        out_.Rollback(s.End);
+        s.Closed = false;
+        if (!DropTail(s, out_.Room(), slack)) {
+            break;
+        }
+        slack = slack ? slack * 4 : 64 << 10;
+    }
+    // No index fits. A later segment goes entirely, so the file ends with the complete one
+    // before it; the first segment keeps its chunks without an index.
+    out_.Rollback(s.End);
+    if (segments_.size() > 1) {
+        length_ -= s.Entries;
+        out_.Rollback(s.RiffStart);
+        segments_.pop_back();
+        return false;
+    }
+    s.Closed = true;
+    s.IndexPos = 0;
+    s.IndexBytes = 0;
+    s.HasIdx1 = false;
+    s.RiffEnd = s.End;
+    return false;
+}
+
+bool TAviWriter::PatchAll() {
+    const std::vector<uint8_t> header = MakeHeader();
+    bool ok = out_.Patch(0, header.data(), header.size());
+    for (size_t i = 1; i < segments_.size(); ++i) {
+        const TSegment& s = segments_[i];
+        const uint64_t moviEnd = s.IndexPos ? s.IndexPos + s.IndexBytes : s.End;
+        uint8_t size[4];
+        PutLE32(size, static_cast<uint32_t>(s.RiffEnd - s.RiffStart - 8));
+        ok = out_.Patch(s.RiffStart + 4, size, 4) && ok;
+        PutLE32(size, static_cast<uint32_t>(moviEnd - s.MoviList - 8));
+        ok = out_.Patch(s.MoviList + 4, size, 4) && ok;
+    }
+    return ok;
+}
+
+HRESULT TAviWriter::Finish() {
+    bool ok = true;
+    if (!headerWritten_) {
+        PutHeader();
+        if (!out_.Flush()) {
+            out_.Rollback(0);
+            out_.Close();
+            return AVIERR_FILEWRITE; // not even the header fits
+        }
+    }
+    ok = CompleteLastSegment() && ok;
+    ok = PatchAll() && ok;
+    ok = out_.Close() && ok;
+    return ok && !writeFailed_ ? AVIERR_OK : AVIERR_FILEWRITE;
+}

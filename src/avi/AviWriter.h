@@ -1,0 +1,90 @@
+// The RIFF/AVI writer behind the AVIFile operations: one file with at most one video stream.
+// The header is laid out when the first sample is written (the format is known by then), the
+// samples follow in RIFF segments, and Finish writes the last index and patches sizes, counts
+// and the header. Every Write is all or nothing: when the file system refuses a byte, the file
+// is cut back to where the call started.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "avi/Avi.h"
+#include "avi/AviIndex.h"
+#include "avi/AviOutput.h"
+#include "avi/AviTuning.h"
+
+class TAviWriter {
+public:
+    explicit TAviWriter(const TAviTuning& tuning) : tuning_(tuning) {}
+
+    bool Open(const char* path) { return out_.Open(path, tuning_.WriteLimit, tuning_.FailAtWrite); }
+
+    bool HasStream() const { return hasStream_; }
+    void AddStream(const AVISTREAMINFO& info);
+    HRESULT SetFormat(const void* format, int32_t size);
+    // strh fccHandler; AVIERR_UNSUPPORTED once the header is laid out.
+    HRESULT SetHandler(FOURCC fccHandler);
+    HRESULT Write(int32_t start, const void* data, int32_t size, bool key);
+    // The stream's information with its current length.
+    AVISTREAMINFO Info() const;
+
+    // Completes the file and closes it. AVIERR_FILEWRITE when any write failed on the way.
+    HRESULT Finish();
+
+private:
+    struct TSegmentHead {
+        uint64_t RiffStart = 0;
+        uint64_t MoviList = 0; // offset of the movi LIST header; its tag is 8 bytes on
+        uint64_t End = 0;      // end of the chunks in movi
+        uint32_t Entries = 0;  // positions (chunks) in the segment
+        // Filled when the segment is closed.
+        bool Closed = false;
+        uint64_t IndexPos = 0;   // ix00, 0 when the segment has none
+        uint64_t IndexBytes = 0; // whole ix00 chunk
+        bool HasIdx1 = false;
+        uint64_t RiffEnd = 0;
+    };
+    struct TSegment : TSegmentHead {
+        std::vector<TIndexRun> Runs; // freed once the segment's index is on disk
+    };
+    struct TState { // what a failed Write restores
+        uint64_t end = 0;
+        size_t segments = 0;
+        TSegmentHead last;
+        size_t lastRuns = 0;
+        uint64_t length = 0;
+        bool headerWritten = false;
+    };
+
+    uint64_t HeaderBytes() const;
+    std::vector<uint8_t> MakeHeader() const;
+    void PutHeader();
+    uint64_t IndexBytes(const TSegment& s, uint32_t extraEntries = 0) const;
+    uint64_t SegmentBytes(const TSegment& s, uint32_t extraEntries) const;
+    bool StartSegment();
+    void CloseSegment(TSegment& s);
+    HRESULT AppendEmpties(uint64_t count);
+    HRESULT AppendChunk(const void* data, uint32_t size, bool key);
+    TState Save() const;
+    void Restore(const TState& state);
+    void ReleaseClosedRuns();
+    bool CompleteLastSegment();
+    bool DropTail(TSegment& s, uint64_t room, uint64_t slack);
+    bool PatchAll();
+
+    TAviTuning tuning_;
+    TAviOutput out_;
+    bool hasStream_ = false;
+    AVISTREAMINFO info_;
+    std::vector<uint8_t> format_;
+    bool headerWritten_ = false;
+    FOURCC chunkId_ = 0;
+    uint32_t superEntries_ = 0; // reserved in the super index
+    uint64_t length_ = 0;       // positions written, skipped ones included
+    uint32_t largest_ = 0;      // largest sample
+    bool writeFailed_ = false;
+    std::vector<TSegment> segments_;
+    std::vector<uint8_t> header_;      // queued at the first write
+    std::vector<uint8_t> emptyChunks_; // a block of empty chunks, written for skipped positions
+};

@@ -1,0 +1,114 @@
+#include "builder/Fbwnd.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+#include "builder/CompressDlg.h"
+#include "common/Dialogs.h"
+#include "controls/AlignLayout.h"
+#include "controls/Mrpanel.h"
+#include "framelist/IntList.h"
+
+TBuildWnd* BuildWnd = nullptr;
+
+namespace {
+const QColor clGray(0x80, 0x80, 0x80);
+const QColor clBlack(0, 0, 0);
+const QColor clLime(0, 0xFF, 0);
+} // namespace
+
+TBuildWnd::TBuildWnd(QWidget* Owner) : QWidget(Owner, Qt::Window | Qt::FramelessWindowHint) {
+    setObjectName("BuildWnd");
+    setFixedSize(266, 56);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, clGray);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    Panel1 = new TMRPanel(this);
+    Panel1->setObjectName("Panel1");
+    Panel1->SetBevelOuter(bvLowered);
+    Panel1->SetBevelWidth(8);
+    Panel1->SetBorderWidth(4);
+    Panel1->SetColor(clBlack);
+    Panel1->SetCaption(QString());
+    QFont font(QStringLiteral("Sans Serif")); // "MS Sans Serif": any plain sans-serif face
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(13);
+    font.setBold(true);
+    Panel1->setFont(font);
+    QPalette text = Panel1->palette();
+    text.setColor(QPalette::WindowText, clLime);
+    Panel1->setPalette(text);
+    SetControlAlign(Panel1, alClient);
+
+    DLabel = new QLabel(Panel1); // takes the panel's font and colour
+    DLabel->setObjectName("DLabel");
+    DLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetControlAlign(DLabel, alClient);
+
+    if (const QScreen* screen = Owner ? Owner->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+    FormCreate(this);
+}
+
+TBuildWnd::~TBuildWnd() {
+    if (libraryStarted_) {
+        AVIFileExit(); // destroyed without being closed
+    }
+    if (BuildWnd == this) {
+        BuildWnd = nullptr;
+    }
+}
+
+void TBuildWnd::FormCreate(QObject*) {
+    AVIFileInit();
+    libraryStarted_ = true;
+    UseCompressDlg(); // what AVISaveOptions shows, unless a dialog is already in place
+    FileNames.clear();
+}
+
+void TBuildWnd::FormClose(QObject*, TCloseAction& Action) {
+    if (libraryStarted_) {
+        AVIFileExit();
+        libraryStarted_ = false;
+    }
+    FileNames = {};
+    Action = caFree;
+}
+
+void TBuildWnd::closeEvent(QCloseEvent* Event) {
+    if (Building()) {
+        RequestStop();
+        Event->ignore();
+        return;
+    }
+    TCloseAction action = caHide;
+    FormClose(this, action);
+    if (action == caNone) {
+        Event->ignore();
+        return;
+    }
+    Event->accept();
+    if (action == caFree) {
+        deleteLater();
+    }
+}
+
+void TBuildWnd::ShowProgress(const std::string& Text, int, int) {
+    DLabel->setText(QString::fromLocal8Bit(Text.c_str()));
+    QCoreApplication::processEvents();
+}
+
+void TBuildWnd::ShowMessage(const std::string& Text) {
+    Dialogs().ShowMessage(Text);
+}
+
+int32_t TBuildWnd::FlipDuration(int Index) {
+    return FlipDurations ? FlipDurations->GetItem(Index) : 1;
+}

@@ -1,0 +1,293 @@
+#include "compress/CompressedStream.h"
+
+#include <climits>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+namespace {
+
+HRESULT StatusOf(TDibStatus status) {
+    switch (status) {
+    case TDibStatus::Ok:
+        return AVIERR_OK;
+    case TDibStatus::ShortPixels:
+        return AVIERR_BADSIZE;
+    case TDibStatus::NoMemory:
+        return AVIERR_MEMORY;
+    default:
+        return AVIERR_BADFORMAT;
+    }
+}
+
+} // namespace
+
+TCompressSettings CompressSettings(const AVICOMPRESSOPTIONS& options) {
+    TCompressSettings s;
+    s.Quality = options.dwQuality <= ICQUALITY_HIGH ? static_cast<int>(options.dwQuality) : -1;
+    s.KeyFrameEvery = static_cast<int>(std::min<uint32_t>(options.dwKeyFrameEvery, INT_MAX));
+    s.BitRate = int64_t{options.dwBytesPerSecond} * 8;
+    return s;
+}
+
+HRESULT TCompressedStream::Make(PAVISTREAM source, const AVICOMPRESSOPTIONS& options,
+                                TCompressedStream** out) {
+    *out = nullptr;
+    if (options.fccType != 0 && options.fccType != streamtypeVIDEO) {
+        return AVIERR_UNSUPPORTED;
+    }
+    const TCompressor* compressor = FindCompressor(options.fccHandler);
+    if (compressor == nullptr) {
+        return AVIERR_NOCOMPRESSOR;
+    }
+    AVISTREAMINFO info;
+    const HRESULT r = AVIStreamInfo(source, &info, sizeof info);
+    if (r != AVIERR_OK) {
+        return r;
+    }
+    // Encoders want small time bases (MPEG-4 keeps 16 bits); a close one does for timing.
+    AVRational timeBase{1, 1};
+    if (info.dwRate != 0 && info.dwScale != 0) {
+        av_reduce(&timeBase.num, &timeBase.den, info.dwScale, info.dwRate, 65535);
+        if (timeBase.num <= 0 || timeBase.den <= 0) {
+            timeBase = {1, 1};
+        }
+    }
+    const TCompressSettings settings = CompressSettings(options);
+    auto* stream = new TCompressedStream(source, *compressor, settings, timeBase);
+    if (stream->frame_ == nullptr || stream->packet_ == nullptr) {
+        AVIStreamRelease(stream);
+        return AVIERR_MEMORY;
+    }
+    if (!compressor->Uncompressed()) {
+        const int64_t width = int64_t{info.rcFrame.right} - info.rcFrame.left;
+        const int64_t height = int64_t{info.rcFrame.bottom} - info.rcFrame.top;
+        if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX ||
+            stream->encoder_.Open(*compressor, static_cast<int>(width), static_cast<int>(height),
+                                  timeBase, settings, true) < 0) {
+            AVIStreamRelease(stream);
+            return AVIERR_CANTCOMPRESS;
+        }
+    }
+    *out = stream;
+    return AVIERR_OK;
+}
+
+TCompressedStream::TCompressedStream(PAVISTREAM source, const TCompressor& compressor,
+                                     const TCompressSettings& settings, AVRational timeBase)
+    : source_(source), compressor_(compressor), settings_(settings), timeBase_(timeBase),
+      frame_(av_frame_alloc()), packet_(av_packet_alloc()) {
+    AVIStreamAddRef(source_);
+}
+
+TCompressedStream::~TCompressedStream() {
+    av_packet_free(&packet_);
+    av_frame_free(&frame_);
+}
+
+HRESULT TCompressedStream::SetFormat(int32_t lPos, const void* lpFormat, int32_t cbFormat) {
+    if (lPos != 0) {
+        return AVIERR_UNSUPPORTED; // no format changes within the stream
+    }
+    if (lpFormat == nullptr || cbFormat <= 0) {
+        return AVIERR_BADPARAM;
+    }
+    const auto* p = static_cast<const uint8_t*>(lpFormat);
+    if (lastPosition_ >= 0) {
+        // Frames are on their way under the format there is; only it can be confirmed.
+        const bool same = formatSet_ && static_cast<size_t>(cbFormat) == format_.size() &&
+                          std::memcmp(p, format_.data(), format_.size()) == 0;
+        return same ? AVIERR_OK : AVIERR_UNSUPPORTED;
+    }
+    if (compressor_.Uncompressed()) {
+        // Full frames: the samples are stored as they come, under their own format.
+        const HRESULT r = AVIStreamSetFormat(source_, 0, lpFormat, cbFormat);
+        if (r != AVIERR_OK) {
+            return r;
+        }
+    } else {
+        TDibLayout layout;
+        if (CheckDibFormat(lpFormat, static_cast<size_t>(cbFormat), &layout) != TDibStatus::Ok) {
+            return AVIERR_BADFORMAT;
+        }
+        if (layout.Width != encoder_.Width() || layout.Height != encoder_.Height()) {
+            // Frames of another size than the stream was made for (and its header says) are
+            // refused: a header can declare far more pixels than the reader took it for, and
+            // each frame would then be decoded at that size.
+            return AVIERR_BADFORMAT;
+        }
+        const std::vector<uint8_t> output = encoder_.OutputFormat();
+        const HRESULT r =
+            AVIStreamSetFormat(source_, 0, output.data(), static_cast<int32_t>(output.size()));
+        if (r != AVIERR_OK) {
+            return r;
+        }
+    }
+    // A source that is not a file stream keeps its own header.
+    const HRESULT h = AVIStreamSetHandler(source_, compressor_.Handler);
+    if (h != AVIERR_OK && h != AVIERR_UNSUPPORTED) {
+        return h;
+    }
+    format_.assign(p, p + cbFormat);
+    formatSet_ = true;
+    return AVIERR_OK;
+}
+
+HRESULT TCompressedStream::Write(int32_t lStart, int32_t lSamples, const void* lpBuffer,
+                                 int32_t cbBuffer, uint32_t dwFlags, int32_t* plSampWritten,
+                                 int32_t* plBytesWritten) {
+    if (plSampWritten) {
+        *plSampWritten = 0;
+    }
+    if (plBytesWritten) {
+        *plBytesWritten = 0;
+    }
+    if (lSamples != 1 || lStart < 0 || cbBuffer < 0 || (lpBuffer == nullptr && cbBuffer > 0)) {
+        return AVIERR_BADPARAM;
+    }
+    if (lStart <= lastPosition_) {
+        return AVIERR_BADPARAM; // at or before a sample already taken
+    }
+    if (!formatSet_) {
+        return AVIERR_BADFORMAT;
+    }
+    int32_t written = 0;
+    HRESULT r = AVIERR_OK;
+    if (compressor_.Uncompressed()) {
+        r = Store(lStart, lpBuffer, cbBuffer, (dwFlags & AVIIF_KEYFRAME) != 0);
+        written = cbBuffer;
+        if (r == AVIERR_OK) {
+            lastPosition_ = lStart;
+        }
+    } else if (cbBuffer == 0) {
+        // An empty sample keeps the previous image; it waits behind frames still encoding.
+        if (pending_.empty()) {
+            r = Store(lStart, nullptr, 0, false);
+            if (r == AVIERR_OK) {
+                lastPosition_ = lStart;
+            }
+        } else {
+            pending_.push_back({-1, lStart});
+            lastPosition_ = lStart;
+        }
+    } else {
+        r = Encode(lStart, lpBuffer, cbBuffer, written);
+    }
+    if (r == AVIERR_OK) {
+        if (plSampWritten) {
+            *plSampWritten = 1;
+        }
+        if (plBytesWritten) {
+            *plBytesWritten = written;
+        }
+    }
+    return r;
+}
+
+HRESULT TCompressedStream::Encode(int32_t position, const void* bits, int32_t size,
+                                  int32_t& written) {
+    // The sample is read under the stream's format, never past its own size.
+    const TDibStatus status =
+        decoder_.DecodeTo(format_.data(), format_.size(), bits, static_cast<size_t>(size),
+                          encoder_.PixelFormat(), frame_);
+    if (status != TDibStatus::Ok) {
+        return StatusOf(status);
+    }
+    frame_->pts = framesSent_;
+    const int sent = encoder_.Send(frame_);
+    av_frame_unref(frame_);
+    if (sent < 0) {
+        return sent == AVERROR(ENOMEM) ? AVIERR_MEMORY : AVIERR_COMPRESSOR;
+    }
+    // Taken: whatever happens to its packet, later samples go after this position.
+    pending_.push_back({framesSent_, position});
+    ++framesSent_;
+    lastPosition_ = position;
+    return Drain(written);
+}
+
+HRESULT TCompressedStream::Drain(int32_t& written) {
+    HRESULT status = AVIERR_OK;
+    for (;;) {
+        const int r = encoder_.Receive(packet_);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) {
+            break;
+        }
+        if (r < 0) {
+            return status != AVIERR_OK ? status : AVIERR_COMPRESSOR;
+        }
+        HRESULT s = WriteQueuedEmpties();
+        // Without B-frames packets come in frame order; a frame the encoder dropped (none of
+        // ours does) would leave its position empty.
+        while (pending_.size() > 1 && packet_->pts != AV_NOPTS_VALUE && pending_.front().pts >= 0 &&
+               pending_.front().pts < packet_->pts) {
+            const HRESULT e = Store(pending_.front().position, nullptr, 0, false);
+            s = s != AVIERR_OK ? s : e;
+            pending_.pop_front();
+            const HRESULT q = WriteQueuedEmpties();
+            s = s != AVIERR_OK ? s : q;
+        }
+        if (!pending_.empty()) {
+            const int32_t position = pending_.front().position;
+            pending_.pop_front();
+            const HRESULT w = Store(position, packet_->data, packet_->size,
+                                    (packet_->flags & AV_PKT_FLAG_KEY) != 0);
+            s = s != AVIERR_OK ? s : w;
+            if (w == AVIERR_OK) {
+                written += packet_->size;
+            }
+        }
+        av_packet_unref(packet_);
+        const HRESULT q = WriteQueuedEmpties();
+        s = s != AVIERR_OK ? s : q;
+        status = status != AVIERR_OK ? status : s;
+    }
+    return status;
+}
+
+HRESULT TCompressedStream::WriteQueuedEmpties() {
+    HRESULT status = AVIERR_OK;
+    while (!pending_.empty() && pending_.front().pts < 0) {
+        const HRESULT r = Store(pending_.front().position, nullptr, 0, false);
+        status = status != AVIERR_OK ? status : r;
+        pending_.pop_front();
+    }
+    return status;
+}
+
+HRESULT TCompressedStream::Store(int32_t position, const void* data, int32_t size, bool key) {
+    return AVIStreamWrite(source_, position, 1, data, size, key ? AVIIF_KEYFRAME : 0, nullptr,
+                          nullptr);
+}
+
+HRESULT TCompressedStream::Info(AVISTREAMINFO& info) {
+    const HRESULT r = AVIStreamInfo(source_, &info, sizeof info);
+    if (r == AVIERR_OK) {
+        info.fccHandler = compressor_.Handler;
+    }
+    return r;
+}
+
+HRESULT TCompressedStream::Close() {
+    HRESULT status = AVIERR_OK;
+    if (framesSent_ > 0 && encoder_.IsOpen()) {
+        // The frames the encoder still holds come out now, at their positions.
+        int32_t written = 0;
+        const int r = encoder_.Send(nullptr);
+        status = r < 0 && r != AVERROR_EOF ? AVIERR_COMPRESSOR : AVIERR_OK;
+        const HRESULT d = Drain(written);
+        status = status != AVIERR_OK ? status : d;
+    }
+    // Anything still queued never got a packet; its positions stay empty.
+    while (!pending_.empty()) {
+        const HRESULT r = Store(pending_.front().position, nullptr, 0, false);
+        status = status != AVIERR_OK ? status : r;
+        pending_.pop_front();
+    }
+    encoder_.Close();
+    const HRESULT r = AVIStreamRelease(source_);
+    return status != AVIERR_OK ? status : r;
+}

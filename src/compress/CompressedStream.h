@@ -1,0 +1,63 @@
+// The stream AVIMakeCompressedStream hands out: it decodes each DIB written to it with the DIB
+// decoder, converts it to the encoder's pixel format, encodes it and writes each packet to the
+// source stream at its frame's position. Positions of frames the encoder still holds (and of
+// empty samples behind them) wait in a queue until their packets come out, at the latest on
+// the last release.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "avi/AviStream.h"
+#include "compress/AviCompress.h"
+#include "compress/VideoEncoder.h"
+#include "display/DibDecoder.h"
+
+// What the stream takes from an options block: a quality within 0..10000 (else the default),
+// the key-frame interval and the data rate in bits per second.
+TCompressSettings CompressSettings(const AVICOMPRESSOPTIONS& options);
+
+class TCompressedStream : public IAVIStream {
+public:
+    // The operation behind AVIMakeCompressedStream (the same statuses); on success *out holds
+    // a new stream that references source.
+    static HRESULT Make(PAVISTREAM source, const AVICOMPRESSOPTIONS& options,
+                        TCompressedStream** out);
+
+    HRESULT SetFormat(int32_t lPos, const void* lpFormat, int32_t cbFormat) override;
+    HRESULT Write(int32_t lStart, int32_t lSamples, const void* lpBuffer, int32_t cbBuffer,
+                  uint32_t dwFlags, int32_t* plSampWritten, int32_t* plBytesWritten) override;
+    HRESULT Info(AVISTREAMINFO& info) override;
+    HRESULT Close() override;
+
+private:
+    TCompressedStream(PAVISTREAM source, const TCompressor& compressor,
+                      const TCompressSettings& settings, AVRational timeBase);
+    ~TCompressedStream() override;
+
+    HRESULT Encode(int32_t position, const void* bits, int32_t size, int32_t& written);
+    // Writes every packet the encoder has ready, with the empty samples queued around them.
+    HRESULT Drain(int32_t& written);
+    HRESULT WriteQueuedEmpties();
+    HRESULT Store(int32_t position, const void* data, int32_t size, bool key);
+
+    struct TPending {
+        int64_t pts = -1; // the frame's number for the encoder; -1 for an empty sample
+        int32_t position = 0;
+    };
+
+    PAVISTREAM source_;
+    const TCompressor& compressor_;
+    TCompressSettings settings_;
+    AVRational timeBase_;
+    TVideoEncoder encoder_;
+    TDibDecoder decoder_;
+    std::vector<uint8_t> format_; // the frames' DIB format, once accepted
+    bool formatSet_ = false;
+    int64_t lastPosition_ = -1; // of the latest sample taken
+    int64_t framesSent_ = 0;
+    std::deque<TPending> pending_;
+    AVFrame* frame_ = nullptr;
+    AVPacket* packet_ = nullptr;
+};

@@ -1,0 +1,188 @@
+#include "compress/Compressors.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "compress/VideoEncoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+namespace {
+
+struct TCandidate {
+    const char* code;
+    const char* name;
+    std::vector<const char*> encoders; // the first one present is used
+    AVPixelFormat format;
+    TQualityControl quality;
+    TKeyFrameControl keyFrames;
+    bool dataRate;
+    bool lossless;
+};
+
+// The pixel formats are those the formats' usual decoders expect in an AVI: 4:2:0 for the
+// MPEG family and Motion JPEG, RGB for the lossless ones so that pictures come back exactly.
+const std::vector<TCandidate>& Candidates() {
+    using Q = TQualityControl;
+    using K = TKeyFrameControl;
+    static const std::vector<TCandidate> list = {
+        {"MSVC",
+         "Microsoft Video 1",
+         {"msvideo1"},
+         AV_PIX_FMT_RGB555LE,
+         Q::None,
+         K::KeyIntMin,
+         false,
+         false},
+        {"cvid", "Cinepak", {"cinepak"}, AV_PIX_FMT_RGB24, Q::QScale, K::GopSize, false, false},
+        {"MJPG", "Motion JPEG", {"mjpeg"}, AV_PIX_FMT_YUVJ420P, Q::QScale, K::None, true, false},
+        {"FMP4",
+         "MPEG-4 Part 2",
+         {"mpeg4"},
+         AV_PIX_FMT_YUV420P,
+         Q::QScale,
+         K::GopSize,
+         true,
+         false},
+        {"XVID",
+         "Xvid MPEG-4",
+         {"libxvid", "mpeg4"},
+         AV_PIX_FMT_YUV420P,
+         Q::QScale,
+         K::GopSize,
+         true,
+         false},
+        {"H264", "H.264", {"libx264"}, AV_PIX_FMT_YUV420P, Q::Crf, K::GopSize, true, false},
+        {"HFYU", "HuffYUV", {"huffyuv"}, AV_PIX_FMT_RGB24, Q::None, K::None, false, true},
+        {"FFV1", "FFV1", {"ffv1"}, AV_PIX_FMT_BGR0, Q::None, K::GopSize, false, true},
+        {"ULRG", "UT Video", {"utvideo"}, AV_PIX_FMT_GBRP, Q::None, K::None, false, true},
+        {"MPNG", "PNG", {"png"}, AV_PIX_FMT_RGB24, Q::None, K::None, false, true},
+    };
+    return list;
+}
+
+FOURCC CodeOf(const std::string& text) {
+    char c[4] = {' ', ' ', ' ', ' '};
+    for (size_t i = 0; i < 4 && i < text.size(); ++i) {
+        c[i] = text[i];
+    }
+    return mmioFOURCC(c[0], c[1], c[2], c[3]);
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool SupportsFormat(const AVCodec* codec, AVPixelFormat format) {
+    for (const AVPixelFormat* p = codec->pix_fmts; p != nullptr && *p != AV_PIX_FMT_NONE; ++p) {
+        if (*p == format) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<TCompressor> MakeRegistry() {
+    std::vector<TCompressor> list;
+    TCompressor dib;
+    dib.Handler = HandlerDIB;
+    dib.Name = "Full Frames (Uncompressed)";
+    dib.Lossless = true;
+    list.push_back(dib);
+
+    const AVCodecTag* const riff[] = {avformat_get_riff_video_tags(), nullptr};
+    for (const TCandidate& c : Candidates()) {
+        const FOURCC handler = CodeOf(c.code);
+        for (const char* encoderName : c.encoders) {
+            const AVCodec* codec = avcodec_find_encoder_by_name(encoderName);
+            // Only what an AVI reader can tell by its code, and only in the format we feed.
+            if (codec == nullptr || av_codec_get_id(riff, handler) != codec->id ||
+                !SupportsFormat(codec, c.format)) {
+                continue;
+            }
+            TCompressor k;
+            k.Handler = handler;
+            k.Name = c.name;
+            k.Encoder = codec;
+            k.PixelFormat = c.format;
+            k.Quality = c.quality;
+            k.KeyFrames = c.keyFrames;
+            k.DataRate = c.dataRate;
+            k.Lossless = c.lossless;
+            list.push_back(k);
+            break;
+        }
+    }
+    return list;
+}
+
+} // namespace
+
+std::string TCompressor::Code() const {
+    std::string s(4, ' ');
+    for (int i = 0; i < 4; ++i) {
+        s[static_cast<size_t>(i)] = static_cast<char>((Handler >> (8 * i)) & 0xFF);
+    }
+    return s;
+}
+
+const std::vector<TCompressor>& Compressors() {
+    static const std::vector<TCompressor> registry = MakeRegistry();
+    return registry;
+}
+
+const TCompressor* FindCompressor(FOURCC handler) {
+    for (const TCompressor& c : Compressors()) {
+        if (c.Handler == handler) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+const TCompressor* FindCompressor(const std::string& codeOrName) {
+    if (codeOrName.empty()) {
+        return nullptr;
+    }
+    if (codeOrName.size() <= 4) {
+        const std::string padded = codeOrName + std::string(4 - codeOrName.size(), ' ');
+        if (const TCompressor* c = FindCompressor(CodeOf(padded))) {
+            return c; // codes differ by case ("MJPG", "mjpg"), so an exact match comes first
+        }
+        for (const TCompressor& c : Compressors()) {
+            if (SameText(c.Code(), padded)) {
+                return &c;
+            }
+        }
+    }
+    for (const TCompressor& c : Compressors()) {
+        if (SameText(c.Name, codeOrName) || (c.Encoder && SameText(c.Encoder->name, codeOrName))) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+bool CanCompress(const TCompressor& compressor, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
+    if (compressor.Uncompressed()) {
+        return true;
+    }
+    // A trial open; its complaints about sizes it refuses are expected, so keep them quiet.
+    const int level = av_log_get_level();
+    av_log_set_level(AV_LOG_QUIET);
+    TVideoEncoder trial;
+    const bool ok = trial.Open(compressor, width, height, {1, 25}, TCompressSettings{}) >= 0;
+    trial.Close();
+    av_log_set_level(level);
+    return ok;
+}

@@ -1,0 +1,58 @@
+// The compressors the program offers: each is a libavcodec encoder that libavformat's RIFF table
+// can store in an AVI under the compressor's four-character code, with the pixel format it is
+// fed and the controls that the compression options map onto.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "avi/WinTypes.h"
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+struct AVCodec;
+
+// How the quality (0..10000) reaches the encoder.
+enum class TQualityControl {
+    None,   // the encoder has no quality setting
+    QScale, // a fixed quantiser from 31 (quality 0) down to 2 (quality 10000)
+    Crf,    // a constant rate factor from 51 (quality 0) down to 0 (quality 10000)
+};
+
+// How "a key frame every N frames" reaches the encoder.
+enum class TKeyFrameControl {
+    None,      // every frame is a key frame
+    GopSize,   // the group-of-pictures length is N
+    KeyIntMin, // a key frame follows keyint_min frames that are not, so keyint_min is N - 1
+};
+
+struct TCompressor {
+    FOURCC Handler = 0;
+    std::string Name;                 // shown in the dialog
+    const AVCodec* Encoder = nullptr; // null for the uncompressed "DIB "
+    AVPixelFormat PixelFormat = AV_PIX_FMT_NONE;
+    TQualityControl Quality = TQualityControl::None;
+    TKeyFrameControl KeyFrames = TKeyFrameControl::None;
+    bool DataRate = false; // the encoder has a bit-rate control
+    bool Lossless = false; // decoded frames equal the frames given, pixel for pixel
+
+    bool Uncompressed() const { return Encoder == nullptr; }
+    std::string Code() const; // the four characters, trailing blanks kept
+};
+
+constexpr FOURCC HandlerDIB = mmioFOURCC('D', 'I', 'B', ' ');
+
+// The compressors available here, "Full Frames (Uncompressed)" first.
+const std::vector<TCompressor>& Compressors();
+
+// The compressor with that code (case-sensitive, as codes are), or null.
+const TCompressor* FindCompressor(FOURCC handler);
+// A compressor by its code (1 to 4 characters, padded with blanks) or, failing that, by its
+// name or its encoder's name, ignoring case. Null when none matches.
+const TCompressor* FindCompressor(const std::string& codeOrName);
+
+// Whether the compressor can take frames of that size (its encoder opens for them).
+bool CanCompress(const TCompressor& compressor, int width, int height);

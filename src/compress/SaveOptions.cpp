@@ -1,0 +1,66 @@
+#include "compress/SaveOptions.h"
+
+#include <utility>
+
+namespace {
+
+TSaveOptionsDialog& Installed() {
+    static TSaveOptionsDialog dialog;
+    return dialog;
+}
+
+} // namespace
+
+TSaveOptionsDialog SetSaveOptionsDialog(TSaveOptionsDialog dialog) {
+    return std::exchange(Installed(), std::move(dialog));
+}
+
+bool HasSaveOptionsDialog() {
+    return static_cast<bool>(Installed());
+}
+
+bool MakeSaveOptionsRequest(void* owner, unsigned flags, PAVISTREAM stream,
+                            TSaveOptionsRequest& request) {
+    AVISTREAMINFO info;
+    if (AVIStreamInfo(stream, &info, sizeof info) != AVIERR_OK) {
+        return false;
+    }
+    request = TSaveOptionsRequest{};
+    request.Owner = owner;
+    request.Flags = flags;
+    request.Width = info.rcFrame.right - info.rcFrame.left;
+    request.Height = info.rcFrame.bottom - info.rcFrame.top;
+    return true;
+}
+
+std::vector<const TCompressor*> AcceptingCompressors(int width, int height) {
+    std::vector<const TCompressor*> list;
+    for (const TCompressor& c : Compressors()) {
+        if (CanCompress(c, width, height)) {
+            list.push_back(&c);
+        }
+    }
+    return list;
+}
+
+int AVISaveOptions(void* hwnd, unsigned uiFlags, int nStreams, PAVISTREAM* ppavi,
+                   LPAVICOMPRESSOPTIONS* plpOptions) {
+    if (nStreams < 1 || ppavi == nullptr || plpOptions == nullptr || !Installed()) {
+        return 0;
+    }
+    for (int i = 0; i < nStreams; ++i) {
+        AVICOMPRESSOPTIONS* options = plpOptions[i];
+        TSaveOptionsRequest request;
+        if (options == nullptr || !MakeSaveOptionsRequest(hwnd, uiFlags, ppavi[i], request)) {
+            return 0;
+        }
+        // The dialog works on a copy, so that a cancel leaves the block as it was.
+        AVICOMPRESSOPTIONS answer = *options;
+        const TSaveOptionsDialog dialog = Installed(); // it may replace itself while shown
+        if (!dialog(request, answer)) {
+            return 0;
+        }
+        *options = answer;
+    }
+    return 1;
+}

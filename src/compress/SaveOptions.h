@@ -1,0 +1,41 @@
+// AVISaveOptions and the seam behind it: the operation gathers what the compression-options
+// dialog needs (the stream's frame size, the compressors that can take it) and hands it to
+// whatever dialog is installed: the Qt dialog in the program, the command line's options in the
+// batch builder, an answer given in code in the tests.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "compress/AviCompress.h"
+#include "compress/Compressors.h"
+
+struct TSaveOptionsRequest {
+    void* Owner = nullptr; // the owner window (a QWidget on the GUI side), or null
+    unsigned Flags = 0;    // AVISaveOptions' uiFlags
+    int Width = 0;         // of the stream's frames
+    int Height = 0;
+};
+
+// The compressors that can take width x height frames, "DIB " first: what a dialog lists. Each
+// encoder is opened once to find out, so a dialog that lists nothing need not ask.
+std::vector<const TCompressor*> AcceptingCompressors(int width, int height);
+
+// Asks for one stream's options. On confirm writes them into options and returns true; on
+// cancel returns false (what it wrote is then thrown away).
+using TSaveOptionsDialog = std::function<bool(const TSaveOptionsRequest&, AVICOMPRESSOPTIONS&)>;
+
+// Installs the dialog AVISaveOptions shows and returns the one before. An empty one removes it.
+TSaveOptionsDialog SetSaveOptionsDialog(TSaveOptionsDialog dialog);
+bool HasSaveOptionsDialog();
+
+// The request for a stream: its frame size from rcFrame. False when the stream gives no
+// information.
+bool MakeSaveOptionsRequest(void* owner, unsigned flags, PAVISTREAM stream,
+                            TSaveOptionsRequest& request);
+
+// Shows the dialog once for each of nStreams streams, whose options blocks plpOptions points to.
+// Non-zero when the user confirmed every one; 0 when one was cancelled or the dialog could not
+// be shown (no dialog installed, a bad stream), that block keeping its values.
+int AVISaveOptions(void* hwnd, unsigned uiFlags, int nStreams, PAVISTREAM* ppavi,
+                   LPAVICOMPRESSOPTIONS* plpOptions);

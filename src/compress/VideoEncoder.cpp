@@ -1,0 +1,133 @@
+#include "compress/VideoEncoder.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/opt.h>
+}
+
+namespace {
+
+// Quality 0..10000 onto an encoder scale that runs from worst to best.
+double Scale(int quality, double worst, double best) {
+    return worst + (best - worst) * std::clamp(quality, 0, 10000) / 10000.0;
+}
+
+} // namespace
+
+int TVideoEncoder::Open(const TCompressor& compressor, int width, int height, AVRational timeBase,
+                        const TCompressSettings& settings, bool ownThread) {
+    Close();
+    if (compressor.Encoder == nullptr || width <= 0 || height <= 0 || timeBase.num <= 0 ||
+        timeBase.den <= 0) {
+        return AVERROR(EINVAL);
+    }
+    AVCodecContext* ctx = avcodec_alloc_context3(compressor.Encoder);
+    if (ctx == nullptr) {
+        return AVERROR(ENOMEM);
+    }
+    ctx->width = width;
+    ctx->height = height;
+    ctx->pix_fmt = compressor.PixelFormat;
+    ctx->time_base = timeBase;
+    ctx->framerate = av_inv_q(timeBase);
+    ctx->codec_tag = compressor.Handler;
+    // Packets must come out in frame order: each one is stored at its frame's position.
+    ctx->max_b_frames = 0;
+    ctx->thread_count = 0; // as many as the encoder can use
+
+    int lambda = 0;
+    const bool byRate = settings.BitRate > 0 && compressor.DataRate;
+    if (byRate) {
+        ctx->bit_rate = settings.BitRate;
+    } else if (settings.Quality >= 0 && compressor.Quality == TQualityControl::QScale) {
+        const int q = static_cast<int>(Scale(settings.Quality, 31, 2) + 0.5);
+        lambda = q * FF_QP2LAMBDA;
+        ctx->flags |= AV_CODEC_FLAG_QSCALE;
+        ctx->global_quality = lambda;
+    } else if (settings.Quality >= 0 && compressor.Quality == TQualityControl::Crf) {
+        av_opt_set_double(ctx->priv_data, "crf", Scale(settings.Quality, 51, 0), 0);
+    }
+
+    const int n = settings.KeyFrameEvery;
+    if (n > 0) {
+        switch (compressor.KeyFrames) {
+        case TKeyFrameControl::GopSize:
+            ctx->gop_size = n;
+            break;
+        case TKeyFrameControl::KeyIntMin:
+            ctx->keyint_min = n - 1;
+            break;
+        case TKeyFrameControl::None:
+            break;
+        }
+    }
+
+    const int r = avcodec_open2(ctx, compressor.Encoder, nullptr);
+    if (r < 0) {
+        avcodec_free_context(&ctx);
+        return r;
+    }
+    ctx_ = ctx;
+    constexpr int threaded =
+        AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_SLICE_THREADS | AV_CODEC_CAP_OTHER_THREADS;
+    if (ownThread && !(compressor.Encoder->capabilities & threaded)) {
+        thread_ = std::make_unique<TEncoderThread>(ctx_);
+    }
+    compressor_ = &compressor;
+    width_ = width;
+    height_ = height;
+    frameQuality_ = lambda;
+    return 0;
+}
+
+void TVideoEncoder::Close() {
+    thread_.reset(); // before the context it uses
+    avcodec_free_context(&ctx_);
+    compressor_ = nullptr;
+    width_ = height_ = 0;
+    frameQuality_ = 0;
+}
+
+std::vector<uint8_t> TVideoEncoder::OutputFormat() const {
+    if (ctx_ == nullptr) {
+        return {};
+    }
+    const int extra = ctx_->extradata != nullptr ? std::max(ctx_->extradata_size, 0) : 0;
+    const int bits = ctx_->bits_per_coded_sample > 0 ? ctx_->bits_per_coded_sample : 24;
+    BITMAPINFOHEADER h;
+    h.biSize = BitmapInfoHeaderBytes + static_cast<uint32_t>(extra);
+    h.biWidth = width_;
+    h.biHeight = height_;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<uint16_t>(bits);
+    h.biCompression = compressor_->Handler;
+    const uint64_t image = (uint64_t{static_cast<uint32_t>(width_)} *
+                                static_cast<uint32_t>(height_) * static_cast<uint32_t>(bits) +
+                            7) /
+                           8;
+    h.biSizeImage = static_cast<uint32_t>(std::min<uint64_t>(image, UINT32_MAX));
+    std::vector<uint8_t> block(BitmapInfoHeaderBytes + static_cast<size_t>(extra));
+    WriteBitmapInfoHeader(h, block.data());
+    std::copy(ctx_->extradata, ctx_->extradata + extra, block.begin() + BitmapInfoHeaderBytes);
+    return block;
+}
+
+int TVideoEncoder::Send(AVFrame* frame) {
+    if (ctx_ == nullptr) {
+        return AVERROR(EINVAL);
+    }
+    if (frame != nullptr) {
+        frame->quality = frameQuality_;
+        frame->pict_type = AV_PICTURE_TYPE_NONE;
+    }
+    return thread_ ? thread_->Send(frame) : avcodec_send_frame(ctx_, frame);
+}
+
+int TVideoEncoder::Receive(AVPacket* packet) {
+    if (ctx_ == nullptr) {
+        return AVERROR(EINVAL);
+    }
+    return thread_ ? thread_->Receive(packet) : avcodec_receive_packet(ctx_, packet);
+}

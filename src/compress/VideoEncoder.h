@@ -1,0 +1,67 @@
+// One libavcodec encoder set up for a compressor of the registry: the compression options mapped
+// onto the encoder's own controls, frames in and packets out, and the AVI format block that
+// describes its output.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "compress/Compressors.h"
+#include "compress/EncoderThread.h"
+
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+
+struct TCompressSettings {
+    int Quality = -1;      // 0..10000; -1: the encoder's default
+    int KeyFrameEvery = 0; // a key frame at least every so many frames; 0: the encoder's default
+    int64_t BitRate = 0;   // bits per second for encoders with a rate control; 0: none
+};
+
+class TVideoEncoder {
+public:
+    TVideoEncoder() = default;
+    ~TVideoEncoder() { Close(); }
+    TVideoEncoder(const TVideoEncoder&) = delete;
+    TVideoEncoder& operator=(const TVideoEncoder&) = delete;
+
+    // Opens the compressor's encoder for width x height frames lasting timeBase seconds each.
+    // Returns 0 or a negative libavcodec error (the encoder refuses the size, say). The
+    // compressor must outlive the encoder; "DIB " has no encoder and gives AVERROR(EINVAL).
+    // With ownThread, an encoder without threads of its own runs on one (TEncoderThread).
+    int Open(const TCompressor& compressor, int width, int height, AVRational timeBase,
+             const TCompressSettings& settings, bool ownThread = false);
+    void Close();
+    bool IsOpen() const { return ctx_ != nullptr; }
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // The format frames must have when sent.
+    AVPixelFormat PixelFormat() const {
+        return compressor_ ? compressor_->PixelFormat : AV_PIX_FMT_NONE;
+    }
+
+    // The stream format of the output: a BITMAPINFOHEADER (the compressor's code, its bit
+    // count, the image size) followed by the encoder's extra data. Empty while closed.
+    std::vector<uint8_t> OutputFormat() const;
+
+    // libavcodec's send/receive pair; a null frame starts draining, and while draining Receive
+    // waits for packets still being encoded. The encoder keeps its own reference to frames it
+    // holds back, so the caller may reuse its AVFrame at once.
+    int Send(AVFrame* frame);
+    int Receive(AVPacket* packet);
+
+private:
+    AVCodecContext* ctx_ = nullptr;
+    std::unique_ptr<TEncoderThread> thread_; // when the encoder runs on a thread of ours
+    const TCompressor* compressor_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    int frameQuality_ = 0; // lambda put on every frame for a fixed quantiser, 0 otherwise
+};

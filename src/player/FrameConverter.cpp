@@ -1,0 +1,92 @@
+#include "player/FrameConverter.h"
+
+#include <cstring>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+TFrameConverter::~TFrameConverter() {
+    sws_freeContext(context_);
+}
+
+namespace {
+
+// The "J" formats are the plain ones at full range; swscale wants them named so.
+AVPixelFormat PlainFormat(AVPixelFormat format, bool& fullRange) {
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV411P;
+    default:
+        return format;
+    }
+}
+
+} // namespace
+
+bool TFrameConverter::Convert(const AVFrame& Frame, TRgbImage& Image) {
+    bool fullRange = Frame.color_range == AVCOL_RANGE_JPEG;
+    const AVPixelFormat format = PlainFormat(static_cast<AVPixelFormat>(Frame.format), fullRange);
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    if (descriptor == nullptr || Frame.width <= 0 || Frame.height <= 0) {
+        return false;
+    }
+    // The same size out as in: nothing is scaled, so SWS_POINT costs least.
+    SwsContext* context =
+        sws_getCachedContext(context_, Frame.width, Frame.height, format, Frame.width, Frame.height,
+                             AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr);
+    // A new context replaces (and frees) the old one, also when making it fails.
+    const bool fresh = context != context_;
+    context_ = context;
+    if (context_ == nullptr) {
+        return false;
+    }
+    const bool yuv = !(descriptor->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) &&
+                     descriptor->nb_components >= 3;
+    // A stream may declare a colour space the enumeration does not name; reading the field as
+    // an enumeration would then be undefined, so it is read as the number it holds.
+    int declared = 0;
+    static_assert(sizeof(declared) == sizeof(Frame.colorspace));
+    std::memcpy(&declared, &Frame.colorspace, sizeof(declared));
+    const int colorspace = declared <= AVCOL_SPC_RGB || declared == AVCOL_SPC_UNSPECIFIED ||
+                                   declared >= AVCOL_SPC_NB
+                               ? SWS_CS_DEFAULT
+                               : declared;
+    if (yuv && (fresh || fullRange != fullRange_ || colorspace != colorspace_)) {
+        sws_setColorspaceDetails(context_, sws_getCoefficients(colorspace), fullRange,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        fullRange_ = fullRange;
+        colorspace_ = colorspace;
+    }
+    const size_t count = static_cast<size_t>(Frame.width) * Frame.height;
+    Image.Pixels.resize(count);
+    Image.Width = Frame.width;
+    Image.Height = Frame.height;
+    uint8_t* target[4] = {reinterpret_cast<uint8_t*>(Image.Pixels.data()), nullptr, nullptr,
+                          nullptr};
+    const int targetStride[4] = {Frame.width * 4, 0, 0, 0};
+    sws_scale(context_, Frame.data, Frame.linesize, 0, Frame.height, target, targetStride);
+    // Screen images are opaque: the fourth byte of a 32-bit DIB or of a palette entry is not
+    // an alpha value.
+    if (descriptor->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL)) {
+        for (uint32_t& pixel : Image.Pixels) {
+            pixel |= 0xff000000u;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,167 @@
+#include "player/MovieFile.h"
+
+#include "player/DeviceError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+std::string ErrorText(int error) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof text);
+    return text;
+}
+
+EMCIDeviceError CannotPlay(const std::string& fileName, const std::string& reason) {
+    return EMCIDeviceError(Format("Cannot play %s: %s", fileName.c_str(), reason.c_str()));
+}
+
+} // namespace
+
+TMovieFile::TMovieFile(const std::string& FileName) : fileName_(FileName) {
+    // Only regular files: reading a FIFO or a device could block the player or never end.
+    std::error_code failed;
+    if (!std::filesystem::is_regular_file(FileName, failed)) {
+        throw EFOpenError(FileName);
+    }
+    // "file:" keeps a name such as "concat:x" or "http://x" from reaching another protocol.
+    const std::string url = "file:" + FileName;
+    int result = avformat_open_input(&format_, url.c_str(), nullptr, nullptr);
+    if (result == AVERROR(ENOENT) || result == AVERROR(EACCES) || result == AVERROR(EISDIR)) {
+        throw EFOpenError(FileName);
+    }
+    if (result < 0) {
+        throw CannotPlay(FileName, "the file is not a movie");
+    }
+    try {
+        OpenDecoder();
+    } catch (...) {
+        av_packet_free(&packet_);
+        avcodec_free_context(&decoder_);
+        avformat_close_input(&format_);
+        throw;
+    }
+}
+
+TMovieFile::~TMovieFile() {
+    av_packet_free(&packet_);
+    avcodec_free_context(&decoder_);
+    avformat_close_input(&format_);
+}
+
+void TMovieFile::OpenDecoder() {
+    int result = avformat_find_stream_info(format_, nullptr);
+    if (result < 0) {
+        Fail("the file is not a movie", result);
+    }
+    const AVCodec* codec = nullptr;
+    stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (stream_ == AVERROR_STREAM_NOT_FOUND) {
+        throw CannotPlay(fileName_, "it holds no video stream");
+    }
+    AVStream* stream = format_->streams[stream_ < 0 ? 0 : stream_];
+    if (stream_ < 0 || codec == nullptr) {
+        throw CannotPlay(fileName_, Format("no decoder for its video format (%s)",
+                                           avcodec_get_name(stream->codecpar->codec_id)));
+    }
+    // The other streams are never read.
+    for (unsigned i = 0; i < format_->nb_streams; ++i) {
+        if (static_cast<int>(i) != stream_) {
+            format_->streams[i]->discard = AVDISCARD_ALL;
+        }
+    }
+    decoder_ = avcodec_alloc_context3(codec);
+    packet_ = av_packet_alloc();
+    if (decoder_ == nullptr || packet_ == nullptr) {
+        throw CannotPlay(fileName_, ErrorText(AVERROR(ENOMEM)));
+    }
+    result = avcodec_parameters_to_context(decoder_, stream->codecpar);
+    if (result >= 0) {
+        decoder_->thread_count = 0; // as many as suit the codec
+        result = avcodec_open2(decoder_, codec, nullptr);
+    }
+    if (result < 0) {
+        Fail(Format("its video format (%s) cannot be decoded", codec->name).c_str(), result);
+    }
+    if (stream->codecpar->codec_id == AV_CODEC_ID_RAWVIDEO) {
+        const int64_t bits = std::max(stream->codecpar->bits_per_coded_sample, 1);
+        minimumSample_ = (stream->codecpar->width * bits + 7) / 8 * stream->codecpar->height;
+    }
+    width_ = stream->codecpar->width;
+    height_ = stream->codecpar->height;
+    // FFmpeg clears a frame size it refuses (65535 x 65535, say); no sample of such a stream
+    // decodes, and the movie would play as an empty window without a word.
+    if (width_ <= 0 || height_ <= 0) {
+        throw CannotPlay(fileName_, "its frame size cannot be shown");
+    }
+    if (stream->time_base.num > 0 && stream->time_base.den > 0) {
+        timeBaseNum_ = stream->time_base.num;
+        timeBaseDen_ = stream->time_base.den;
+    }
+    start_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    end_ = stream->duration > 0 ? start_ + stream->duration : start_;
+}
+
+void TMovieFile::Fail(const char* what, int error) const {
+    throw CannotPlay(fileName_, Format("%s (%s)", what, ErrorText(error).c_str()));
+}
+
+bool TMovieFile::ReadFrame(AVFrame* Frame, int64_t& Position) {
+    for (;;) {
+        int result = avcodec_receive_frame(decoder_, Frame);
+        if (result == 0) {
+            int64_t position = Frame->best_effort_timestamp;
+            if (position == AV_NOPTS_VALUE) {
+                position = lastPosition_ < 0 ? start_ : lastPosition_ + 1;
+            }
+            lastPosition_ = position;
+            Position = position;
+            return true;
+        }
+        if (result == AVERROR_EOF || draining_) {
+            return false;
+        }
+        // Otherwise the decoder wants more input (or dropped a sample it could not decode).
+        result = av_read_frame(format_, packet_);
+        if (result == AVERROR_EOF) {
+            draining_ = true;
+            avcodec_send_packet(decoder_, nullptr);
+            continue;
+        }
+        if (result < 0) {
+            Fail("the file cannot be read", result);
+        }
+        // An empty packet would tell the decoder that the stream has ended; an empty sample
+        // only holds the image before it.
+        // An uncompressed sample shorter than one frame is passed over too: the decoder would
+        // fill the rest of the image from memory that was never written.
+        if (packet_->stream_index == stream_ && packet_->size > 0 &&
+            packet_->size >= minimumSample_) {
+            result = avcodec_send_packet(decoder_, packet_);
+        }
+        av_packet_unref(packet_);
+        if (result == AVERROR(ENOMEM)) {
+            Fail("out of memory", result);
+        }
+    }
+}
+
+void TMovieFile::Rewind() {
+    int result = av_seek_frame(format_, stream_, start_, AVSEEK_FLAG_BACKWARD);
+    if (result < 0) {
+        result = avformat_seek_file(format_, stream_, INT64_MIN, start_, start_, 0);
+    }
+    if (result < 0) {
+        Fail("the movie cannot be rewound", result);
+    }
+    avcodec_flush_buffers(decoder_);
+    draining_ = false;
+    lastPosition_ = -1;
+}

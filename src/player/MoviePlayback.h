@@ -1,0 +1,84 @@
+// Playback of one movie against a clock, without widgets: which frame is on screen at each
+// moment, the image before an empty sample held over it, the end of the movie and a failure
+// while playing. The player component drives it; tests and benchmarks drive it directly.
+#pragma once
+
+#include "player/FrameConverter.h"
+#include "player/PlaybackTimeline.h"
+
+#include <memory>
+#include <string>
+
+class TMovieFile;
+class TPlayerClock;
+
+class TMoviePlayback {
+public:
+    // Clock is not owned and must outlive the playback.
+    explicit TMoviePlayback(TPlayerClock& Clock);
+    ~TMoviePlayback();
+    TMoviePlayback(const TMoviePlayback&) = delete;
+    TMoviePlayback& operator=(const TMoviePlayback&) = delete;
+
+    // Opens FileName in place of the open movie, stopped at its start with no image yet. Throws
+    // EFOpenError or EMCIDeviceError (see TMovieFile); nothing is open after a failure.
+    void Open(const std::string& FileName);
+    void Close();
+    bool IsOpen() const { return file_ != nullptr; }
+    // The frame size the open movie declares.
+    int Width() const;
+    int Height() const;
+
+    // Plays from the current position, or from the start when the movie has ended or failed.
+    // Throws EMCIDeviceError when nothing is open or the movie cannot go back to its start.
+    void Play();
+    // Holds the position now on screen.
+    void Stop();
+    bool IsPlaying() const { return playing_; }
+    // The last position has been on screen for its full period; playing has stopped.
+    bool Ended() const { return ended_; }
+    // The file could not be read further; playing has stopped and Error() says why.
+    bool Failed() const { return !error_.empty(); }
+    const std::string& Error() const { return error_; }
+
+    // Brings the image up to the clock: reads every frame due by now and converts the last of
+    // them; or, when that is done, decodes the frame after it, to learn when it is due. Returns
+    // true when the image changed. Does nothing unless playing.
+    bool Update();
+    // Whether the next frame (or the end) has been read ahead; until it is, call Update again
+    // at once: one update shows a frame, the next one reads ahead.
+    bool NextFrameKnown() const { return hasPending_ || atEnd_; }
+    // The clock time of the next change on screen (a frame or the end); now while the next
+    // frame is not known yet. Meaningful while playing.
+    int64_t NextDue() const;
+
+    // The stream position on screen, and the position of the frame whose image is shown
+    // (-1 while no frame has been reached: the screen is black).
+    int64_t Position() const { return position_; }
+    int64_t FramePosition() const { return framePosition_; }
+    const TRgbImage& Image() const { return image_; }
+
+private:
+    bool FillPending();
+    int64_t EndPosition() const;
+    void Rewind();
+    void Finish();
+
+    TPlayerClock& clock_;
+    std::unique_ptr<TMovieFile> file_;
+    TFrameConverter converter_;
+    TPlaybackTimeline timeline_{1, 1};
+    // The decoded frame read ahead (not yet due), and the due frame waiting for conversion.
+    struct TFrames;
+    std::unique_ptr<TFrames> frames_;
+    int64_t pendingPosition_ = 0;
+    bool hasPending_ = false;
+    bool atEnd_ = false; // no frames after the pending one
+    TRgbImage image_;
+    int64_t position_ = 0;
+    int64_t framePosition_ = -1;
+    int64_t lastFramePosition_ = -1;
+    bool playing_ = false;
+    bool ended_ = false;
+    std::string error_;
+};

@@ -1,0 +1,52 @@
+// A build host for the compressed-build tests: it records progress and messages, answers
+// durations from a list, and installs an options dialog answered in code for its lifetime.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "builder/AviBuilder.h"
+#include "compress/SaveOptions.h"
+
+// The options block as the compressed build presets it: MS Video 1, a key frame every 7
+// frames, quality 6500, values valid.
+inline AVICOMPRESSOPTIONS Presets() {
+    AVICOMPRESSOPTIONS o{};
+    o.fccType = streamtypeVIDEO;
+    o.fccHandler = mmioFOURCC('M', 'S', 'V', 'C');
+    o.dwKeyFrameEvery = 7;
+    o.dwQuality = 6500;
+    o.dwFlags = AVICOMPRESSF_VALID;
+    return o;
+}
+
+class TCompressHost : public TAviBuilder {
+public:
+    TCompressHost();
+    ~TCompressHost() override;
+
+    void ShowProgress(const std::string& Text, int Frame, int Count) override;
+    void ShowMessage(const std::string& Text) override;
+    int32_t FlipDuration(int Index) override;
+    void* DialogOwner() override { return this; }
+
+    // Confirms the dialog with these options (fccType, handler, quality, key frames, rate).
+    void Confirm(FOURCC handler, uint32_t quality = 6500, uint32_t keyFrameEvery = 7,
+                 uint32_t bytesPerSecond = 0);
+    // Cancels the dialog, after writing junk into what it was given (which must not stick).
+    void Cancel();
+
+    std::vector<std::string> messages;
+    std::vector<std::string> events; // "progress i", "message text", "dialog", in order
+    std::vector<int32_t> durations;
+    std::vector<TSaveOptionsRequest> requests;       // what each dialog was shown
+    std::vector<AVICOMPRESSOPTIONS> offered;         // the block each dialog opened on
+    std::function<void(AVICOMPRESSOPTIONS&)> attach; // runs on the answer before it is given
+    std::function<void(int)> onProgress;             // runs at each frame's progress
+
+private:
+    bool confirm_ = true;
+    AVICOMPRESSOPTIONS answer_;
+    TSaveOptionsDialog previous_;
+};

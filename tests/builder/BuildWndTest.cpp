@@ -1,0 +1,213 @@
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/AviCheck.h"
+#include "builder/Fbwnd.h"
+#include "support/Fixtures.h"
+#include "avi/Avi.h"
+#include "common/Exceptions.h"
+#include "controls/Mrpanel.h"
+#include "framelist/IntList.h"
+#include "support/FakeDialogs.h"
+
+namespace {
+
+// True while the AVI library is started: only then does AVIFileOpen create files.
+bool LibraryStarted(const TTempDir& dir) {
+    PAVIFILE f = nullptr;
+    const HRESULT r = AVIFileOpen(&f, dir.File("probe.avi").c_str(), OF_WRITE | OF_CREATE, nullptr);
+    if (f) {
+        AVIFileRelease(f);
+    }
+    return r == AVIERR_OK;
+}
+
+// Records the label's text each time it is painted.
+class TPaintSpy : public QObject {
+public:
+    explicit TPaintSpy(QLabel* label) : label_(label) { label->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            texts.push_back(label_->text().toStdString());
+        }
+        return false;
+    }
+    std::vector<std::string> texts;
+
+private:
+    QLabel* label_;
+};
+
+class BuildWnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wnd = new TBuildWnd();
+        wnd->FlipDurations = &durations;
+    }
+    void TearDown() override {
+        if (wnd) {
+            wnd->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::vector<uint8_t> AddFrame(uint8_t seed, int32_t duration, uint16_t planes = 1) {
+        TBmpShape s;
+        s.seed = seed;
+        s.planes = planes;
+        const std::vector<uint8_t> bmp = MakeBmp(s);
+        std::string name = std::to_string(seed);  // (a "f" + ... temporary trips GCC 12's
+        name += ".bmp";                            // -Wrestrict false positive at -O2)
+        const std::string path = dir.File(name);
+        WriteBytes(path, bmp);
+        wnd->FileNames.push_back(path);
+        durations.Add(duration);
+        return bmp;
+    }
+
+    TTempDir dir;
+    FakeDialogs dialogs;
+    TIntegerList durations;
+    QPointer<TBuildWnd> wnd;
+};
+
+TEST_F(BuildWnd, IsASmallBorderlessGrayWindowCentredOnTheScreen) {
+    wnd->show();
+    EXPECT_TRUE(wnd->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(wnd->isWindow());
+    EXPECT_FALSE(wnd->isModal());
+    EXPECT_EQ(wnd->size(), QSize(266, 56));
+    EXPECT_EQ(wnd->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(wnd->pos(), QPoint(screen.x() + (screen.width() - 266) / 2,
+                                 screen.y() + (screen.height() - 56) / 2));
+
+    ASSERT_NE(wnd->Panel1, nullptr);
+    EXPECT_EQ(wnd->Panel1->geometry(), QRect(0, 0, 266, 56));
+    EXPECT_EQ(wnd->Panel1->BevelOuter(), bvLowered);
+    EXPECT_EQ(wnd->Panel1->BevelInner(), bvNone);
+    EXPECT_EQ(wnd->Panel1->BevelWidth(), 8);
+    EXPECT_EQ(wnd->Panel1->BorderWidth(), 4);
+    EXPECT_EQ(wnd->Panel1->Color(), QColor(0, 0, 0));
+    EXPECT_TRUE(wnd->Panel1->Caption().isEmpty());
+
+    ASSERT_NE(wnd->DLabel, nullptr);
+    EXPECT_EQ(wnd->DLabel->geometry(), QRect(12, 12, 242, 32));
+    EXPECT_TRUE(wnd->DLabel->text().isEmpty());
+    EXPECT_TRUE(wnd->DLabel->font().bold());
+    EXPECT_EQ(wnd->DLabel->font().pixelSize(), 13);
+    EXPECT_EQ(wnd->DLabel->palette().color(QPalette::WindowText), QColor(0, 0xFF, 0));
+}
+
+TEST_F(BuildWnd, ThePanelShowsItsLoweredBevelAroundBlack) {
+    wnd->show();
+    const QImage img = wnd->grab().toImage();
+    EXPECT_EQ(img.pixelColor(1, 1), QColor(0x80, 0x80, 0x80));    // shadow, top left
+    EXPECT_EQ(img.pixelColor(264, 54), QColor(0xFF, 0xFF, 0xFF)); // highlight, bottom right
+    EXPECT_EQ(img.pixelColor(9, 9), QColor(0, 0, 0));             // the border
+    EXPECT_EQ(img.pixelColor(250, 40), QColor(0, 0, 0));          // behind the label
+}
+
+TEST_F(BuildWnd, CreatingStartsTheLibraryAndClosingEndsItAndFreesTheWindow) {
+    EXPECT_TRUE(LibraryStarted(dir));
+    EXPECT_TRUE(wnd->FileNames.empty());
+    wnd->show();
+    wnd->FileNames = {"x"};
+    EXPECT_TRUE(wnd->close());
+    EXPECT_FALSE(LibraryStarted(dir));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(wnd.isNull());
+}
+
+TEST_F(BuildWnd, BuildAviRunsTheBuildWithTheWindowAsHost) {
+    const std::vector<uint8_t> a = AddFrame(1, 1);
+    AddFrame(2, 3, 2); // planes 2: not a valid bitmap
+    const std::vector<uint8_t> c = AddFrame(3, 2);
+    wnd->OutputFile = dir.File("out.avi");
+    wnd->FPS = 8;
+    wnd->show();
+    TPaintSpy spy(wnd->DLabel);
+    wnd->BuildAVI();
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Invalid Windows Bitmap"});
+    EXPECT_EQ(wnd->FrameCount, 3);
+    EXPECT_EQ(wnd->DIB, nullptr);
+    EXPECT_EQ(wnd->DLabel->text(), "Working On 3 of 3");
+    // Each text was painted during the build's turn of the message loop.
+    const std::vector<std::string> want = {"Working On 1 of 3", "Working On 2 of 3",
+                                           "Working On 3 of 3"};
+    EXPECT_EQ(spy.texts, want);
+    ExpectAviHolds(wnd->OutputFile,
+                   {{0, PixelBlockOf(a), true}, {1, {}, true}, {4, PixelBlockOf(c), true}}, 5);
+}
+
+TEST_F(BuildWnd, DurationsChangedWhileTheBuildRunsCountForFramesNotYetWritten) {
+    const std::vector<uint8_t> a = AddFrame(1, 1);
+    const std::vector<uint8_t> b = AddFrame(2, 1);
+    const std::vector<uint8_t> c = AddFrame(3, 1);
+    wnd->OutputFile = dir.File("live.avi");
+    wnd->FPS = 8;
+    // Runs in the first frame's turn of the message loop, before that frame is written.
+    QTimer::singleShot(0, [&] { durations.Put(0, 4); });
+    wnd->BuildAVI();
+    ExpectAviHolds(
+        wnd->OutputFile,
+        {{0, PixelBlockOf(a), true}, {4, PixelBlockOf(b), true}, {5, PixelBlockOf(c), true}}, 6);
+}
+
+TEST_F(BuildWnd, AnOutputThatCannotBeCreatedShowsTheMessagesOfEachCall) {
+    AddFrame(1, 1);
+    AddFrame(2, 1);
+    wnd->OutputFile = dir.File("none/out.avi");
+    wnd->FPS = 8;
+    wnd->BuildAVI();
+    const std::vector<std::string> want = {"AVIFileCreateStream", "AVIFileSetFormat",
+                                           "Error writing Image.", "Error writing Image."};
+    EXPECT_EQ(dialogs.Texts(), want);
+    for (const FakeDialogs::Shown& s : dialogs.shown) {
+        EXPECT_EQ(s.buttons, unsigned{mbOK});
+    }
+}
+
+TEST_F(BuildWnd, AMissingFrameLeavesBuildAviWithItsErrorAfterCompletingTheFile) {
+    const std::vector<uint8_t> a = AddFrame(1, 2);
+    const std::vector<uint8_t> b = AddFrame(2, 1);
+    wnd->FileNames.push_back(dir.File("gone.bmp"));
+    durations.Add(1);
+    wnd->OutputFile = dir.File("m.avi");
+    wnd->FPS = 8;
+    try {
+        wnd->BuildAVI();
+        FAIL() << "no error";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file " + dir.File("gone.bmp"));
+    }
+    EXPECT_TRUE(dialogs.Texts().empty());
+    ExpectAviHolds(wnd->OutputFile, {{0, PixelBlockOf(a), true}, {2, PixelBlockOf(b), true}}, 3);
+}
+
+TEST_F(BuildWnd, ClosingDuringABuildStopsItAfterTheCurrentFrame) {
+    const std::vector<uint8_t> a = AddFrame(1, 1);
+    AddFrame(2, 1);
+    AddFrame(3, 1);
+    wnd->OutputFile = dir.File("c.avi");
+    wnd->FPS = 8;
+    wnd->show();
+    bool closedDuring = true;
+    QTimer::singleShot(0, [&] { closedDuring = wnd->close(); });
+    wnd->BuildAVI();
+    EXPECT_FALSE(closedDuring);
+    ASSERT_FALSE(wnd.isNull());
+    EXPECT_TRUE(wnd->isVisible());
+    EXPECT_EQ(wnd->DLabel->text(), "Working On 1 of 3");
+    ExpectAviHolds(wnd->OutputFile, {{0, PixelBlockOf(a), true}}, 1);
+    EXPECT_TRUE(wnd->close()); // once the build is over, closing works
+}
+
+} // namespace

@@ -1,0 +1,14 @@
+fw_add_test(test_player_core
+    ${CMAKE_CURRENT_LIST_DIR}/AviTestWriter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TestMovies.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PlaybackTimelineTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MovieFileTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MoviePlaybackTest.cpp
+    LIBS fw_player)
+
+# Files of our own AVI layer (fw_avi), played back.
+fw_add_test(test_player_our_avi
+    ${CMAKE_CURRENT_LIST_DIR}/AviTestWriter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TestMovies.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OurAviFilesTest.cpp
+    LIBS fw_player fw_avi)
