@@ -1,37 +1,28 @@
 #include "builder/AviBuilder.h"
 
 #include <cstdint>
-#include <limits>
+
+#include "compress/MovieFormats.h"
 
 TAviBuilder::~TAviBuilder() = default;
 
 void TAviBuilder::BuildAVI() {
-    TBuildVariant uncompressed;
-    Build(uncompressed);
+    Build(false);
 }
 
-void TAviBuilder::Release(TBuildVariant& variant, PAVISTREAM& stream, PAVIFILE& file) {
-    HRESULT status = AVIERR_OK;
-    if (stream) {
-        status = AVIStreamRelease(stream);
-        stream = nullptr;
-    }
-    const HRESULT streams = variant.ReleaseStreams();
-    status = status ? status : streams;
-    if (file) {
-        const HRESULT r = AVIFileRelease(file);
-        status = status ? status : r;
-        file = nullptr;
-    }
-    variant.Finished();
+void TAviBuilder::BuildAVICompressed() {
+    Build(true);
+}
+
+void TAviBuilder::Complete(TMovieWriter& movie, int64_t end) {
+    const std::string failure = movie.Close(end);
     DIB.reset();
-    // Completing the file is a write like the others; the user hears of its failure too.
-    if (status != AVIERR_OK) {
-        ShowMessage(variant.WriteErrorText(*this, -1));
+    if (!failure.empty()) {
+        ShowMessage(failure);
     }
 }
 
-void TAviBuilder::Build(TBuildVariant& variant) {
+void TAviBuilder::Build(bool compressed) {
     if (building_) {
         return;
     }
@@ -51,59 +42,41 @@ void TAviBuilder::Build(TBuildVariant& variant) {
         FPS = 1;
     }
 
-    PAVIFILE file = nullptr;
-    PAVISTREAM stream = nullptr;
-    // An output that cannot be created shows up in the calls that follow.
-    AVIFileOpen(&file, OutputFile.c_str(), OF_WRITE | OF_CREATE, nullptr);
+    const TMovieFormat* kind = Format.empty() ? &MovieFormatForPath(OutputFile)
+                                              : FindMovieFormat(Format);
+    if (kind == nullptr) {
+        throw Exception("Unknown movie format " + Format);
+    }
+    std::unique_ptr<TMovieWriter> movie = kind->Make(*this, *kind, compressed, MovieOptions);
+    movie->Open(OutputFile);
+    int64_t position = 0; // 64-bit: a long list of long durations passes 32 bits
     try {
         DIB = std::make_unique<TDIB>(*this);
-        DIB->MapPixels = variant.MapFramePixels();
+        DIB->MapPixels = !movie->ReadsPixels();
         DIB->LoadFromFile(names[0]);
 
-        AVISTREAMINFO info;
-        info.fccType = streamtypeVIDEO;
-        info.fccHandler = 0;
-        info.dwFlags = 10000;
-        info.dwScale = 1;
-        info.dwRate = static_cast<uint32_t>(FPS);
-        info.dwSuggestedBufferSize = 0;
-        info.rcFrame = {0, 0, DIB->Width, DIB->Height};
-        if (AVIFileCreateStream(file, &stream, &info) != AVIERR_OK) {
-            ShowMessage("AVIFileCreateStream");
+        movie->CreateStream({FPS, DIB->Width, DIB->Height});
+        if (compressed) {
+            movie->ChooseCompression(DialogOwner());
         }
-        variant.StreamCreated(*this, stream);
-        PAVISTREAM target = variant.FrameStream(stream);
-        if (AVIStreamSetFormat(target, 0, DIB->BitmapInfo,
-                               static_cast<int32_t>(BitmapInfoHeaderBytes + DIB->ColorTableSize)) !=
-            AVIERR_OK) {
-            ShowMessage("AVIFileSetFormat");
-        }
+        movie->SetFormat(DIB->BitmapInfo, BitmapInfoHeaderBytes + DIB->ColorTableSize);
 
         FrameCount = static_cast<int16_t>(names.size());
-        int64_t position = 0; // 64-bit: a long list of long durations passes 32 bits
         for (int i = 0; i < FrameCount; ++i) {
-            DIB->LoadFromFile(names[static_cast<size_t>(i)]);
+            const std::string& name = names[static_cast<size_t>(i)];
+            DIB->LoadFromFile(name);
             ShowProgress("Working On " + std::to_string(i + 1) + " of " +
                              std::to_string(names.size()),
                          i + 1, static_cast<int>(names.size()));
-            // A position outside what AVI can address is refused like any failed write.
-            const bool addressable =
-                position >= 0 && position <= std::numeric_limits<int32_t>::max();
-            const HRESULT r =
-                addressable ? AVIStreamWrite(target, static_cast<int32_t>(position), 1, DIB->Bits,
-                                             DIB->ImageSize, AVIIF_KEYFRAME, nullptr, nullptr)
-                            : AVIERR_BADPARAM;
+            movie->WriteFrame(position, DIB->Bits, static_cast<size_t>(DIB->ImageSize), name);
             position += FlipDuration(i);
-            if (r != AVIERR_OK) {
-                ShowMessage(variant.WriteErrorText(*this, i));
-            }
             if (stopRequested_) {
                 break;
             }
         }
     } catch (...) {
-        Release(variant, stream, file);
+        Complete(*movie, position);
         throw;
     }
-    Release(variant, stream, file);
+    Complete(*movie, position);
 }

@@ -1,7 +1,9 @@
-// The build shared by the progress window and the command-line tool: a frame list becomes an
-// AVI file with one video stream, each frame one key-frame sample at the sum of the flip
-// durations before it. Whoever runs a build derives from TAviBuilder and answers its host
-// calls: progress (with a turn of the message loop), messages, and flip durations.
+// The build shared by the progress window and the command-line tool: a frame list becomes a
+// movie with one video stream, each frame stored once at the sum of the flip durations before
+// it. The movie's kind (AVI, or another container) comes from the output's extension or Format,
+// and the build writes through that kind's movie writer. Whoever runs a build derives from
+// TAviBuilder and answers its host calls: progress (with a turn of the message loop), messages,
+// and flip durations.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "builder/BuildVariant.h"
 #include "builder/Dib.h"
 #include "common/Exceptions.h"
+#include "compress/MovieWriter.h"
 
 class TAviBuilder : public TMessageSink {
 public:
@@ -21,6 +23,9 @@ public:
     std::string OutputFile;
     std::vector<std::string> FileNames;
     int32_t FPS = 0; // below 1 builds at 1 frame per second
+    // The movie's kind by name (see MovieFormats.h); empty: by the output's extension.
+    std::string Format;
+    TMovieOptions MovieOptions;
     // Set by the build: the number of frames, and the reader of the current frame (during the
     // build only).
     int16_t FrameCount = 0;
@@ -49,12 +54,12 @@ public:
     virtual void* DialogOwner() { return nullptr; }
 
 protected:
-    // Runs a build of any variant: open the file, read the first frame, create the stream,
-    // set the format, write every frame, release.
-    void Build(TBuildVariant& variant);
+    // Runs a build, compressed or not: open the file, read the first frame, create the
+    // stream, set the format, write every frame, complete the file.
+    void Build(bool compressed);
 
 private:
-    void Release(TBuildVariant& variant, PAVISTREAM& stream, PAVIFILE& file);
+    void Complete(TMovieWriter& movie, int64_t end);
 
     bool building_ = false;
     bool stopRequested_ = false;

@@ -1,6 +1,7 @@
 # fw_compress: the compressors on libavcodec, the compressed stream behind the AVI calls, the
-# options seam (AVISaveOptions) and its model. Includes src/avi, src/display (the DIB decoder
-# turns each frame into a picture for the encoders) and src/common.
+# options seam (AVISaveOptions) and its model; the movie writers, one per container kind, and
+# the table that picks one. Includes src/avi, src/display (the DIB decoder turns each frame
+# into a picture for the encoders) and src/common.
 add_library(fw_compress STATIC
     ${CMAKE_CURRENT_LIST_DIR}/AviCompress.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Compressors.cpp
@@ -8,6 +9,8 @@ add_library(fw_compress STATIC
     ${CMAKE_CURRENT_LIST_DIR}/EncoderThread.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CompressedStream.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SaveOptions.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/CompressOptions.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/CompressOptions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MovieFormats.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AviMovie.cpp)
 target_link_libraries(fw_compress PUBLIC fw_avi fw_display fw_common PkgConfig::FFMPEG)
 set_target_properties(fw_compress PROPERTIES AUTOMOC OFF)

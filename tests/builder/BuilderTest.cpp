@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "avi/Avi.h"
 #include "builder/AviBuilder.h"
 #include "support/AviCheck.h"
 #include "support/Demux.h"

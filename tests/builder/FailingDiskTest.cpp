@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "avi/Avi.h"
 #include "support/AviCheck.h"
 #include "support/Fixtures.h"
 #include "support/RecordingBuild.h"

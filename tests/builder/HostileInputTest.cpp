@@ -23,6 +23,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "avi/Avi.h"
 #include "support/AviCheck.h"
 #include "builder/Dib.h"
 #include "support/Fixtures.h"

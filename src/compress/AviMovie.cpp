@@ -1,0 +1,151 @@
+// The AVI kind: our own AVI writer through the AVIFile calls, with the messages and the order
+// of calls the program has always had. Uncompressed, each frame's pixel block is one sample as
+// it is; compressed, a compressing stream picked in the options dialog sits between the builder
+// and the file. A hold is the gap to the next sample's position, so a frame is stored once.
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include "compress/AviCompress.h"
+#include "compress/MovieFormats.h"
+#include "compress/SaveOptions.h"
+
+namespace {
+
+class TAviMovie : public TMovieWriter {
+public:
+    TAviMovie(TMessageSink& messages, bool compressed)
+        : TMovieWriter(messages), compressed_(compressed) {}
+
+    ~TAviMovie() override {
+        // A build that ended by an error still completes the file.
+        (void)Close(0);
+    }
+
+    void Open(const std::string& path) override {
+        path_ = path;
+        // An output that cannot be created shows up in the calls that follow.
+        AVIFileOpen(&file_, path.c_str(), OF_WRITE | OF_CREATE, nullptr);
+    }
+
+    void CreateStream(const TMovieStream& stream) override {
+        AVISTREAMINFO info;
+        info.fccType = streamtypeVIDEO;
+        info.fccHandler = 0;
+        info.dwFlags = 10000;
+        info.dwScale = 1;
+        info.dwRate = static_cast<uint32_t>(stream.FPS);
+        info.dwSuggestedBufferSize = 0;
+        info.rcFrame = {0, 0, stream.Width, stream.Height};
+        if (AVIFileCreateStream(file_, &stream_, &info) != AVIERR_OK) {
+            ShowMessage("AVIFileCreateStream");
+        }
+    }
+
+    void ChooseCompression(void* owner) override {
+        if (!compressed_) {
+            return;
+        }
+        // The block comes from malloc, like the blocks the dialog may attach to it.
+        options_ = static_cast<AVICOMPRESSOPTIONS*>(std::malloc(sizeof(AVICOMPRESSOPTIONS)));
+        if (options_ == nullptr) {
+            throw std::bad_alloc();
+        }
+        *options_ = AVICOMPRESSOPTIONS{};
+        options_->fccType = streamtypeVIDEO;
+        options_->fccHandler = mmioStringToFOURCC("MSVC", 0);
+        options_->dwKeyFrameEvery = 7;
+        options_->dwQuality = 6500;
+        options_->dwFlags = AVICOMPRESSF_VALID;
+
+        PAVISTREAM streams[1] = {stream_};
+        LPAVICOMPRESSOPTIONS blocks[1] = {options_};
+        if (AVISaveOptions(owner, 0, 1, streams, blocks) == 0) {
+            ShowMessage("Unable to Set Compression Type.");
+        }
+        if (AVIMakeCompressedStream(&compressedStream_, stream_, options_, nullptr) !=
+            AVIERR_OK) {
+            ShowMessage("AVIMakeCompressedStream");
+        }
+    }
+
+    void SetFormat(const uint8_t* format, size_t bytes) override {
+        if (AVIStreamSetFormat(Target(), 0, format, static_cast<int32_t>(bytes)) != AVIERR_OK) {
+            ShowMessage("AVIFileSetFormat");
+        }
+    }
+
+    bool WriteFrame(int64_t position, const uint8_t* bits, size_t bytes,
+                    const std::string& fileName) override {
+        // A position outside what AVI can address is refused like any failed write.
+        const bool addressable = position >= 0 && position <= std::numeric_limits<int32_t>::max();
+        const HRESULT r =
+            addressable ? AVIStreamWrite(Target(), static_cast<int32_t>(position), 1, bits,
+                                         static_cast<int32_t>(bytes), AVIIF_KEYFRAME, nullptr,
+                                         nullptr)
+                        : AVIERR_BADPARAM;
+        if (r != AVIERR_OK) {
+            ShowMessage(WriteErrorText(fileName));
+            return false;
+        }
+        return true;
+    }
+
+    std::string Close(int64_t end) override {
+        (void)end; // the stream ends with its last sample
+        HRESULT status = AVIERR_OK;
+        if (stream_) {
+            status = AVIStreamRelease(stream_);
+            stream_ = nullptr;
+        }
+        if (compressedStream_) {
+            const HRESULT r = AVIStreamRelease(compressedStream_);
+            status = status ? status : r;
+            compressedStream_ = nullptr;
+        }
+        if (file_) {
+            const HRESULT r = AVIFileRelease(file_);
+            status = status ? status : r;
+            file_ = nullptr;
+        }
+        FreeOptions();
+        // Completing the file is a write like the others; the user hears of its failure too.
+        // The compressed build names the file, since what the compressor still held goes there.
+        return status != AVIERR_OK ? WriteErrorText(path_) : std::string();
+    }
+
+    // Uncompressed frames only pass to the file; the compressor reads every pixel itself.
+    bool ReadsPixels() const override { return compressed_; }
+
+private:
+    PAVISTREAM Target() const { return compressed_ ? compressedStream_ : stream_; }
+
+    std::string WriteErrorText(const std::string& name) const {
+        return compressed_ ? "Unable to Write Image File " + name : "Error writing Image.";
+    }
+
+    void FreeOptions() {
+        if (options_ != nullptr) {
+            LPAVICOMPRESSOPTIONS blocks[1] = {options_};
+            AVISaveOptionsFree(1, blocks);
+            std::free(options_);
+            options_ = nullptr;
+        }
+    }
+
+    bool compressed_;
+    std::string path_;
+    PAVIFILE file_ = nullptr;
+    PAVISTREAM stream_ = nullptr;
+    PAVISTREAM compressedStream_ = nullptr;
+    AVICOMPRESSOPTIONS* options_ = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<TMovieWriter> MakeAviMovie(TMessageSink& messages, const TMovieFormat& format,
+                                           bool compressed, const TMovieOptions& options) {
+    (void)format;
+    (void)options; // holds are gaps between samples; an AVI has no loop count
+    return std::make_unique<TAviMovie>(messages, compressed);
+}

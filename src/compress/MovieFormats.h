@@ -1,0 +1,36 @@
+// The movie kinds, one table entry each, picked by the output's extension or by name: the AVI
+// kind (our own writer) and the containers libavformat and libwebp write. Adding a kind is one
+// file with its writer and one line in the table (MovieFormats.cpp).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compress/MovieWriter.h"
+
+struct TMovieFormat;
+
+// Makes a writer of the kind; compressed builds let the user pick the codec (ChooseCompression).
+using TMakeMovie = std::unique_ptr<TMovieWriter> (*)(TMessageSink& messages,
+                                                     const TMovieFormat& format, bool compressed,
+                                                     const TMovieOptions& options);
+
+struct TMovieFormat {
+    std::string Name;                    // as --format takes it, lower case
+    std::string Description;             // for lists of kinds
+    std::vector<std::string> Extensions; // lower case, no dot; the first is the usual one
+    TMakeMovie Make = nullptr;
+};
+
+// Every kind, AVI first.
+const std::vector<TMovieFormat>& MovieFormats();
+// The kind of that name, ignoring case, or null.
+const TMovieFormat* FindMovieFormat(const std::string& name);
+// The kind an output's extension names, ignoring case; AVI for any other name, as every build
+// was before there were other kinds.
+const TMovieFormat& MovieFormatForPath(const std::string& path);
+
+// The writers behind the table.
+std::unique_ptr<TMovieWriter> MakeAviMovie(TMessageSink& messages, const TMovieFormat& format,
+                                           bool compressed, const TMovieOptions& options);

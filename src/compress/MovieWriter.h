@@ -1,0 +1,60 @@
+// The one interface the builders write a movie through, whatever its container. A build calls
+// the steps in this order: Open, CreateStream, ChooseCompression (compressed builds only),
+// SetFormat, WriteFrame once per frame, Close. A failed step tells the user through the message
+// sink with that container's own text and the build goes on, so a writer takes every later step
+// in any state. The kinds and the table that picks one are in MovieFormats.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/Exceptions.h"
+
+// What the user chose besides the codec; containers that have no use for a setting ignore it.
+struct TMovieOptions {
+    int Loop = 0;              // plays of an animation: 0 loops forever
+    bool ConstantRate = false; // a frame held n periods is written n times, not once
+};
+
+// The stream a build asks for, from the first frame.
+struct TMovieStream {
+    int32_t FPS = 1; // frame periods per second, at least 1
+    int Width = 0;   // of the first frame
+    int Height = 0;
+};
+
+class TMovieWriter {
+public:
+    explicit TMovieWriter(TMessageSink& messages) : messages_(messages) {}
+    virtual ~TMovieWriter() = default;
+    TMovieWriter(const TMovieWriter&) = delete;
+    TMovieWriter& operator=(const TMovieWriter&) = delete;
+
+    // Creates the output (or what becomes it). A failure shows in the steps that follow.
+    virtual void Open(const std::string& path) = 0;
+    // The one video stream.
+    virtual void CreateStream(const TMovieStream& stream) = 0;
+    // Lets the user pick a codec for the stream; owner is the dialog's owner window or null.
+    virtual void ChooseCompression(void* owner) { (void)owner; }
+    // The frames' DIB format: info header and colour table, as the first frame gives them.
+    virtual void SetFormat(const uint8_t* format, size_t bytes) = 0;
+    // One frame's DIB pixel block (empty: keep the previous image) at position, in frame
+    // periods; positions only grow. fileName names the frame in messages. False when it failed.
+    virtual bool WriteFrame(int64_t position, const uint8_t* bits, size_t bytes,
+                            const std::string& fileName) = 0;
+    // Completes the movie, which ends at position end (the last frame's hold included). Returns
+    // the message for the user when that failed, else empty; the caller shows it.
+    virtual std::string Close(int64_t end) = 0;
+
+    // Whether the writer reads the pixel blocks itself (to encode them) rather than handing
+    // them on untouched: a reader may then not give views of its files.
+    virtual bool ReadsPixels() const = 0;
+
+protected:
+    void ShowMessage(const std::string& text) { messages_.ShowMessage(text); }
+    TMessageSink& Messages() { return messages_; }
+
+private:
+    TMessageSink& messages_;
+};
