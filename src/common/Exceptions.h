@@ -88,4 +88,7 @@ class TMessageSink {
 public:
     virtual ~TMessageSink() = default;
     virtual void ShowMessage(const std::string& text) = 0;
+    // A remark that needs no answer (how the frames were adapted, say), given once; shown
+    // beside the progress rather than in a box. Dropped where nobody shows it.
+    virtual void ShowNote(const std::string& text) { (void)text; }
 };

@@ -53,6 +53,7 @@ public:
 
 protected:
     void ShowMessage(const std::string& text) { messages_.ShowMessage(text); }
+    void ShowNote(const std::string& text) { messages_.ShowNote(text); }
     TMessageSink& Messages() { return messages_; }
 
 private:
