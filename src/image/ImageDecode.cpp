@@ -1,0 +1,332 @@
+#include "image/ImageDecode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "common/Exceptions.h"
+#include "common/FrameLimit.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/mem.h>
+}
+
+namespace {
+
+// Enough for every signature, and for a JPEG's probe to get past a large EXIF block.
+constexpr std::size_t ProbeBytes = 64 << 10;
+
+bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// libavformat's image demuxers: one per image kind ("png_pipe", ...), and the two that read
+// the first frame of an animation. Anything else it recognises (audio, video, text) is not an
+// image.
+bool IsImageDemuxer(const std::string& name) {
+    return EndsWith(name, "_pipe") || name == "gif" || name == "apng";
+}
+
+std::string KindOf(const std::string& demuxer) {
+    return EndsWith(demuxer, "_pipe") ? demuxer.substr(0, demuxer.size() - 5) : demuxer;
+}
+
+// TGA has no signature, so libavformat finds it only by name. Its 18-byte header leaves little
+// room, though: a colour-map flag of 0 or 1, one of six image types, sane depths and a size.
+// Text never passes (its second and third bytes would be control codes).
+bool LooksLikeTga(const std::uint8_t* p, std::size_t size) {
+    if (size < 18 || size < 18u + p[0]) {
+        return false;
+    }
+    const int mapType = p[1];
+    const int type = p[2];
+    const int mapDepth = p[7];
+    const int width = p[12] | p[13] << 8;
+    const int height = p[14] | p[15] << 8;
+    const int depth = p[16];
+    const bool mapped = type == 1 || type == 9;
+    const bool typeOk =
+        type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
+    if (mapType > 1 || !typeOk || width == 0 || height == 0 || (p[17] & 0xC0) != 0) {
+        return false;
+    }
+    if (mapped != (mapType == 1)) {
+        return false;
+    }
+    if (mapType == 1 && mapDepth != 15 && mapDepth != 16 && mapDepth != 24 && mapDepth != 32) {
+        return false;
+    }
+    return depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
+}
+
+// libavformat's PAM probe wants a digit after "P7\n", where PAM files have "WIDTH".
+bool LooksLikePam(const std::uint8_t* p, std::size_t size) {
+    static const char magic[] = "P7\nWIDTH ";
+    return size > sizeof magic && std::memcmp(p, magic, sizeof magic - 1) == 0;
+}
+
+// The kinds libavformat finds by name only, tried when its probe finds nothing: their decoder
+// is given the whole file.
+struct TUnsignedKind {
+    const char* Kind;
+    AVCodecID Codec;
+    bool (*Looks)(const std::uint8_t* p, std::size_t size);
+};
+constexpr TUnsignedKind UnsignedKinds[] = {
+    {"pam", AV_CODEC_ID_PAM, LooksLikePam},
+    {"tga", AV_CODEC_ID_TARGA, LooksLikeTga},
+};
+
+// The bytes of the file as libavformat's input.
+struct TMemoryInput {
+    const std::uint8_t* Data;
+    std::size_t Size;
+    std::size_t Pos = 0;
+
+    static int Read(void* opaque, std::uint8_t* buf, int n) {
+        auto* in = static_cast<TMemoryInput*>(opaque);
+        const std::size_t left = in->Size - in->Pos;
+        const std::size_t take = std::min(left, static_cast<std::size_t>(std::max(n, 0)));
+        if (take == 0) {
+            return AVERROR_EOF;
+        }
+        std::memcpy(buf, in->Data + in->Pos, take);
+        in->Pos += take;
+        return static_cast<int>(take);
+    }
+
+    static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
+        auto* in = static_cast<TMemoryInput*>(opaque);
+        const auto size = static_cast<std::int64_t>(in->Size);
+        if (whence & AVSEEK_SIZE) {
+            return size;
+        }
+        std::int64_t to = offset;
+        switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            to += static_cast<std::int64_t>(in->Pos);
+            break;
+        case SEEK_END:
+            to += size;
+            break;
+        default:
+            return AVERROR(EINVAL);
+        }
+        if (to < 0 || to > size) {
+            return AVERROR(EINVAL);
+        }
+        in->Pos = static_cast<std::size_t>(to);
+        return to;
+    }
+};
+
+// What the decoder's buffer request saw: a picture beyond the frame limit is refused there,
+// before its pixels are allocated.
+struct TSizeGuard {
+    bool TooLarge = false;
+    int Width = 0;
+    int Height = 0;
+};
+
+int GuardedGetBuffer(AVCodecContext* c, AVFrame* frame, int flags) {
+    auto* guard = static_cast<TSizeGuard*>(c->opaque);
+    const int width = std::max(c->width, frame->width);
+    const int height = std::max(c->height, frame->height);
+    if (!FrameSizeAllowed(width, height)) {
+        guard->TooLarge = true;
+        guard->Width = width;
+        guard->Height = height;
+        return AVERROR(EINVAL);
+    }
+    return avcodec_default_get_buffer2(c, frame, flags);
+}
+
+// The libav objects of one decoding, freed in every case.
+struct TDecodeState {
+    TMemoryInput Input{nullptr, 0};
+    AVIOContext* Io = nullptr;
+    AVFormatContext* Format = nullptr;
+    AVCodecContext* Codec = nullptr;
+    AVPacket* Packet = nullptr;
+
+    ~TDecodeState() {
+        av_packet_free(&Packet);
+        avcodec_free_context(&Codec);
+        avformat_close_input(&Format); // frees a context that was never opened too
+        if (Io != nullptr) {
+            av_freep(&Io->buffer);
+            avio_context_free(&Io);
+        }
+    }
+};
+
+[[noreturn]] void NoMemory() {
+    throw EOutOfResources("Out of memory");
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) {
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    return s;
+}
+
+// Opens the demuxer on the bytes and reads the image's first packet into state.Packet; gives
+// the stream's parameters.
+const AVCodecParameters* DemuxFirstPacket(TDecodeState& state, const AVInputFormat* demuxer,
+                                          const std::string& fileName) {
+    constexpr int IoBufferSize = 64 << 10;
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(IoBufferSize));
+    if (buffer == nullptr) {
+        NoMemory();
+    }
+    state.Io = avio_alloc_context(buffer, IoBufferSize, 0, &state.Input, &TMemoryInput::Read,
+                                  nullptr, &TMemoryInput::Seek);
+    if (state.Io == nullptr) {
+        av_free(buffer);
+        NoMemory();
+    }
+    state.Format = avformat_alloc_context();
+    if (state.Format == nullptr) {
+        NoMemory();
+    }
+    state.Format->pb = state.Io;
+    state.Format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    const std::string kind = Upper(KindOf(demuxer->name));
+    // avformat_open_input frees the context when it fails.
+    if (avformat_open_input(&state.Format, "", demuxer, nullptr) < 0) {
+        throw EInvalidGraphic(fileName + " is a damaged " + kind + " image");
+    }
+    if (state.Format->nb_streams < 1 ||
+        state.Format->streams[0]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
+        throw EInvalidGraphic(fileName + " holds no picture");
+    }
+    const AVCodecParameters* par = state.Format->streams[0]->codecpar;
+    // Demuxers that read the image's size from its header: refused before anything is decoded.
+    if ((par->width > 0 || par->height > 0) && !FrameSizeAllowed(par->width, par->height)) {
+        throw EInvalidGraphic(FrameTooLargeText(fileName, par->width, par->height));
+    }
+    for (;;) {
+        const int ret = av_read_frame(state.Format, state.Packet);
+        if (ret == AVERROR_EOF) {
+            throw EInvalidGraphic(fileName + " holds no picture");
+        }
+        if (ret == AVERROR(ENOMEM)) {
+            NoMemory();
+        }
+        if (ret < 0) {
+            throw EInvalidGraphic(fileName + " is a damaged " + kind + " image");
+        }
+        if (state.Packet->stream_index == 0 && state.Packet->size > 0) {
+            return par;
+        }
+        av_packet_unref(state.Packet);
+    }
+}
+
+} // namespace
+
+TImageKind FindImageKind(const std::uint8_t* data, std::size_t size) {
+    const std::size_t n = std::min(size, ProbeBytes);
+    std::vector<std::uint8_t> head(n + AVPROBE_PADDING_SIZE, 0);
+    if (n > 0) {
+        std::memcpy(head.data(), data, n);
+    }
+    AVProbeData probe{};
+    probe.filename = "";
+    probe.buf = head.data();
+    probe.buf_size = static_cast<int>(n);
+    int score = 0;
+    const AVInputFormat* found = n > 0 ? av_probe_input_format3(&probe, 1, &score) : nullptr;
+    if (found != nullptr && IsImageDemuxer(found->name)) {
+        return {KindOf(found->name), found};
+    }
+    for (const TUnsignedKind& k : UnsignedKinds) {
+        if (k.Looks(data, size)) {
+            return {k.Kind, nullptr};
+        }
+    }
+    return {};
+}
+
+void DecodeImage(const std::uint8_t* data, std::size_t size, const std::string& fileName,
+                 AVFrame* picture) {
+    const TImageKind kind = FindImageKind(data, size);
+    if (kind.Kind.empty()) {
+        throw EInvalidGraphic(fileName + " is not an image file this program can read");
+    }
+    const std::string kindName = Upper(kind.Kind);
+    TDecodeState state;
+    state.Input = TMemoryInput{data, size};
+    state.Packet = av_packet_alloc();
+    if (state.Packet == nullptr) {
+        NoMemory();
+    }
+
+    const AVCodecParameters* par = nullptr;
+    AVCodecID codecId = AV_CODEC_ID_NONE;
+    for (const TUnsignedKind& k : UnsignedKinds) {
+        codecId = kind.Kind == k.Kind ? k.Codec : codecId;
+    }
+    if (kind.Demuxer != nullptr) {
+        par = DemuxFirstPacket(state, static_cast<const AVInputFormat*>(kind.Demuxer), fileName);
+        codecId = par->codec_id;
+    } else {
+        if (size > static_cast<std::size_t>(INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE)) {
+            throw EInvalidGraphic(fileName + " is too large a file to be an image");
+        }
+        if (av_new_packet(state.Packet, static_cast<int>(size)) < 0) {
+            NoMemory();
+        }
+        std::memcpy(state.Packet->data, data, size);
+    }
+
+    const AVCodec* codec = avcodec_find_decoder(codecId);
+    if (codec == nullptr) {
+        throw EInvalidGraphic(fileName + " is a " + kindName +
+                              " image, which this system has no decoder for");
+    }
+    state.Codec = avcodec_alloc_context3(codec);
+    if (state.Codec == nullptr || (par && avcodec_parameters_to_context(state.Codec, par) < 0)) {
+        NoMemory();
+    }
+    TSizeGuard guard;
+    state.Codec->opaque = &guard;
+    state.Codec->get_buffer2 = GuardedGetBuffer;
+    // One picture: frame threads have nothing to do, and would hold the picture back.
+    state.Codec->thread_count = 1;
+    state.Codec->thread_type = FF_THREAD_SLICE;
+    // The JPEG decoder hides a broken scan behind grey blocks unless told that damage is an
+    // error; the other decoders report it, and would refuse harmless oddities if told so.
+    if (codecId == AV_CODEC_ID_MJPEG) {
+        state.Codec->err_recognition |= AV_EF_EXPLODE;
+    }
+    if (avcodec_open2(state.Codec, codec, nullptr) < 0) {
+        throw EInvalidGraphic(fileName + " is a " + kindName +
+                              " image, which this system has no decoder for");
+    }
+
+    int ret = avcodec_send_packet(state.Codec, state.Packet);
+    if (ret >= 0) {
+        ret = avcodec_receive_frame(state.Codec, picture);
+        if (ret == AVERROR(EAGAIN)) {
+            avcodec_send_packet(state.Codec, nullptr); // a decoder that waits for the end
+            ret = avcodec_receive_frame(state.Codec, picture);
+        }
+    }
+    if (guard.TooLarge) {
+        av_frame_unref(picture);
+        throw EInvalidGraphic(FrameTooLargeText(fileName, guard.Width, guard.Height));
+    }
+    if (ret == AVERROR(ENOMEM)) {
+        NoMemory();
+    }
+    if (ret < 0 || picture->decode_error_flags != 0 || (picture->flags & AV_FRAME_FLAG_CORRUPT)) {
+        av_frame_unref(picture);
+        throw EInvalidGraphic(fileName + " is a damaged or incomplete " + kindName + " image");
+    }
+}

@@ -1,0 +1,222 @@
+#include "image/ImageDib.h"
+
+#include <cstring>
+#include <new>
+
+#include "common/Exceptions.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+constexpr std::size_t InfoHeaderBytes = 40;
+constexpr std::size_t PaletteEntries = 256;
+
+void PutLE16(std::uint8_t* p, unsigned v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void PutLE32(std::uint8_t* p, std::uint32_t v) {
+    PutLE16(p, v & 0xFFFF);
+    PutLE16(p + 2, v >> 16);
+}
+
+// Whether a palette picture shows any colour that is not fully opaque.
+bool ShowsTransparency(const AVFrame* picture) {
+    const auto* palette = reinterpret_cast<const std::uint32_t*>(picture->data[1]);
+    bool used[PaletteEntries] = {};
+    for (int y = 0; y < picture->height; ++y) {
+        const std::uint8_t* row =
+            picture->data[0] + static_cast<std::ptrdiff_t>(y) * picture->linesize[0];
+        for (int x = 0; x < picture->width; ++x) {
+            used[row[x]] = true;
+        }
+    }
+    for (std::size_t i = 0; i < PaletteEntries; ++i) {
+        if (used[i] && (palette[i] >> 24) != 0xFF) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// libswscale converts without resampling (sizes match); these flags only steer the colour
+// conversion, as in the DIB decoder.
+constexpr int SwsFlags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+
+void Convert(const AVFrame* picture, AVPixelFormat to, std::uint8_t* bottomRow, int rowBytes,
+             const std::string& fileName) {
+    SwsContext* sws =
+        sws_getContext(picture->width, picture->height, static_cast<AVPixelFormat>(picture->format),
+                       picture->width, picture->height, to, SwsFlags, nullptr, nullptr, nullptr);
+    if (sws == nullptr) {
+        throw EInvalidGraphic(fileName + " has a pixel format that cannot be converted");
+    }
+    // Writing from the last row up with a negative stride lays the rows out bottom-up.
+    std::uint8_t* dst[4] = {bottomRow, nullptr, nullptr, nullptr};
+    const int dstStride[4] = {-rowBytes, 0, 0, 0};
+    const int rows =
+        sws_scale(sws, picture->data, picture->linesize, 0, picture->height, dst, dstStride);
+    sws_freeContext(sws);
+    if (rows != picture->height) {
+        throw EInvalidGraphic(fileName + " has a pixel format that cannot be converted");
+    }
+}
+
+bool Opaque(const std::vector<std::uint8_t>& bgra) {
+    for (std::size_t i = 3; i < bgra.size(); i += 4) {
+        if (bgra[i] != 0xFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A 32-bit DIB becomes the 24-bit one of the same pixels.
+void DropAlpha(TImageDib& dib) {
+    const std::size_t width = static_cast<std::size_t>(dib.Width);
+    const std::size_t rowBytes = (width * 3 + 3) / 4 * 4;
+    std::vector<std::uint8_t> bits;
+    try {
+        bits.assign(rowBytes * static_cast<std::size_t>(dib.Height), 0);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources("Out of memory");
+    }
+    for (std::size_t y = 0; y < static_cast<std::size_t>(dib.Height); ++y) {
+        const std::uint8_t* from = dib.Bits.data() + y * width * 4;
+        std::uint8_t* to = bits.data() + y * rowBytes;
+        for (std::size_t x = 0; x < width; ++x) {
+            std::memcpy(to + 3 * x, from + 4 * x, 3);
+        }
+    }
+    dib.Bits = std::move(bits);
+    dib.BitCount = 24;
+    PutLE16(dib.Info.data() + 14, 24);
+    PutLE32(dib.Info.data() + 20, static_cast<std::uint32_t>(dib.Bits.size()));
+}
+
+// A 24-bit DIB of at most 256 colours becomes the 8-bit one, its colours in the order they
+// first appear from the bottom row up; one of more colours stays as it is.
+void Palettize(TImageDib& dib) {
+    const std::size_t width = static_cast<std::size_t>(dib.Width);
+    const std::size_t height = static_cast<std::size_t>(dib.Height);
+    const std::size_t fromRow = (width * 3 + 3) / 4 * 4;
+    const std::size_t toRow = (width + 3) / 4 * 4;
+    std::vector<std::uint32_t> colours;
+    std::vector<std::uint8_t> bits(toRow * height, 0);
+    std::uint32_t last = 0xFFFFFFFF;
+    std::uint8_t lastIndex = 0;
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint8_t* p = dib.Bits.data() + y * fromRow + 3 * x;
+            const std::uint32_t c = p[0] | p[1] << 8 | p[2] << 16;
+            if (c != last) {
+                std::size_t i = 0;
+                while (i < colours.size() && colours[i] != c) {
+                    ++i;
+                }
+                if (i == colours.size()) {
+                    if (i == PaletteEntries) {
+                        return;
+                    }
+                    colours.push_back(c);
+                }
+                last = c;
+                lastIndex = static_cast<std::uint8_t>(i);
+            }
+            bits[y * toRow + x] = lastIndex;
+        }
+    }
+    dib.Info.resize(InfoHeaderBytes + 4 * PaletteEntries, 0);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        PutLE32(dib.Info.data() + InfoHeaderBytes + 4 * i, colours[i]);
+    }
+    PutLE16(dib.Info.data() + 14, 8);
+    PutLE32(dib.Info.data() + 20, static_cast<std::uint32_t>(bits.size()));
+    PutLE32(dib.Info.data() + 32, PaletteEntries);
+    dib.Bits = std::move(bits);
+    dib.BitCount = 8;
+}
+
+} // namespace
+
+int DibBitCountFor(const AVFrame* picture) {
+    const auto format = static_cast<AVPixelFormat>(picture->format);
+    if (format == AV_PIX_FMT_PAL8) {
+        return ShowsTransparency(picture) ? 32 : 8;
+    }
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    if (desc != nullptr && (desc->flags & AV_PIX_FMT_FLAG_ALPHA)) {
+        return 32;
+    }
+    if (desc != nullptr && desc->nb_components == 1) {
+        return 8; // grey
+    }
+    return 24;
+}
+
+TImageDib PictureToDib(const AVFrame* picture, const std::string& fileName, bool paletteKind) {
+    TImageDib dib;
+    dib.Width = picture->width;
+    dib.Height = picture->height;
+    dib.BitCount = DibBitCountFor(picture);
+    const auto format = static_cast<AVPixelFormat>(picture->format);
+    const bool palette = dib.BitCount == 8;
+    const std::size_t rowBytes =
+        (static_cast<std::size_t>(dib.Width) * static_cast<std::size_t>(dib.BitCount) + 31) / 32 *
+        4;
+    const std::size_t imageBytes = rowBytes * static_cast<std::size_t>(dib.Height);
+    try {
+        dib.Info.assign(InfoHeaderBytes + (palette ? 4 * PaletteEntries : 0), 0);
+        dib.Bits.assign(imageBytes, 0);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources("Out of memory");
+    }
+
+    std::uint8_t* h = dib.Info.data();
+    PutLE32(h, InfoHeaderBytes);
+    PutLE32(h + 4, static_cast<std::uint32_t>(dib.Width));
+    PutLE32(h + 8, static_cast<std::uint32_t>(dib.Height));
+    PutLE16(h + 12, 1);
+    PutLE16(h + 14, static_cast<unsigned>(dib.BitCount));
+    PutLE32(h + 20, static_cast<std::uint32_t>(imageBytes));
+    if (palette) {
+        PutLE32(h + 32, PaletteEntries);
+    }
+
+    std::uint8_t* bottomRow = dib.Bits.data() + (imageBytes - rowBytes);
+    if (palette && format == AV_PIX_FMT_PAL8) {
+        const auto* colours = reinterpret_cast<const std::uint32_t*>(picture->data[1]);
+        for (std::size_t i = 0; i < PaletteEntries; ++i) {
+            PutLE32(h + InfoHeaderBytes + 4 * i, colours[i] & 0x00FFFFFF); // B, G, R, 0
+        }
+        for (int y = 0; y < dib.Height; ++y) {
+            std::memcpy(bottomRow -
+                            static_cast<std::ptrdiff_t>(y) * static_cast<std::ptrdiff_t>(rowBytes),
+                        picture->data[0] + static_cast<std::ptrdiff_t>(y) * picture->linesize[0],
+                        static_cast<std::size_t>(dib.Width));
+        }
+        return dib;
+    }
+    if (palette) { // grey: the ramp, and the levels as indexes
+        for (std::uint32_t i = 0; i < PaletteEntries; ++i) {
+            PutLE32(h + InfoHeaderBytes + 4 * i, i | i << 8 | i << 16);
+        }
+        Convert(picture, AV_PIX_FMT_GRAY8, bottomRow, static_cast<int>(rowBytes), fileName);
+        return dib;
+    }
+    Convert(picture, dib.BitCount == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, bottomRow,
+            static_cast<int>(rowBytes), fileName);
+    if (dib.BitCount == 32 && Opaque(dib.Bits)) {
+        DropAlpha(dib); // an alpha channel that is opaque everywhere says nothing
+        if (paletteKind) {
+            Palettize(dib);
+        }
+    }
+    return dib;
+}

@@ -1,0 +1,13 @@
+# fw_image: the image reader. Any still image FFmpeg decodes becomes a standard DIB; it runs on
+# libavformat, libavcodec and libswscale and includes nothing but src/common.
+add_library(fw_image STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/ImageReader.h
+    ${CMAKE_CURRENT_LIST_DIR}/ImageReader.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ImageDecode.h
+    ${CMAKE_CURRENT_LIST_DIR}/ImageDecode.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ImageDib.h
+    ${CMAKE_CURRENT_LIST_DIR}/ImageDib.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BmpMasks.h
+    ${CMAKE_CURRENT_LIST_DIR}/BmpMasks.cpp)
+target_link_libraries(fw_image PUBLIC fw_common PkgConfig::FFMPEG)
+set_target_properties(fw_image PROPERTIES AUTOMOC OFF)
