@@ -23,6 +23,7 @@
 #include "app/MenuItem.h"
 #include "app/Options.h"
 #include "app/OutputFile.h"
+#include "app/Settings.h"
 #include "player/MediaPlayer.h"
 #include "controls/AlignLayout.h"
 #include "controls/Aspedit.h"
@@ -47,6 +48,7 @@ TAVIListWnd::TAVIListWnd(QWidget* Parent) : QMainWindow(Parent) {
     ConnectEvents();
     UsePlayerClock(nullptr);
     FormCreate(this);
+    RestoreWindowSettings(*this);
 }
 
 TAVIListWnd::~TAVIListWnd() {
@@ -92,6 +94,10 @@ void TAVIListWnd::ConnectEvents() {
 }
 
 void TAVIListWnd::ShowCentred() {
+    if (restoreGeometry(TSettings::WindowGeometry())) {
+        show();
+        return;
+    }
     resize(InitialWidth, InitialHeight);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -122,6 +128,7 @@ void TAVIListWnd::FormCreate(QObject*) {
 }
 
 void TAVIListWnd::FormClose(QObject*, TCloseAction&) {
+    RememberWindowSettings(*this);
     FrameClipboard.clear();
     FlipDurations.Clear();
     PreviewImage.Release();
@@ -146,6 +153,7 @@ void TAVIListWnd::closeEvent(QCloseEvent* Event) {
 }
 
 void TAVIListWnd::Exit1Click(QObject*) {
+    RememberWindowSettings(*this);
     QCoreApplication::exit(0);
 }
 
@@ -300,11 +308,15 @@ void TAVIListWnd::FlipSpinChange(QObject*) {
 
 // The File menu: file lists.
 void TAVIListWnd::OpenFileList1Click(QObject*) {
-    OpenFileListCommand(OpenDialogOf(*this), *Listbox1, FlipDurations);
+    TFileListDialog& dialog = OpenDialogOf(*this);
+    const TRememberedFolder folder("OpenDialog", dialog.Options, dialog.FileName);
+    OpenFileListCommand(dialog, *Listbox1, FlipDurations);
 }
 
 void TAVIListWnd::SaveFileList1Click(QObject*) {
-    SaveFileListCommand(SaveListDialogOf(*this), *Listbox1);
+    TFileListDialog& dialog = SaveListDialogOf(*this);
+    const TRememberedFolder folder("SaveListDialog", dialog.Options, dialog.FileName);
+    SaveFileListCommand(dialog, *Listbox1);
 }
 // The Build AVI menu and playback.
 void TAVIListWnd::BuildAVIMenuClick(QObject*) {

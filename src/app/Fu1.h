@@ -52,7 +52,8 @@ public:
     explicit TAVIListWnd(QWidget* Parent = nullptr);
     ~TAVIListWnd() override;
 
-    // Shows the window for the first time: InitialWidth x InitialHeight, centred.
+    // Shows the window for the first time: at its remembered size and place, else
+    // InitialWidth x InitialHeight, centred.
     void ShowCentred();
 
     // Components, in the order they are created.

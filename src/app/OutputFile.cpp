@@ -1,5 +1,6 @@
 #include "app/OutputFile.h"
 
+#include "app/Settings.h"
 #include "common/Dialogs.h"
 
 bool ChooseOutputFile(std::string& FileName) {
@@ -7,6 +8,7 @@ bool ChooseOutputFile(std::string& FileName) {
     options.Title = "Choosing a File Name";
     options.OverwritePrompt = true;
     std::string chosen = "*.AVI";
+    const TRememberedFolder folder("SaveDialog", options, chosen);
     if (!Dialogs().SaveFile(options, chosen)) {
         return false;
     }

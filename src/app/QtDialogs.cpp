@@ -25,6 +25,9 @@ bool RunFileDialog(QFileDialog::AcceptMode Mode, const TFileDialogOptions& Optio
     }
     dialog.setAcceptMode(Mode);
     dialog.setFileMode(QFileDialog::AnyFile);
+    if (!Options.InitialDir.empty()) {
+        dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(Options.InitialDir)));
+    }
     if (Mode == QFileDialog::AcceptSave && !Options.OverwritePrompt) {
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     }

@@ -18,6 +18,7 @@ struct TFileDialogOptions {
     std::string Filter;       // "File List (*.LST)|*.LST|All Files (*.*)|*.*"; empty: no filter
     int FilterIndex = 1;      // 1-based entry chosen when the dialog opens
     bool OverwritePrompt = false;  // save dialogs: ask before accepting an existing file
+    std::string InitialDir;   // the folder a name without one is taken in; empty: the current
 };
 
 class TDialogService {

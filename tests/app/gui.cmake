@@ -8,6 +8,7 @@ fw_add_test(test_app
     ${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MenuTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ListDrawingTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SettingsTest.cpp
     LIBS fw_app Qt6::Test)
 
 # The preview on the main window, its rules, and the BMP corpus selected in the window.
