@@ -17,32 +17,19 @@ namespace {
 
 const char* const WriteError = "Stream write error";
 
-// Writes the names, CR LF after each, in blocks of the tuned size. False when a write falls
-// short.
-bool WriteNames(std::FILE* file, const std::vector<std::string>& names) {
+// Writes the text in blocks of the tuned size. False when a write falls short.
+bool WriteText(std::FILE* file, const std::string& text) {
     const TFileListWriterTuning& tuning = FileListWriterTuning();
     const std::size_t blockSize = std::max<std::size_t>(tuning.BlockSize, 1);
-    std::string block;
-    block.reserve(blockSize + 257);
     int writes = 0;
-    const auto write = [&](std::size_t count) {
+    for (std::size_t at = 0; at < text.size(); at += blockSize) {
+        const std::size_t count = std::min(blockSize, text.size() - at);
         ++writes;
-        if (writes == tuning.FailAtWrite) {
+        if (writes == tuning.FailAtWrite || std::fwrite(text.data() + at, 1, count, file) != count) {
             return false;
         }
-        return std::fwrite(block.data(), 1, count, file) == count;
-    };
-    for (const std::string& name : names) {
-        block += name;
-        block += "\r\n";
-        while (block.size() >= blockSize) {
-            if (!write(blockSize)) {
-                return false;
-            }
-            block.erase(0, blockSize);
-        }
     }
-    return block.empty() || write(block.size());
+    return true;
 }
 
 // Flushes and closes the file; false when any of it fails. Sync: make the bytes durable first,
@@ -84,14 +71,13 @@ std::FILE* CreateTemporary(const fs::path& target, fs::path& tempPath) {
 }
 
 // Writes straight into the target, for targets that cannot be replaced.
-void WriteInPlace(const fs::path& target, const std::string& fileName,
-                  const std::vector<std::string>& names) {
+void WriteInPlace(const fs::path& target, const std::string& fileName, const std::string& text) {
     std::FILE* file = std::fopen(target.c_str(), "wb");
     if (file == nullptr) {
         throw EFCreateError(fileName);
     }
     std::setvbuf(file, nullptr, _IONBF, 0);
-    const bool written = WriteNames(file, names);
+    const bool written = WriteText(file, text);
     if (!Finish(file, false) || !written) {
         throw EStreamError(WriteError);
     }
@@ -105,6 +91,15 @@ TFileListWriterTuning& FileListWriterTuning() {
 }
 
 void SaveFileList(const std::string& FileName, const std::vector<std::string>& Names) {
+    std::string text;
+    for (const std::string& name : Names) {
+        text += name;
+        text += "\r\n";
+    }
+    SaveTextFile(FileName, text);
+}
+
+void SaveTextFile(const std::string& FileName, const std::string& Text) {
     if (FileName.empty()) {
         throw EFCreateError(FileName);
     }
@@ -122,18 +117,18 @@ void SaveFileList(const std::string& FileName, const std::vector<std::string>& N
         throw EFCreateError(FileName);
     }
     if (fs::exists(status) && !fs::is_regular_file(status)) {
-        WriteInPlace(target, FileName, Names);
+        WriteInPlace(target, FileName, Text);
         return;
     }
     fs::path tempPath;
     std::FILE* temp = CreateTemporary(target, tempPath);
     if (temp == nullptr) {
-        WriteInPlace(target, FileName, Names);
+        WriteInPlace(target, FileName, Text);
         return;
     }
     // Our own buffer is the only one, so each write is one write to the file.
     std::setvbuf(temp, nullptr, _IONBF, 0);
-    const bool written = WriteNames(temp, Names);
+    const bool written = WriteText(temp, Text);
     if (!Finish(temp, true) || !written) {
         fs::remove(tempPath, ec);
         throw EStreamError(WriteError);

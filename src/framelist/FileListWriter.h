@@ -17,6 +17,10 @@
 // file itself may be written. A symbolic link is followed: the file it names is replaced.
 void SaveFileList(const std::string& FileName, const std::vector<std::string>& Names);
 
+// Writes Text to FileName the same way, with the same failures: the one writer of the files
+// the program saves (file lists, projects, concat scripts).
+void SaveTextFile(const std::string& FileName, const std::string& Text);
+
 // Tuning knobs of the writer. The defaults are what the program uses; tests lower BlockSize to
 // get several writes out of a small list, and set FailAtWrite to make one of them fall short
 // as on a full disk. Not thread-safe: set them before saving.

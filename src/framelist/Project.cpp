@@ -1,0 +1,317 @@
+#include "framelist/Project.h"
+
+#include <filesystem>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "common/InputFile.h"
+#include "framelist/FileListWriter.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// Deeper than this is no project; refusing it before parsing keeps a hostile file of a million
+// brackets from costing a value per bracket.
+constexpr int MaxDepth = 8;
+
+bool TooDeep(const std::string& text) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MaxDepth) {
+                return true;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+class TReading {
+public:
+    explicit TReading(const std::string& file) : file_(file) {}
+
+    [[noreturn]] void Fail(const std::string& what) const { throw EProjectError(file_, what); }
+
+    int32_t Int(const json& v, const std::string& what, int64_t min, int64_t max) const {
+        int64_t value = 0;
+        if (v.is_number_unsigned()) {
+            const uint64_t u = v.get<uint64_t>();
+            value = u > static_cast<uint64_t>(max) ? max + 1 : static_cast<int64_t>(u);
+        } else if (v.is_number_integer()) {
+            value = v.get<int64_t>();
+        } else {
+            Fail(what + " must be a whole number, not " + Kind(v));
+        }
+        if (value < min || value > max) {
+            Fail(what + " must be within " + std::to_string(min) + ".." + std::to_string(max) +
+                 ", not " + v.dump());
+        }
+        return static_cast<int32_t>(value);
+    }
+
+    std::string Text(const json& v, const std::string& what) const {
+        if (!v.is_string()) {
+            Fail(what + " must be a text, not " + Kind(v));
+        }
+        std::string s = v.get<std::string>();
+        if (s.find('\0') != std::string::npos) {
+            Fail(what + " holds a NUL character");
+        }
+        return s;
+    }
+
+    const json& Object(const json& v, const std::string& what,
+                       std::initializer_list<const char*> known) const {
+        if (!v.is_object()) {
+            Fail(what + " must be an object, not " + Kind(v));
+        }
+        for (const auto& [key, value] : v.items()) {
+            bool isKnown = false;
+            for (const char* k : known) {
+                isKnown = isKnown || key == k;
+            }
+            if (!isKnown) {
+                Fail(what + " has an unknown entry \"" + key + "\"");
+            }
+        }
+        return v;
+    }
+
+    static std::string Kind(const json& v) {
+        switch (v.type()) {
+        case json::value_t::null:
+            return "null";
+        case json::value_t::boolean:
+            return "true or false";
+        case json::value_t::string:
+            return "a text";
+        case json::value_t::array:
+            return "a list";
+        case json::value_t::object:
+            return "an object";
+        case json::value_t::number_float:
+            return "the number " + v.dump();
+        default:
+            return v.dump();
+        }
+    }
+
+    const std::string& file_;
+};
+
+TProjectCompression ReadCompression(const TReading& r, const json& v) {
+    TProjectCompression c;
+    if (v.is_null()) {
+        return c;
+    }
+    r.Object(v, "\"compression\"", {"compressor", "quality", "keyFrameEvery", "dataRate"});
+    if (!v.contains("compressor")) {
+        r.Fail("\"compression\" names no compressor");
+    }
+    c.Compressor = r.Text(v["compressor"], "the compressor");
+    if (c.Compressor.empty()) {
+        r.Fail("the compressor's name is empty");
+    }
+    if (v.contains("quality")) {
+        c.Quality = r.Int(v["quality"], "the quality", 0, 10000);
+    }
+    if (v.contains("keyFrameEvery")) {
+        c.KeyFrameEvery = r.Int(v["keyFrameEvery"], "the key-frame interval", 0, 1000000);
+    }
+    if (v.contains("dataRate")) {
+        c.DataRate = r.Int(v["dataRate"], "the data rate", 0, 4194303);
+    }
+    return c;
+}
+
+std::vector<TProjectFrame> ReadFrames(const TReading& r, const json& v,
+                                      const std::string& projectFile) {
+    if (!v.is_array()) {
+        r.Fail("\"frames\" must be a list, not " + TReading::Kind(v));
+    }
+    if (v.size() > static_cast<size_t>(MaxProjectFrames)) {
+        r.Fail("it holds " + std::to_string(v.size()) + " frames, more than the list's " +
+               std::to_string(MaxProjectFrames));
+    }
+    std::vector<TProjectFrame> frames;
+    frames.reserve(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        const std::string what = "frame " + std::to_string(i + 1);
+        const json& f = r.Object(v[i], what, {"file", "duration"});
+        if (!f.contains("file")) {
+            r.Fail(what + " names no file");
+        }
+        TProjectFrame frame;
+        const std::string stored = r.Text(f["file"], "the file of " + what);
+        if (stored.empty()) {
+            r.Fail("the file of " + what + " is empty");
+        }
+        frame.File = ResolvedName(stored, projectFile);
+        if (f.contains("duration")) {
+            frame.Duration = r.Int(f["duration"], "the duration of " + what, 1, MaxProjectDuration);
+        }
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+fs::path AbsoluteFolderOf(const std::string& holder) {
+    std::error_code ec;
+    fs::path path = fs::absolute(fs::path(holder), ec);
+    if (ec) {
+        path = fs::path(holder);
+    }
+    return path.lexically_normal().parent_path();
+}
+
+} // namespace
+
+std::string StoredName(const std::string& Name, const std::string& HolderFile) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(fs::path(Name), ec);
+    if (ec) {
+        return Name;
+    }
+    absolute = absolute.lexically_normal();
+    const fs::path relative = absolute.lexically_relative(AbsoluteFolderOf(HolderFile));
+    if (relative.empty() || relative == "." || *relative.begin() == "..") {
+        return absolute.string();
+    }
+    return relative.generic_string();
+}
+
+std::string ResolvedName(const std::string& Stored, const std::string& HolderFile) {
+    const fs::path stored(Stored);
+    if (stored.is_absolute()) {
+        return Stored;
+    }
+    return (AbsoluteFolderOf(HolderFile) / stored).lexically_normal().string();
+}
+
+TProject ParseProject(const std::string& Text, const std::string& ProjectFile) {
+    const TReading r(ProjectFile);
+    if (TooDeep(Text)) {
+        r.Fail("it is nested deeper than any project");
+    }
+    json doc;
+    try {
+        doc = json::parse(Text);
+    } catch (const json::parse_error& e) {
+        r.Fail("it is not complete, valid JSON (the error is at byte " + std::to_string(e.byte) +
+               ")");
+    }
+    if (!doc.is_object()) {
+        r.Fail("it is " + TReading::Kind(doc) + ", not a project");
+    }
+    // The version first: a newer program's project is refused as such, whatever else it holds.
+    if (!doc.contains("version")) {
+        r.Fail("it has no version number");
+    }
+    const json& version = doc["version"];
+    if (!version.is_number_integer() || version.get<int64_t>() != ProjectVersion) {
+        r.Fail("its version " + version.dump() + " is not one this program reads (" +
+               std::to_string(ProjectVersion) + ")");
+    }
+    r.Object(doc, "the project",
+             {"version", "frames", "frameRate", "output", "compression", "options"});
+    if (!doc.contains("frames")) {
+        r.Fail("it has no \"frames\"");
+    }
+    TProject project;
+    project.Frames = ReadFrames(r, doc["frames"], ProjectFile);
+    if (doc.contains("frameRate")) {
+        project.FrameRate = r.Int(doc["frameRate"], "the frame rate", 1, 10000);
+    }
+    if (doc.contains("output")) {
+        const std::string output = r.Text(doc["output"], "the output file");
+        project.OutputFile = output.empty() ? output : ResolvedName(output, ProjectFile);
+    }
+    if (doc.contains("compression")) {
+        project.Compression = ReadCompression(r, doc["compression"]);
+    }
+    if (doc.contains("options")) {
+        const json& options = doc["options"];
+        if (!options.is_object()) {
+            r.Fail("\"options\" must be an object, not " + TReading::Kind(options));
+        }
+        for (const auto& [name, value] : options.items()) {
+            if (!value.is_boolean()) {
+                r.Fail("the option \"" + name + "\" must be true or false, not " +
+                       TReading::Kind(value));
+            }
+            project.Options[name] = value.get<bool>();
+        }
+    }
+    return project;
+}
+
+TProject ReadProject(const std::string& FileName) {
+    TInputFile file(FileName);
+    if (file.Size() > MaxProjectFileSize) {
+        throw EProjectError(FileName, "at " + std::to_string(file.Size()) +
+                                          " bytes it is larger than any project (at most " +
+                                          std::to_string(MaxProjectFileSize) + ")");
+    }
+    std::string text(static_cast<size_t>(file.Size()), '\0');
+    text.resize(file.Read(text.data(), text.size()));
+    // A file that grew after the open: what lies past the size seen there is not read, and the
+    // text then ends early, which the parser refuses.
+    return ParseProject(text, FileName);
+}
+
+std::string ProjectText(const TProject& Project, const std::string& ProjectFile) {
+    nlohmann::ordered_json doc;
+    doc["version"] = ProjectVersion;
+    doc["frameRate"] = Project.FrameRate;
+    doc["output"] =
+        Project.OutputFile.empty() ? std::string() : StoredName(Project.OutputFile, ProjectFile);
+    const TProjectCompression& c = Project.Compression;
+    if (c.Compressor.empty()) {
+        doc["compression"] = nullptr;
+    } else {
+        nlohmann::ordered_json compression;
+        compression["compressor"] = c.Compressor;
+        if (c.Quality >= 0) {
+            compression["quality"] = c.Quality;
+        }
+        if (c.KeyFrameEvery >= 0) {
+            compression["keyFrameEvery"] = c.KeyFrameEvery;
+        }
+        if (c.DataRate >= 0) {
+            compression["dataRate"] = c.DataRate;
+        }
+        doc["compression"] = compression;
+    }
+    doc["options"] = nlohmann::ordered_json::object();
+    for (const auto& [name, value] : Project.Options) {
+        doc["options"][name] = value;
+    }
+    doc["frames"] = nlohmann::ordered_json::array();
+    for (const TProjectFrame& f : Project.Frames) {
+        nlohmann::ordered_json frame;
+        frame["file"] = StoredName(f.File, ProjectFile);
+        frame["duration"] = f.Duration;
+        doc["frames"].push_back(frame);
+    }
+    // Names are the system's bytes; one that is not UTF-8 is written with replacement
+    // characters rather than making the whole save fail.
+    return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+void SaveProject(const std::string& FileName, const TProject& Project) {
+    SaveTextFile(FileName, ProjectText(Project, FileName));
+}

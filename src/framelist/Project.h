@@ -1,0 +1,73 @@
+// Projects: a file (.flickwright) that keeps the whole work, where a file list keeps names only:
+// the frames in order with their durations, the frame rate, the output file, the compressor
+// with its settings, and the Options switches. UTF-8 JSON with a version number.
+//
+// A frame's file and the output file are stored relative to the project's folder when they lie
+// below it, absolute otherwise, so a project moved together with its frames still opens whole.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/Exceptions.h"
+
+struct TProjectFrame {
+    std::string File;     // as the list holds it: absolute once read from a project
+    int32_t Duration = 1; // 1..MaxProjectDuration
+    bool operator==(const TProjectFrame&) const = default;
+};
+
+// The compressor and its settings; an empty Compressor means uncompressed. -1: not given.
+struct TProjectCompression {
+    std::string Compressor; // a four-character code or a compressor's name
+    int32_t Quality = -1;   // 0..10000
+    int32_t KeyFrameEvery = -1; // 0..1000000
+    int32_t DataRate = -1;      // KB per second, 0..4194303
+    bool operator==(const TProjectCompression&) const = default;
+};
+
+struct TProject {
+    std::vector<TProjectFrame> Frames;
+    int32_t FrameRate = 8; // 1..10000
+    std::string OutputFile;
+    TProjectCompression Compression;
+    std::map<std::string, bool> Options; // the Options menu's switches, by item name
+    bool operator==(const TProject&) const = default;
+};
+
+inline constexpr int ProjectVersion = 1;
+inline constexpr char ProjectExtension[] = ".flickwright";
+inline constexpr int32_t MaxProjectDuration = 1000000;
+inline constexpr int MaxProjectFrames = 16368; // what the frame list holds
+// No project of the most frames with the longest names comes near this; a larger file is
+// refused before it is read.
+inline constexpr uint64_t MaxProjectFileSize = 16u * 1024 * 1024;
+
+// A project that cannot be read: the message names the file and what is wrong with it.
+class EProjectError : public Exception {
+public:
+    EProjectError(const std::string& FileName, const std::string& What)
+        : Exception("Cannot open project " + FileName + ": " + What) {}
+};
+
+// Reads the project Text, as read from the file ProjectFile, whose folder relative names are
+// taken against and which messages name. Strict: anything but a whole, valid project of a
+// known version raises EProjectError and gives nothing.
+TProject ParseProject(const std::string& Text, const std::string& ProjectFile);
+// Opens FileName (through TInputFile, so only regular files are read; EFOpenError otherwise),
+// refuses a file larger than MaxProjectFileSize, then ParseProject.
+TProject ReadProject(const std::string& FileName);
+
+// The text of Project as saved at ProjectFile.
+std::string ProjectText(const TProject& Project, const std::string& ProjectFile);
+// Writes it through the file-list writer: all or nothing, with its messages.
+void SaveProject(const std::string& FileName, const TProject& Project);
+
+// Name as stored in a file kept at HolderFile: relative (with "/") when it lies below the
+// holder's folder, else absolute. A relative Name is first taken against the current folder.
+std::string StoredName(const std::string& Name, const std::string& HolderFile);
+// The name a stored one stands for: absolute names stay, relative ones are taken against the
+// holder's folder.
+std::string ResolvedName(const std::string& Stored, const std::string& HolderFile);

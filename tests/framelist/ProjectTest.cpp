@@ -1,0 +1,196 @@
+// Project files: what is written and read back, names relative to the project's folder, and
+// the strict reading that refuses anything else with a message naming the file.
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "framelist/FileListWriter.h"
+#include "framelist/Project.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ProjectFileTest : public ::testing::Test {
+protected:
+    ProjectFileTest() {
+        char pattern[] = "/tmp/fw-project-XXXXXX";
+        dir = mkdtemp(pattern);
+    }
+    ~ProjectFileTest() override {
+        FileListWriterTuning() = TFileListWriterTuning{};
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string In(const std::string& name) const { return (dir / name).string(); }
+
+    TProject Sample() const {
+        TProject p;
+        p.Frames = {{In("frames/a.bmp"), 3}, {"/elsewhere/b.png", 1}, {In("c d.bmp"), 1000000}};
+        p.FrameRate = 25;
+        p.OutputFile = In("out/walk.mp4");
+        p.Compression = {"MJPG", 8000, 0, 300};
+        p.Options = {{"ShowHints", false}, {"AutoPlayChk", true}};
+        return p;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(ProjectFileTest, SavedProjectReadsBackTheSame) {
+    const TProject p = Sample();
+    SaveProject(In("work.flickwright"), p);
+    EXPECT_EQ(ReadProject(In("work.flickwright")), p);
+}
+
+TEST_F(ProjectFileTest, NamesBelowTheFolderAreRelativeOthersAbsolute) {
+    const nlohmann::json doc =
+        nlohmann::json::parse(ProjectText(Sample(), In("work.flickwright")));
+    EXPECT_EQ(doc["version"], 1);
+    EXPECT_EQ(doc["frames"][0]["file"], "frames/a.bmp");
+    EXPECT_EQ(doc["frames"][0]["duration"], 3);
+    EXPECT_EQ(doc["frames"][1]["file"], "/elsewhere/b.png");
+    EXPECT_EQ(doc["frames"][2]["file"], "c d.bmp");
+    EXPECT_EQ(doc["output"], "out/walk.mp4");
+    EXPECT_EQ(doc["frameRate"], 25);
+    EXPECT_EQ(doc["compression"]["compressor"], "MJPG");
+    // A sibling folder whose name starts like the project's is not below it.
+    EXPECT_EQ(StoredName(dir.string() + "x/a.bmp", In("work.flickwright")), dir.string() + "x/a.bmp");
+    EXPECT_EQ(StoredName(In("sub/../a.bmp"), In("work.flickwright")), "a.bmp");
+}
+
+TEST_F(ProjectFileTest, MovedFolderKeepsItsFrames) {
+    SaveProject(In("work.flickwright"), Sample());
+    const fs::path moved = dir.string() + "-moved";
+    fs::rename(dir, moved);
+    const TProject p = ReadProject((moved / "work.flickwright").string());
+    fs::rename(moved, dir);
+    EXPECT_EQ(p.Frames[0].File, (moved / "frames/a.bmp").string());
+    EXPECT_EQ(p.Frames[1].File, "/elsewhere/b.png");
+    EXPECT_EQ(p.OutputFile, (moved / "out/walk.mp4").string());
+}
+
+TEST_F(ProjectFileTest, ShortestProjectTakesTheDefaults) {
+    const TProject p = ParseProject(R"({"version": 1, "frames": [{"file": "a.bmp"}]})", In("p"));
+    ASSERT_EQ(p.Frames.size(), 1u);
+    EXPECT_EQ(p.Frames[0].Duration, 1);
+    EXPECT_EQ(p.FrameRate, 8);
+    EXPECT_TRUE(p.OutputFile.empty());
+    EXPECT_TRUE(p.Compression.Compressor.empty());
+}
+
+struct HostileCase {
+    const char* name;
+    std::string text;
+    const char* says; // part of the message
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string Frames(int count) {
+    std::string s = R"({"version": 1, "frames": [)";
+    for (int i = 0; i < count; ++i) {
+        s += std::string(i ? "," : "") + R"({"file": "f.bmp", "duration": 1})";
+    }
+    return s + "]}";
+}
+
+class HostileProjectTest : public ProjectFileTest,
+                           public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileProjectTest, IsRefusedNamingTheFileAndTheFault) {
+    const std::string file = In("bad.flickwright");
+    std::ofstream(file, std::ios::binary) << GetParam().text;
+    try {
+        ReadProject(file);
+        FAIL() << "read";
+    } catch (const EProjectError& e) {
+        EXPECT_NE(e.Message().find("Cannot open project " + file + ": "), std::string::npos)
+            << e.Message();
+        EXPECT_NE(e.Message().find(GetParam().says), std::string::npos) << e.Message();
+    }
+}
+
+const std::string Good = R"({"version": 1, "frameRate": 8, "frames": [{"file": "a.bmp", "duration": 2}]})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileProjectTest,
+    ::testing::Values(
+        HostileCase{"Truncated", Good.substr(0, Good.size() - 5), "not complete, valid JSON"},
+        HostileCase{"Empty", "", "not complete, valid JSON"},
+        HostileCase{"NotUtf8", "{\"version\": 1, \"frames\": [{\"file\": \"\xff.bmp\"}]}",
+                    "not complete, valid JSON"},
+        HostileCase{"Version99", R"({"version": 99, "frames": []})", "version 99"},
+        HostileCase{"VersionText", R"({"version": "1", "frames": []})", "version \"1\""},
+        HostileCase{"NoVersion", R"({"frames": []})", "no version"},
+        HostileCase{"DurationZero", R"({"version": 1, "frames": [{"file": "a", "duration": 0}]})",
+                    "the duration of frame 1 must be within 1..1000000, not 0"},
+        HostileCase{"DurationTooLong",
+                    R"({"version": 1, "frames": [{"file": "a"}, {"file": "b", "duration": 1000001}]})",
+                    "the duration of frame 2 must be within 1..1000000"},
+        HostileCase{"DurationHuge",
+                    R"({"version": 1, "frames": [{"file": "a", "duration": 18446744073709551615}]})",
+                    "must be within 1..1000000"},
+        HostileCase{"DurationFraction",
+                    R"({"version": 1, "frames": [{"file": "a", "duration": 1.5}]})",
+                    "must be a whole number, not the number 1.5"},
+        HostileCase{"StringForNumber",
+                    R"({"version": 1, "frames": [{"file": "a", "duration": "3"}]})",
+                    "must be a whole number, not a text"},
+        HostileCase{"NumberForFile", R"({"version": 1, "frames": [{"file": 7}]})",
+                    "the file of frame 1 must be a text"},
+        HostileCase{"FramesNotAList", R"({"version": 1, "frames": {}})", "\"frames\" must be a list"},
+        HostileCase{"RateZero", R"({"version": 1, "frameRate": 0, "frames": []})", "frame rate"},
+        HostileCase{"UnknownEntry", R"({"version": 1, "frames": [], "fps": 8})", "unknown entry \"fps\""},
+        HostileCase{"OptionNotBool", R"({"version": 1, "frames": [], "options": {"ShowHints": 1}})",
+                    "\"ShowHints\" must be true or false"},
+        HostileCase{"TooManyFrames", Frames(20000), "20000 frames, more than the list's 16368"},
+        HostileCase{"Array", "[1, 2]", "not a project"},
+        HostileCase{"Deep", std::string(100000, '['), "nested deeper"},
+        HostileCase{"NulInName", std::string("{\"version\": 1, \"frames\": [{\"file\": \"a\\u0000b\"}]}"),
+                    "NUL"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectFileTest, FileOfAHundredMegabytesIsRefusedUnread) {
+    const std::string file = In("big.flickwright");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << Good;
+    }
+    fs::resize_file(file, 100u * 1024 * 1024); // sparse: costs no disk
+    try {
+        ReadProject(file);
+        FAIL() << "read";
+    } catch (const EProjectError& e) {
+        EXPECT_NE(e.Message().find(file), std::string::npos);
+        EXPECT_NE(e.Message().find("larger than any project"), std::string::npos) << e.Message();
+    }
+}
+
+TEST_F(ProjectFileTest, AFolderIsNoProject) {
+    EXPECT_THROW(ReadProject(dir.string()), EFOpenError);
+}
+
+TEST_F(ProjectFileTest, FailedSaveLeavesTheEarlierProject) {
+    SaveProject(In("work.flickwright"), Sample());
+    const std::string before = ReadAll(In("work.flickwright"));
+    FileListWriterTuning().BlockSize = 16;
+    FileListWriterTuning().FailAtWrite = 3;
+    TProject other = Sample();
+    other.FrameRate = 1;
+    EXPECT_THROW(SaveProject(In("work.flickwright"), other), EStreamError);
+    EXPECT_EQ(ReadAll(In("work.flickwright")), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+} // namespace
