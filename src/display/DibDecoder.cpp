@@ -79,8 +79,21 @@ int MakePaletteOpaque(AVFrame* picture) {
     return 0;
 }
 
-// No resampling happens (sizes match), so these only steer colour-space conversions.
-constexpr int SwsFlags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+// No resampling happens (sizes match), so the flags only steer the colour conversion. Where
+// the destination keeps colour at a lower resolution than the picture (4:2:0, and 15- or 16-bit
+// RGB, which libswscale writes from 4:2:2), libswscale's plain conversion averages the colour of
+// neighbouring pixels. Reading colour at full width instead narrows it with the bicubic filter,
+// which rings at the hard edges of drawn frames and cost about 1 dB of PSNR in every encoder fed
+// such a format; exact rounding there cost bytes at a fixed quantiser for no gain. Where colour
+// keeps its resolution (the display's formats, RGB24, planar RGB) it is read and written whole.
+int SwsFlags(AVPixelFormat format) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    const bool reduced =
+        desc != nullptr && (desc->log2_chroma_w > 0 || desc->log2_chroma_h > 0 ||
+                            ((desc->flags & AV_PIX_FMT_FLAG_RGB) != 0 && desc->comp[0].depth < 8));
+    return reduced ? SWS_BICUBIC
+                   : SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+}
 
 } // namespace
 
@@ -193,8 +206,8 @@ TDibStatus TDibDecoder::ConvertRect(int x, int y, int width, int height, AVPixel
                                       static_cast<std::ptrdiff_t>(x) * pixelBytes,
                                   picture_->data[1], nullptr, nullptr};
     const int srcStride[4] = {picture_->linesize[0], picture_->linesize[1], 0, 0};
-    sws_ = sws_getCachedContext(sws_, width, height, srcFormat, width, height, format, SwsFlags,
-                                nullptr, nullptr, nullptr);
+    sws_ = sws_getCachedContext(sws_, width, height, srcFormat, width, height, format,
+                                SwsFlags(format), nullptr, nullptr, nullptr);
     if (sws_ == nullptr) {
         return TDibStatus::Convert;
     }

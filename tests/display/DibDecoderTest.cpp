@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -9,6 +10,7 @@
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -385,6 +387,60 @@ TEST(DibDecoder, ConvertsToWhatAnEncoderAsksFor) {
     EXPECT_EQ(frame->data[0], nullptr);
     av_frame_free(&frame);
 }
+
+// Encoders fed a format that keeps colour at a lower resolution (4:2:0, 15-bit RGB) must get
+// the colour of hard edges as well as libswscale's own conversion gives it: the picture read
+// back through an independent conversion stays above a PSNR floor that reading colour at full
+// width (a bicubic narrowing of it) falls below.
+class KeepsHardColourEdges : public ::testing::TestWithParam<std::pair<AVPixelFormat, double>> {};
+
+TEST_P(KeepsHardColourEdges, InFormatsOfReducedColour) {
+    const auto [format, floorDb] = GetParam();
+    // Saturated stripes 4 pixels wide, shifted every 8 rows: every colour edge is a hard one.
+    const std::vector<std::uint32_t> bars = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
+                                             0xFF00FF, 0x00FFFF, 0xFFFFFF, 0x000000};
+    TPicture pic{96, 32, {}};
+    for (int y = 0; y < pic.Height; ++y) {
+        for (int x = 0; x < pic.Width; ++x) {
+            pic.Pixels.push_back(bars[static_cast<std::size_t>((x / 4 + y / 8) % 8)]);
+        }
+    }
+    const TDibBlocks dib = RgbDib(pic, 24);
+    TDibDecoder decoder;
+    AVFrame* frame = av_frame_alloc();
+    ASSERT_EQ(decoder.DecodeTo(dib.Info.data(), dib.Info.size(), dib.Bits.data(), dib.Bits.size(),
+                               format, frame),
+              TDibStatus::Ok);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(pic.Width) * pic.Height * 3);
+    SwsContext* back =
+        sws_getContext(pic.Width, pic.Height, format, pic.Width, pic.Height, AV_PIX_FMT_RGB24,
+                       SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    ASSERT_NE(back, nullptr);
+    std::uint8_t* dst[4] = {rgb.data(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {pic.Width * 3, 0, 0, 0};
+    sws_scale(back, frame->data, frame->linesize, 0, pic.Height, dst, dstStride);
+    sws_freeContext(back);
+    av_frame_free(&frame);
+
+    double squares = 0;
+    for (int i = 0; i < pic.Width * pic.Height; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const int want =
+                static_cast<int>(pic.Pixels[static_cast<std::size_t>(i)] >> (16 - 8 * c) & 0xFF);
+            const int d = want - rgb[static_cast<std::size_t>(i) * 3 + c];
+            squares += d * d;
+        }
+    }
+    const double psnr = 10 * std::log10(255.0 * 255.0 * 3 * pic.Width * pic.Height / squares);
+    EXPECT_GT(psnr, floorDb) << av_get_pix_fmt_name(format);
+}
+
+// What full-width colour reading gave: RGB555 29.4 dB, 4:2:0 20.3 dB in either range; now the
+// pure colours survive RGB555 exactly, and 4:2:0 gives 22.9 dB (21.6 dB in full range).
+INSTANTIATE_TEST_SUITE_P(Dib, KeepsHardColourEdges,
+                         ::testing::Values(std::pair{AV_PIX_FMT_RGB555LE, 40.0},
+                                           std::pair{AV_PIX_FMT_YUV420P, 22.0},
+                                           std::pair{AV_PIX_FMT_YUVJ420P, 21.0}));
 
 TEST(DibDecoder, TakesTheFourthByteOf32BitPixelsForPadding) {
     const TDibBlocks dib = RgbDib(Pattern(5, 3, Many(7)), 32); // junk in every fourth byte
