@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Flickwright needs to build, test, benchmark and fuzz, when missing.
+# Installs the Debian packages Flickwright needs to build, test, package, benchmark and fuzz,
+# when missing.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,8 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth
     nlohmann-json3-dev
+    scdoc librsvg2-bin dpkg-dev
+    desktop-file-utils appstream shared-mime-info man-db
 )
 
 missing=()

@@ -4,16 +4,39 @@
 #include "app/QtDialogs.h"
 #include "common/Dialogs.h"
 
+#include <cstdio>
+#include <cstring>
+
 extern "C" {
 #include <libavutil/log.h>
 }
 
+namespace {
+
+// --version is answered before the application object exists, since that needs a display.
+bool VersionAsked(int argc, char* argv[]) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    if (VersionAsked(argc, argv)) {
+        std::printf("flickwright %s\n", FW_VERSION);
+        return 0;
+    }
     // The program reports every failure in its own messages; FFmpeg's remarks on odd bitmaps
     // and streams would only land on a terminal nobody watches.
     av_log_set_level(AV_LOG_QUIET);
     TApplication app(argc, argv);
     app.SetTitle("Flickwright");
+    // Lets a desktop match the window to the installed entry and its icon.
+    QGuiApplication::setDesktopFileName("io.github.flickwright.Flickwright");
     TQtDialogs dialogs;
     SetDialogs(&dialogs);
     {

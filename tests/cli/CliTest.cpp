@@ -1,8 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -13,13 +9,12 @@
 #include "support/AviCheck.h"
 #include "support/Fixtures.h"
 #include "support/RiffWalker.h"
+#include "support/RunProgram.h"
 #include "avi/Avi.h"
 #include "cli/BatchBuilder.h"
 #include "cli/CliOptions.h"
 #include "cli/ProgressLine.h"
 #include "common/Exceptions.h"
-
-extern char** environ;
 
 namespace {
 
@@ -210,51 +205,8 @@ TEST_F(CliHost, AStopSignalEndsTheBuildAfterTheCurrentFrameWithTheFileComplete) 
 
 // ---- the program ----
 
-struct TRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(int fd) {
-    std::string s;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) {
-        s.append(buf, static_cast<size_t>(n));
-    }
-    return s;
-}
-
-TRun RunProgram(const std::vector<std::string>& args) {
-    TRun r;
-    TTempDir io;
-    const std::string outPath = io.File("out");
-    const std::string errPath = io.File("err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
-    std::vector<std::string> all = {FW_CLI_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, FW_CLI_BINARY, &actions, nullptr, argv.data(), environ) == 0) {
-        int st = 0;
-        ::waitpid(pid, &st, 0);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 1000 + WTERMSIG(st);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    const int o = ::open(outPath.c_str(), O_RDONLY);
-    const int e = ::open(errPath.c_str(), O_RDONLY);
-    r.out = Slurp(o);
-    r.err = Slurp(e);
-    ::close(o);
-    ::close(e);
-    return r;
+TRun RunProgram(const std::vector<std::string>& args, const TRunInput& input = {}) {
+    return ::RunProgram(FW_CLI_BINARY, args, input);
 }
 
 class CliProgram : public CliHost {};

@@ -1,0 +1,31 @@
+# bash completion for flickwright-build
+_flickwright_build() {
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=${COMP_WORDS[COMP_CWORD - 1]}
+    COMPREPLY=()
+    case $prev in
+    -o | --output)
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        compopt -o filenames 2>/dev/null
+        return
+        ;;
+    -c | --compressor)
+        mapfile -t COMPREPLY < <(compgen -W "$("${COMP_WORDS[0]}" --list-compressors 2>/dev/null |
+            cut -d ' ' -f 1)" -- "$cur")
+        return
+        ;;
+    -r | --fps | -d | --duration | --durations | --quality | --keyframes | --data-rate)
+        return
+        ;;
+    esac
+    if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "-o --output -r --fps -d --duration --durations
+            -c --compressor --quality --keyframes --data-rate --list-compressors -q --quiet
+            -h --help --version" -- "$cur")
+        return
+    fi
+    # Frames and file lists: any image kind is read by content, so every file is offered.
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    compopt -o filenames 2>/dev/null
+}
+complete -F _flickwright_build flickwright-build
