@@ -6,6 +6,7 @@
 // and flip durations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 #include "builder/Dib.h"
 #include "common/Exceptions.h"
 #include "compress/MovieWriter.h"
+
+class TFrameReader;
 
 class TAviBuilder : public TMessageSink {
 public:
@@ -31,10 +34,14 @@ public:
     int16_t FrameCount = 0;
     std::unique_ptr<TDIB> DIB;
 
-    // The uncompressed build. A frame file that cannot be opened or read, or memory running
-    // out, ends the build: the file is still completed with the frames written so far, then
-    // the error goes on to the caller. A failed AVI call shows its message and the build goes
-    // on. Does nothing while a build runs.
+    // The uncompressed build. Frames may be any image the image reader takes (FrameReader.h);
+    // the first that reads gives the movie its format and size (the user is told when it is
+    // not the first), and none reading makes no movie. A frame of another size or layout is
+    // fitted into the movie's (FrameFit.h); one that holds no frame is reported and leaves an
+    // empty sample. A frame file that cannot be opened or read, or memory running out, ends
+    // the build: the file is still completed with the frames written so far, then the error
+    // goes on to the caller. A failed AVI call shows its message and the build goes on. Does
+    // nothing while a build runs.
     void BuildAVI();
     // The compressed build: as BuildAVI, with the frames passed through the compressor the user
     // picks in the compression-options dialog (builder/CompressedBuild.cpp).
@@ -60,6 +67,9 @@ protected:
 
 private:
     void Complete(TMovieWriter& movie, int64_t end);
+    // Reads frames from the first on until one gives the movie its format; its index, or the
+    // number of names (and the message) when none does.
+    std::size_t FindFormatFrame(TFrameReader& frames, const std::vector<std::string>& names);
 
     bool building_ = false;
     bool stopRequested_ = false;

@@ -36,6 +36,29 @@ std::vector<std::uint8_t> ReadAll(TInputFile& file, std::size_t limit) {
 
 } // namespace
 
+bool IsPlainBitmap(const std::uint8_t* head, std::size_t size) {
+    if (size == 0) {
+        return true;
+    }
+    if (size < 18 || head[0] != 'B' || head[1] != 'M') {
+        return false;
+    }
+    std::uint8_t h[PlainBitmapHeadBytes] = {};
+    std::copy(head, head + std::min(size, PlainBitmapHeadBytes), h);
+    const auto le32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(h[at] | h[at + 1] << 8 | h[at + 2] << 16 |
+                                          static_cast<std::uint32_t>(h[at + 3]) << 24);
+    };
+    const std::uint32_t compression = le32(30);
+    return le32(14) == 40 && compression <= 2; // BI_RGB, BI_RLE8, BI_RLE4
+}
+
+bool IsPlainBitmapFile(const std::string& fileName) {
+    TInputFile file(fileName);
+    const std::vector<std::uint8_t> head = ReadAll(file, PlainBitmapHeadBytes);
+    return IsPlainBitmap(head.data(), head.size());
+}
+
 std::string ProbeImageKind(const std::uint8_t* data, std::size_t size) {
     return FindImageKind(data, size).Kind;
 }

@@ -23,6 +23,15 @@ struct TImageDib {
     int BitCount = 0; // 8, 24 or 32
 };
 
+// Whether the first bytes of a file (size of them, at least 34 when the file has them) are
+// those of a plain Windows bitmap, which the program keeps exactly as stored: "BM", a 40-byte
+// info header, BI_RGB, BI_RLE8 or BI_RLE4. An empty file counts as one too, as it always has;
+// header bytes a short file lacks read as zero. Every other file is for the image reader.
+constexpr std::size_t PlainBitmapHeadBytes = 34;
+bool IsPlainBitmap(const std::uint8_t* head, std::size_t size);
+// The same for a file's first bytes. Raises EFOpenError as IsImageFile does.
+bool IsPlainBitmapFile(const std::string& fileName);
+
 // The short name of the image kind the bytes hold ("png", "jpeg", "bmp", "gif", "tga", ...),
 // or empty when they hold none the reader knows. Only the first few kilobytes are looked at.
 std::string ProbeImageKind(const std::uint8_t* data, std::size_t size);

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "support/AviCheck.h"
-#include "builder/Fbwnd.h"
-#include "support/Fixtures.h"
 #include "avi/Avi.h"
+#include "builder/Fbwnd.h"
 #include "common/Exceptions.h"
 #include "controls/Mrpanel.h"
 #include "framelist/IntList.h"
+#include "support/AviCheck.h"
 #include "support/FakeDialogs.h"
+#include "support/Fixtures.h"
 
 namespace {
 
@@ -63,8 +63,8 @@ protected:
         s.seed = seed;
         s.planes = planes;
         const std::vector<uint8_t> bmp = MakeBmp(s);
-        std::string name = std::to_string(seed);  // (a "f" + ... temporary trips GCC 12's
-        name += ".bmp";                            // -Wrestrict false positive at -O2)
+        std::string name = std::to_string(seed); // (a "f" + ... temporary trips GCC 12's
+        name += ".bmp";                          // -Wrestrict false positive at -O2)
         const std::string path = dir.File(name);
         WriteBytes(path, bmp);
         wnd->FileNames.push_back(path);

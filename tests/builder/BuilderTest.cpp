@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "avi/Avi.h"
+#include "avi/AviTuning.h"
 #include "builder/AviBuilder.h"
+#include "common/Exceptions.h"
 #include "support/AviCheck.h"
 #include "support/Demux.h"
 #include "support/Fixtures.h"
 #include "support/RiffWalker.h"
-#include "avi/AviTuning.h"
-#include "common/Exceptions.h"
 
 namespace {
 
@@ -149,18 +149,25 @@ TEST_F(Builder, TheStreamTakesItsHeaderAndFormatFromTheFirstFrame) {
     EXPECT_EQ(d.timeBaseDen, 8);
 }
 
-TEST_F(Builder, FramesOfAnotherSizeOrDepthAreWrittenUnchangedUnderTheFirstFormat) {
+TEST_F(Builder, FramesOfAnotherSizeOrDepthAreFittedIntoTheFirstFormat) {
+    // Written unchanged, they would be garbage under the first frame's format.
     const std::vector<uint8_t> first = AddFrame(Shape(1, 24, 4, 3));
-    const std::vector<uint8_t> other = AddFrame(Shape(2, 8, 17, 9));
-    const std::vector<uint8_t> third = AddFrame(Shape(3, 32, 2, 2));
+    AddFrame(Shape(2, 8, 17, 9));
+    AddFrame(Shape(3, 32, 2, 2));
+    const std::vector<uint8_t> same = AddFrame(Shape(4, 24, 4, 3));
     build.BuildAVI();
     EXPECT_TRUE(build.messages.empty());
-    EXPECT_EQ(TRiffWalker(build.OutputFile).StreamFormat(), FormatOf(first));
-    ExpectAviHolds(build.OutputFile,
-                   {{0, PixelBlockOf(first), true},
-                    {1, PixelBlockOf(other), true},
-                    {2, PixelBlockOf(third), true}},
-                   3);
+    const TRiffWalker w(build.OutputFile);
+    EXPECT_EQ(w.StreamFormat(), FormatOf(first));
+    const std::vector<TRiffChunk> chunks = w.MoviChunks();
+    ASSERT_EQ(chunks.size(), 4u);
+    for (const TRiffChunk& chunk : chunks) {
+        EXPECT_EQ(chunk.size, PixelBlockOf(first).size());
+    }
+    const TDemuxed d = Demux(build.OutputFile);
+    ASSERT_EQ(d.packets.size(), 4u);
+    EXPECT_EQ(d.packets[0].data, PixelBlockOf(first));
+    EXPECT_EQ(d.packets[3].data, PixelBlockOf(same)) << "a frame that matches stays as it is";
 }
 
 class BuilderDepths : public Builder, public ::testing::WithParamInterface<uint16_t> {};
@@ -179,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Depths, BuilderDepths, ::testing::Values(1, 4, 8, 16, 2
 
 TEST_F(Builder, LargeFramesAreWrittenFromViewsOfTheirFilesByteForByte) {
     const std::vector<uint8_t> a = AddFrame(Shape(1, 24, 400, 300));
-    const std::vector<uint8_t> b = AddFrame(Shape(2, 8, 700, 500)); // another depth and size
-    const std::vector<uint8_t> c = AddFrame(Shape(3, 24, 401, 301));
+    const std::vector<uint8_t> b = AddFrame(Shape(2, 24, 400, 300));
+    const std::vector<uint8_t> c = AddFrame(Shape(3, 24, 400, 300));
     build.durations = {3, 1};
     build.BuildAVI();
     EXPECT_TRUE(build.messages.empty());
@@ -305,13 +312,13 @@ TEST_F(Builder, AMissingFileEndsTheBuildAfterCompletingTheFile) {
     ExpectAviHolds(build.OutputFile, {{0, PixelBlockOf(a), true}, {1, PixelBlockOf(b), true}}, 2);
 }
 
-TEST_F(Builder, AMissingFirstFileEndsTheBuildBeforeAnyStream) {
+TEST_F(Builder, AMissingFirstFileEndsTheBuildBeforeAnyFile) {
     build.FileNames.push_back(dir.File("missing.bmp"));
     EXPECT_THROW(build.BuildAVI(), EFOpenError);
     EXPECT_TRUE(build.progress.empty());
-    const TRiffWalker w(build.OutputFile);
-    EXPECT_TRUE(w.Ok()) << w.errors; // still a whole RIFF file, without a stream
-    EXPECT_EQ(w.MainHeader().at(6), 0u);
+    EXPECT_EQ(build.DIB, nullptr);
+    struct stat st;
+    EXPECT_NE(::stat(build.OutputFile.c_str(), &st), 0) << "no movie without a format";
 }
 
 TEST_F(Builder, AnOutputThatCannotBeCreatedFailsEveryCallWithItsMessage) {
@@ -341,23 +348,24 @@ TEST_F(Builder, AFullDiskReportsEveryFrameAndTheFileItCouldNotComplete) {
     EXPECT_EQ(build.messages, std::vector<std::string>(4, "Error writing Image."));
 }
 
-TEST_F(Builder, AFirstFrameThatIsNotABitmapLeavesTheStreamWithoutFormat) {
+TEST_F(Builder, AFirstFrameThatIsNotABitmapGivesTheFormatToTheNext) {
+    // An empty stream format would leave a file no player opens.
     TBmpShape bad = Shape(1);
     bad.planes = 0;
     AddFrame(bad);
     const std::vector<uint8_t> b = AddFrame(Shape(2));
     build.BuildAVI();
-    // Read once for the format and once in the loop.
-    const std::vector<std::string> want = {"Invalid Windows Bitmap", "AVIFileSetFormat",
-                                           "Invalid Windows Bitmap"};
+    const std::vector<std::string> want = {"Invalid Windows Bitmap",
+                                           "The movie takes its format from " + build.FileNames[1] +
+                                               ", the first frame that can be read"};
     EXPECT_EQ(build.messages, want);
     const TRiffWalker w(build.OutputFile);
     ASSERT_TRUE(w.Ok()) << w.errors;
-    EXPECT_TRUE(w.StreamFormat().empty());
-    EXPECT_EQ(w.StreamHeader().at(9), 2u);
+    EXPECT_EQ(w.StreamFormat(), FormatOf(b));
     const std::vector<uint32_t> strh = w.StreamHeader();
     EXPECT_EQ(std::vector<uint32_t>(strh.begin() + 13, strh.end()),
-              (std::vector<uint32_t>{0, 0, 0, 0}));
+              (std::vector<uint32_t>{0, 0, 6, 4}));
+    ExpectAviHolds(build.OutputFile, {{0, {}, true}, {1, PixelBlockOf(b), true}}, 2);
 }
 
 TEST_F(Builder, AnEmptyListIsRefusedBeforeAnythingIsCreated) {

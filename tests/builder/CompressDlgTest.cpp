@@ -16,10 +16,10 @@
 
 #include "builder/CompressDlg.h"
 #include "builder/Fbwnd.h"
-#include "support/Fixtures.h"
-#include "support/RiffWalker.h"
-#include "support/Movie.h"
 #include "support/FakeDialogs.h"
+#include "support/Fixtures.h"
+#include "support/Movie.h"
+#include "support/RiffWalker.h"
 
 #include "builder/BuildHost.h"
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "support/Fixtures.h"
-#include "support/RiffWalker.h"
 #include "avi/AviTuning.h"
-#include "compress/AviCompress.h"
 #include "builder/BuildHost.h"
-#include "compress/Compressors.h"
-#include "support/Movie.h"
 #include "common/Exceptions.h"
+#include "compress/AviCompress.h"
+#include "compress/Compressors.h"
 #include "display/DibDecoder.h"
+#include "support/Fixtures.h"
+#include "support/Movie.h"
+#include "support/RiffWalker.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -229,9 +229,9 @@ INSTANTIATE_TEST_SUITE_P(Depths, EveryDepth,
                                            TDepthCase{"32", 32, false}),
                          [](const auto& info) { return std::string("bits") + info.param.name; });
 
-TEST_F(CompressedBuild, AFirstFrameWithColourMasksIsRefusedWithoutACrash) {
-    // The reader passes a bitfields header on without its masks, which the compressor then
-    // cannot read: the format is refused and so is every frame.
+TEST_F(CompressedBuild, AFirstFrameWithColourMasksIsReadWithItsMasks) {
+    // Passed on as it was stored, its header would reach the compressor without its masks;
+    // the image reader makes it a 24-bit frame.
     std::vector<uint8_t> bmp(54 + 12 + 16 * 4 * 2, 0);
     bmp[0] = 'B';
     bmp[1] = 'M';
@@ -252,14 +252,22 @@ TEST_F(CompressedBuild, AFirstFrameWithColourMasksIsRefusedWithoutACrash) {
     }
     AddFile(bmp);
     AddFile(bmp);
-    build.Confirm(MSVC);
+    build.Confirm(mmioFOURCC('F', 'F', 'V', '1'));
+    if (FindCompressor(mmioFOURCC('F', 'F', 'V', '1')) == nullptr) {
+        GTEST_SKIP() << "no FFV1 encoder";
+    }
     build.BuildAVICompressed();
-    const std::vector<std::string> expected = {
-        "AVIFileSetFormat",
-        "Unable to Write Image File " + build.FileNames[0],
-        "Unable to Write Image File " + build.FileNames[1],
-    };
-    EXPECT_EQ(build.messages, expected);
+    EXPECT_TRUE(build.messages.empty());
+    const TDecodedMovie movie = DecodeMovie(build.OutputFile);
+    ASSERT_EQ(movie.error, "");
+    ASSERT_EQ(movie.frames.size(), 2u);
+    // Pixel (0, 0) is the last stored row's first: 5-6-5 bits, each widened to 8.
+    const uint16_t v = static_cast<uint16_t>(bmp[66 + 3 * 32] | bmp[67 + 3 * 32] << 8);
+    const auto widen = [](unsigned x, unsigned max) { return (x * 255 + max / 2) / max; };
+    const std::vector<uint8_t>& px = movie.frames[0].picture.bgr;
+    EXPECT_EQ(px[0], widen(v & 31, 31));
+    EXPECT_EQ(px[1], widen(v >> 5 & 63, 63));
+    EXPECT_EQ(px[2], widen(v >> 11, 31));
 }
 
 TEST_F(CompressedBuild, MsVideo1AtThePresetsHasAKeyFrameAtLeastEverySevenFrames) {
@@ -340,20 +348,26 @@ TEST_F(CompressedBuild, ACompressorThatCannotTakeTheFrameSizeReportsEveryStep) {
     EXPECT_EQ(build.requests[0].Height, 50);
 }
 
-TEST_F(CompressedBuild, AFailedWriteNamesItsOwnFrameAndTheBuildGoesOn) {
-    const std::vector<TPicture> pictures = AddFrames(4);
-    // The fifth file is a smaller picture: too few bytes for the stream's format.
-    AddFile(BmpOf(MakePicture(32, 24, 4)));
+TEST_F(CompressedBuild, AFrameOfAnotherSizeIsFittedAndTheBuildGoesOn) {
+    // Refused by the compressor frame by frame before; now scaled into the stream's size.
+    AddFrames(4);
+    const TPicture small = MakePicture(32, 24, 4);
+    AddFile(BmpOf(small));
     AddFile(BmpOf(MakePicture(64, 48, 5)));
     build.durations = {1, 1, 1, 1, 2, 1};
+    build.Confirm(mmioFOURCC('F', 'F', 'V', '1'));
+    if (FindCompressor(mmioFOURCC('F', 'F', 'V', '1')) == nullptr) {
+        GTEST_SKIP() << "no FFV1 encoder";
+    }
     build.BuildAVICompressed();
-    EXPECT_EQ(build.messages,
-              std::vector<std::string>{"Unable to Write Image File " + build.FileNames[4]});
+    EXPECT_TRUE(build.messages.empty());
     const TDecodedMovie movie = DecodeMovie(build.OutputFile);
     ASSERT_EQ(movie.error, "");
-    ASSERT_EQ(movie.frames.size(), 5u);
-    EXPECT_EQ(movie.frames[3].pts, 3);
-    EXPECT_EQ(movie.frames[4].pts, 6) << "the position moved on past the failed frame";
+    ASSERT_EQ(movie.frames.size(), 6u);
+    EXPECT_EQ(movie.frames[4].pts, 4);
+    EXPECT_EQ(movie.frames[5].pts, 6);
+    EXPECT_EQ(movie.frames[4].picture.width, 64);
+    EXPECT_EQ(movie.frames[4].picture.height, 48);
 }
 
 TEST_F(CompressedBuild, AFrameTheReaderRejectsBecomesAnEmptySample) {

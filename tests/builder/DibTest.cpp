@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "builder/Dib.h"
-#include "support/Fixtures.h"
 #include "avi/Avi.h"
+#include "builder/Dib.h"
 #include "common/Exceptions.h"
+#include "support/Fixtures.h"
 
 namespace {
 

@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "avi/Avi.h"
+#include "avi/AviTuning.h"
+#include "builder/FrameFit.h"
+#include "common/Exceptions.h"
+#include "framelist/FileListWriter.h"
 #include "support/AviCheck.h"
 #include "support/Fixtures.h"
 #include "support/RecordingBuild.h"
 #include "support/RiffWalker.h"
-#include "avi/AviTuning.h"
-#include "common/Exceptions.h"
-#include "framelist/FileListWriter.h"
 
 namespace {
 
@@ -37,9 +38,10 @@ TBmpShape Shape(int32_t w, int32_t h, uint16_t bits, uint8_t seed) {
     return s;
 }
 
-// A small build with what makes writes differ: frames of other sizes and depths than the first,
-// one large enough to be written from a view of its file, gaps, and segments small enough that
-// the file goes on in several RIFF segments.
+// A small build with what makes writes differ: frames large enough to be written from views of
+// their files, frames of other sizes and depths than the first (fitted into its format, so
+// written from memory), gaps, and segments small enough that the file goes on in several RIFF
+// segments.
 class FailingDisk : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -47,8 +49,9 @@ protected:
         AviTuning().SegmentSize = 4096;
         AviTuning().SuperIndexEntries = 64;
         AVIFileInit();
-        const TBmpShape shapes[] = {Shape(16, 8, 24, 1), Shape(5, 3, 8, 2),   Shape(300, 300, 24, 3),
-                                  Shape(7, 5, 4, 4),   Shape(16, 8, 24, 5), Shape(16, 8, 24, 6)};
+        const TBmpShape shapes[] = {Shape(300, 300, 24, 1), Shape(5, 3, 8, 2),
+                                    Shape(300, 300, 24, 3), Shape(7, 5, 4, 4),
+                                    Shape(300, 300, 24, 5), Shape(300, 300, 24, 6)};
         int64_t pos = 0;
         for (const TBmpShape& shape : shapes) {
             const std::string path = dir.File("f" + std::to_string(frames.size()) + ".bmp");
@@ -67,13 +70,27 @@ protected:
         AviTuning() = TAviTuning{};
     }
 
+    // The sample of frame i: its pixel block, or for a frame of another format than the first
+    // the block fitted into the first's.
+    std::vector<uint8_t> SampleOf(size_t i) const {
+        const std::vector<uint8_t>& f = frames[i];
+        if (std::equal(f.begin() + 18, f.begin() + 34, frames[0].begin() + 18)) {
+            return PixelBlockOf(f);
+        }
+        TFrameFitter fitter(frames[0].data() + 14, 40);
+        const std::vector<uint8_t> pixels = PixelBlockOf(f);
+        EXPECT_TRUE(
+            fitter.Fit(f.data() + 14, f.size() - 14 - pixels.size(), pixels.data(), pixels.size()));
+        return fitter.Bits();
+    }
+
     // Every frame but the failed ones, at its position.
     void ExpectFramesBut(const std::set<int>& failed) {
         std::vector<TSample> kept;
         int64_t length = 0;
         for (size_t i = 0; i < frames.size(); ++i) {
             if (!failed.count(static_cast<int>(i))) {
-                kept.push_back({positions[i], PixelBlockOf(frames[i]), true});
+                kept.push_back({positions[i], SampleOf(i), true});
                 length = positions[i] + 1;
             }
         }
@@ -99,7 +116,7 @@ protected:
 };
 
 // The build needs fewer writes than this; FailingDisk.TheTableCoversEveryWrite shows it.
-constexpr int MostWrites = 24;
+constexpr int MostWrites = 32;
 
 class NthWriteFails : public FailingDisk, public ::testing::WithParamInterface<int> {};
 

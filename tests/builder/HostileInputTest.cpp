@@ -24,21 +24,22 @@ extern "C" {
 }
 
 #include "avi/Avi.h"
-#include "support/AviCheck.h"
-#include "builder/Dib.h"
-#include "support/Fixtures.h"
-#include "support/RecordingBuild.h"
 #include "avi/AviTuning.h"
-#include "player/DeviceError.h"
-#include "player/MovieFile.h"
+#include "builder/Dib.h"
 #include "common/Exceptions.h"
+#include "common/FrameLimit.h"
 #include "display/BitmapTest.h"
 #include "display/DrawDib.h"
 #include "display/PreviewImage.h"
 #include "display/PreviewRender.h"
 #include "framelist/FileList.h"
 #include "framelist/FileListWriter.h"
+#include "player/DeviceError.h"
+#include "player/MovieFile.h"
+#include "support/AviCheck.h"
 #include "support/FakeDialogs.h"
+#include "support/Fixtures.h"
+#include "support/RecordingBuild.h"
 
 namespace {
 
@@ -256,30 +257,53 @@ TEST_P(HostileBitmap, EveryReaderTakesOnlyWhatTheFileHolds) {
     EXPECT_EQ(dib.Bits == nullptr, c.imageSize == 0);
 
     // A build that starts with it: its header becomes the stream's format, its pixels (what
-    // there are of them) the first sample; a sound frame follows under that format.
+    // there are of them) the first sample; a sound frame follows under that format. One that
+    // declares more pixels than a frame may have is refused, and the sound frame gives the
+    // format instead.
     build.FileNames = {path, good};
     build.BuildAVI();
-    EXPECT_TRUE(build.messages.empty());
-    const uint32_t off = bytes[10] | bytes[11] << 8 | bytes[12] << 16 | uint32_t{bytes[13]} << 24;
-    std::vector<uint8_t> first;
-    if (c.imageSize > 0) {
-        first.assign(bytes.begin() + off, bytes.begin() + off + c.imageSize);
-    }
-    ExpectAviHolds(build.OutputFile, {{0, first, true}, {1, PixelBlockOf(Sound()), true}}, 2,
-                   bytes[30] == 1 ? "00dc" : "00db"); // RLE is stored as compressed
+    const int32_t width = static_cast<int32_t>(bytes[18] | bytes[19] << 8 | bytes[20] << 16 |
+                                               uint32_t{bytes[21]} << 24);
+    const int32_t height = static_cast<int32_t>(bytes[22] | bytes[23] << 8 | bytes[24] << 16 |
+                                                uint32_t{bytes[25]} << 24);
+    const TPlayed played = [&] {
+        if (!FrameSizeAllowed(width, height)) {
+            const std::vector<std::string> want = {
+                FrameTooLargeText(path, width, height),
+                "The movie takes its format from " + good + ", the first frame that can be read"};
+            EXPECT_EQ(build.Texts(), want);
+            ExpectAviHolds(build.OutputFile, {{0, {}, true}, {1, PixelBlockOf(Sound()), true}},
+                           2);
+            const TPlayed p = Play(build.OutputFile);
+            EXPECT_EQ(p.error, "");
+            EXPECT_EQ(p.positions, std::vector<int64_t>{1});
+            return p;
+        }
+        EXPECT_TRUE(build.messages.empty());
+        const uint32_t off =
+            bytes[10] | bytes[11] << 8 | bytes[12] << 16 | uint32_t{bytes[13]} << 24;
+        std::vector<uint8_t> first;
+        if (c.imageSize > 0) {
+            first.assign(bytes.begin() + off, bytes.begin() + off + c.imageSize);
+        }
+        ExpectAviHolds(build.OutputFile, {{0, first, true}, {1, PixelBlockOf(Sound()), true}}, 2,
+                       bytes[30] == 1 ? "00dc" : "00db"); // RLE is stored as compressed
 
-    // The player shows the frames, or says why it cannot; it never decodes the size a header
-    // declares and FFmpeg refuses.
-    const TPlayed played = Play(build.OutputFile);
-    if (c.plays) {
-        EXPECT_EQ(played.error, "");
-        // An empty first sample shows nothing of its own.
-        EXPECT_EQ(played.positions,
-                  (c.imageSize == 0 ? std::vector<int64_t>{1} : std::vector<int64_t>{0, 1}));
-    } else {
-        EXPECT_EQ(played.error,
-                  "Cannot play " + build.OutputFile + ": its frame size cannot be shown");
-    }
+        // The player shows the frames, or says why it cannot; it never decodes the size a
+        // header declares and FFmpeg refuses.
+        const TPlayed p = Play(build.OutputFile);
+        if (c.plays) {
+            EXPECT_EQ(p.error, "");
+            // An empty first sample shows nothing of its own.
+            EXPECT_EQ(p.positions,
+                      (c.imageSize == 0 ? std::vector<int64_t>{1} : std::vector<int64_t>{0, 1}));
+        } else {
+            EXPECT_EQ(p.error,
+                      "Cannot play " + build.OutputFile + ": its frame size cannot be shown");
+        }
+        return p;
+    }();
+    (void)played;
 
     EXPECT_LT(peak.Kb(), MaxGrowthKb) << "peak memory grew by " << peak.Kb() << " KiB";
 }

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "support/Fixtures.h"
 #include "common/Exceptions.h"
 #include "display/ListBox.h"
 #include "framelist/FileListCommands.h"
 #include "framelist/FileListDialog.h"
 #include "framelist/IntList.h"
 #include "support/FakeDialogs.h"
+#include "support/Fixtures.h"
 
 namespace {
 

@@ -1,0 +1,206 @@
+#include "builder/FrameFit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "avi/WinTypes.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+constexpr std::uint32_t BiRgb = 0;
+constexpr std::uint32_t BiRle8 = 1;
+constexpr std::uint32_t BiRle4 = 2;
+
+std::size_t RowBytes(int width, int bitCount) {
+    return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount) + 31) / 32 * 4;
+}
+
+// One row of colour indexes as RLE runs of equal pixels, ended by the end-of-line code. RLE4
+// runs repeat their byte's two indexes, here both the same.
+void AppendRleRow(const std::vector<std::uint8_t>& row, bool fourBits,
+                  std::vector<std::uint8_t>& out) {
+    std::size_t x = 0;
+    while (x < row.size()) {
+        std::size_t run = 1;
+        while (x + run < row.size() && run < 255 && row[x + run] == row[x]) {
+            ++run;
+        }
+        out.push_back(static_cast<std::uint8_t>(run));
+        out.push_back(fourBits ? static_cast<std::uint8_t>(row[x] << 4 | row[x]) : row[x]);
+        x += run;
+    }
+    out.push_back(0);
+    out.push_back(0);
+}
+
+} // namespace
+
+TFrameFitter::TFrameFitter(const std::uint8_t* format, std::size_t bytes)
+    : format_(format, format + bytes) {
+    if (bytes < BitmapInfoHeaderBytes) {
+        return;
+    }
+    const BITMAPINFOHEADER h = ReadBitmapInfoHeader(format);
+    width_ = h.biWidth;
+    topDown_ = h.biHeight < 0;
+    height_ = topDown_ ? -static_cast<int>(h.biHeight) : h.biHeight;
+    bitCount_ = h.biBitCount;
+    compression_ = h.biCompression;
+    if (bitCount_ <= 8 && bitCount_ > 0) {
+        const std::size_t full = std::size_t{1} << bitCount_;
+        colours_ = h.biClrUsed != 0 && h.biClrUsed < full ? h.biClrUsed : full;
+        colours_ = std::min(colours_, (bytes - BitmapInfoHeaderBytes) / 4);
+    }
+}
+
+TFrameFitter::~TFrameFitter() {
+    sws_freeContext(sws_);
+}
+
+bool TFrameFitter::Matches(const std::uint8_t* format, std::size_t bytes) const {
+    if (bytes < BitmapInfoHeaderBytes || format_.size() < BitmapInfoHeaderBytes) {
+        return false;
+    }
+    // Width, height, planes, bit count and compression: bytes 4 to 19 of the header.
+    return std::memcmp(format + 4, format_.data() + 4, 16) == 0;
+}
+
+std::string TFrameFitter::Describe(const std::uint8_t* format, std::size_t bytes) {
+    if (bytes < BitmapInfoHeaderBytes) {
+        return "no format";
+    }
+    const BITMAPINFOHEADER h = ReadBitmapInfoHeader(format);
+    const long long height = h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight;
+    return std::to_string(h.biWidth) + " x " + std::to_string(height) + ", " +
+           std::to_string(h.biBitCount) + " bits";
+}
+
+bool TFrameFitter::Fit(const std::uint8_t* format, std::size_t formatBytes,
+                       const std::uint8_t* bits, std::size_t bitsBytes) {
+    out_.clear();
+    const bool layoutOk =
+        (compression_ == BiRgb && (bitCount_ == 1 || bitCount_ == 4 || bitCount_ == 8 ||
+                                   bitCount_ == 16 || bitCount_ == 24 || bitCount_ == 32)) ||
+        (compression_ == BiRle8 && bitCount_ == 8 && !topDown_) ||
+        (compression_ == BiRle4 && bitCount_ == 4 && !topDown_);
+    if (!layoutOk || width_ <= 0 || height_ <= 0 || (bitCount_ <= 8 && colours_ == 0)) {
+        return false;
+    }
+    if (decoder_.Decode(format, formatBytes, bits, bitsBytes) != TDibStatus::Ok) {
+        return false;
+    }
+    return Scale(decoder_.Picture()) && Pack();
+}
+
+bool TFrameFitter::Scale(const AVFrame* picture) {
+    const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    canvas_.assign(pixels * 4, 0);
+    for (std::size_t i = 3; i < canvas_.size(); i += 4) {
+        canvas_[i] = 0xFF; // opaque black
+    }
+    // The largest size of the frame's aspect that fits, centred.
+    const std::int64_t w = picture->width;
+    const std::int64_t h = picture->height;
+    int fitWidth = width_;
+    int fitHeight = height_;
+    if (w * height_ > width_ * h) {
+        fitHeight = static_cast<int>(std::max<std::int64_t>(1, (h * width_ + w / 2) / w));
+    } else {
+        fitWidth = static_cast<int>(std::max<std::int64_t>(1, (w * height_ + h / 2) / h));
+    }
+    const int x0 = (width_ - fitWidth) / 2;
+    const int y0 = (height_ - fitHeight) / 2;
+    sws_ = sws_getCachedContext(sws_, picture->width, picture->height,
+                                static_cast<AVPixelFormat>(picture->format), fitWidth, fitHeight,
+                                AV_PIX_FMT_BGRA, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr,
+                                nullptr);
+    if (sws_ == nullptr) {
+        return false;
+    }
+    std::uint8_t* dst[4] = {canvas_.data() + (static_cast<std::size_t>(y0) * width_ + x0) * 4,
+                            nullptr, nullptr, nullptr};
+    const int dstStride[4] = {width_ * 4, 0, 0, 0};
+    return sws_scale(sws_, picture->data, picture->linesize, 0, picture->height, dst, dstStride) ==
+           fitHeight;
+}
+
+std::uint8_t TFrameFitter::Nearest(const std::uint8_t* bgr) {
+    const std::uint32_t key = bgr[0] | bgr[1] << 8 | bgr[2] << 16;
+    const auto found = nearest_.find(key);
+    if (found != nearest_.end()) {
+        return found->second;
+    }
+    const std::uint8_t* table = format_.data() + BitmapInfoHeaderBytes;
+    std::size_t best = 0;
+    long bestDistance = -1;
+    for (std::size_t i = 0; i < colours_; ++i) {
+        long d = 0;
+        for (int c = 0; c < 3; ++c) {
+            const long delta = static_cast<long>(table[4 * i + c]) - bgr[c];
+            d += delta * delta;
+        }
+        if (bestDistance < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return nearest_[key] = static_cast<std::uint8_t>(best);
+}
+
+bool TFrameFitter::Pack() {
+    const bool rle = compression_ == BiRle8 || compression_ == BiRle4;
+    const std::size_t rowBytes = RowBytes(width_, bitCount_);
+    if (!rle) {
+        out_.assign(rowBytes * static_cast<std::size_t>(height_), 0);
+    }
+    std::vector<std::uint8_t> indexes(static_cast<std::size_t>(width_));
+    for (int r = 0; r < height_; ++r) {
+        // Stored rows go bottom-up unless the stream's are top-down.
+        const int y = topDown_ ? r : height_ - 1 - r;
+        const std::uint8_t* from = canvas_.data() + static_cast<std::size_t>(y) * width_ * 4;
+        std::uint8_t* to = rle ? nullptr : out_.data() + static_cast<std::size_t>(r) * rowBytes;
+        for (int x = 0; x < width_; ++x) {
+            const std::uint8_t* p = from + 4 * x;
+            switch (bitCount_) {
+            case 32:
+                std::memcpy(to + 4 * x, p, 4);
+                break;
+            case 24:
+                std::memcpy(to + 3 * x, p, 3);
+                break;
+            case 16: {
+                const unsigned v = (p[2] >> 3) << 10 | (p[1] >> 3) << 5 | p[0] >> 3;
+                to[2 * x] = static_cast<std::uint8_t>(v);
+                to[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
+                break;
+            }
+            default:
+                indexes[static_cast<std::size_t>(x)] = Nearest(p);
+            }
+        }
+        if (bitCount_ > 8) {
+            continue;
+        }
+        if (rle) {
+            AppendRleRow(indexes, bitCount_ == 4, out_);
+            continue;
+        }
+        const int perByte = 8 / bitCount_;
+        for (int x = 0; x < width_; ++x) {
+            const int shift = 8 - bitCount_ * (x % perByte + 1);
+            to[x / perByte] |=
+                static_cast<std::uint8_t>(indexes[static_cast<std::size_t>(x)] << shift);
+        }
+    }
+    if (rle) {
+        out_.push_back(0); // end of the bitmap
+        out_.push_back(1);
+    }
+    return true;
+}

@@ -1,0 +1,56 @@
+// Frames that do not match the stream. A movie has one format, the first frame's; a frame of
+// another size or layout is decoded, scaled to fit inside the stream's size with its aspect
+// kept, centred on black, and written in the stream's own layout (true colour, 16 bits, the
+// nearest colours of the stream's colour table, or RLE), so that every frame is read the same.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "display/DibDecoder.h"
+
+struct SwsContext;
+
+class TFrameFitter {
+public:
+    // format: the stream's format block (info header and colour table), copied.
+    TFrameFitter(const std::uint8_t* format, std::size_t bytes);
+    ~TFrameFitter();
+    TFrameFitter(const TFrameFitter&) = delete;
+    TFrameFitter& operator=(const TFrameFitter&) = delete;
+
+    // Whether a frame of this format block is written as it is: the same width, height (with
+    // its row order), bit count and compression as the stream's. Colour tables are not
+    // compared: frames of one palette depth always shared the first frame's table.
+    bool Matches(const std::uint8_t* format, std::size_t bytes) const;
+
+    // Converts a frame into Bits(). False when the frame cannot be decoded or the stream's
+    // layout is none that frames can be converted to.
+    bool Fit(const std::uint8_t* format, std::size_t formatBytes, const std::uint8_t* bits,
+             std::size_t bitsBytes);
+    const std::vector<std::uint8_t>& Bits() const { return out_; }
+
+    // "W x H, B bits" of a format block, for messages.
+    static std::string Describe(const std::uint8_t* format, std::size_t bytes);
+
+private:
+    bool Scale(const AVFrame* picture);
+    bool Pack();
+    std::uint8_t Nearest(const std::uint8_t* bgr);
+
+    std::vector<std::uint8_t> format_;
+    int width_ = 0;
+    int height_ = 0; // rows; topDown_ says their order
+    bool topDown_ = false;
+    int bitCount_ = 0;
+    std::uint32_t compression_ = 0;
+    std::size_t colours_ = 0; // entries of the stream's colour table
+    TDibDecoder decoder_;
+    SwsContext* sws_ = nullptr;
+    std::vector<std::uint8_t> canvas_; // BGRA, top row first
+    std::vector<std::uint8_t> out_;
+    std::unordered_map<std::uint32_t, std::uint8_t> nearest_;
+};
