@@ -268,12 +268,11 @@ TEST_P(HostileBitmap, EveryReaderTakesOnlyWhatTheFileHolds) {
                                                 uint32_t{bytes[25]} << 24);
     const TPlayed played = [&] {
         if (!FrameSizeAllowed(width, height)) {
-            const std::vector<std::string> want = {
-                FrameTooLargeText(path, width, height),
-                "The movie takes its format from " + good + ", the first frame that can be read"};
+            const std::vector<std::string> want = {FrameTooLargeText(path, width, height),
+                                                   "The movie takes its format from " + good +
+                                                       ", the first frame that can be read"};
             EXPECT_EQ(build.Texts(), want);
-            ExpectAviHolds(build.OutputFile, {{0, {}, true}, {1, PixelBlockOf(Sound()), true}},
-                           2);
+            ExpectAviHolds(build.OutputFile, {{0, {}, true}, {1, PixelBlockOf(Sound()), true}}, 2);
             const TPlayed p = Play(build.OutputFile);
             EXPECT_EQ(p.error, "");
             EXPECT_EQ(p.positions, std::vector<int64_t>{1});
