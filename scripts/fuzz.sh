@@ -1,27 +1,30 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, makes their seed files, and runs each target (or the
 # ones named) for a given time, all at once, sharing the cores between them.
-#   scripts/fuzz.sh [-t seconds] [-j workers] [-b build-dir] [target ...]
+#   scripts/fuzz.sh [-t seconds] [-j workers] [-b build-dir] [-o out-dir] [target ...]
 #     -t  seconds per target (default 600)
-#     -j  worker processes in all (default: the number of cores)
+#     -j  worker processes in all, and build jobs (default: the number of cores)
 #     -b  build folder (default build-fuzz)
+#     -o  output folder (default fuzz-out); runs at the same time need folders of their own
 #   targets: preview dibdecoder tdib intlist filelist player (default: all)
-# Everything it keeps is under fuzz-out/ (git-ignored): corpus/<target>/ grows from run to run,
-# seeds/ is made anew, logs/<target>.log, and artifacts/<target>/ holds each crashing, leaking,
-# slow or memory-hungry input. A finding does not stop the run; the summary lists them.
+# Everything it keeps is under the output folder (git-ignored): corpus/<target>/ grows from run
+# to run, seeds/ is made anew, logs/<target>.log, and artifacts/<target>/ holds each crashing,
+# leaking, slow or memory-hungry input. A finding does not stop the run; the summary lists them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=600
 workers=$(nproc)
 build=build-fuzz
+out=fuzz-out
 all=(preview dibdecoder tdib intlist filelist player)
-while getopts "t:j:b:h" opt; do
+while getopts "t:j:b:o:h" opt; do
     case $opt in
     t) seconds=$OPTARG ;;
     j) workers=$OPTARG ;;
     b) build=$OPTARG ;;
-    *) sed -n '2,13p' "$0"; exit 2 ;;
+    o) out=$OPTARG ;;
+    *) sed -n '2,14p' "$0"; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -37,9 +40,8 @@ command -v ninja >/dev/null && gen=(-G Ninja)
 if [ ! -f "$build/CMakeCache.txt" ]; then
     CC=clang CXX=clang++ cmake -S . -B "$build" "${gen[@]}" -DFW_BUILD_FUZZ=ON -DFW_BUILD_TESTS=OFF
 fi
-cmake --build "$build" --target fw_fuzz -j "$(nproc)"
+cmake --build "$build" --target fw_fuzz -j "$workers"
 
-out=fuzz-out
 suite=tests/data/bmpsuite
 rm -rf "$out/seeds"
 "$build/fuzz/fw_fuzz_seeds" "$out/seeds"
