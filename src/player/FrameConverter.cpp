@@ -14,6 +14,9 @@ TFrameConverter::~TFrameConverter() {
 
 namespace {
 
+// The alignment of the rows swscale writes, as FFmpeg aligns the rows of its own frames.
+constexpr size_t RowAlignment = 64;
+
 // The "J" formats are the plain ones at full range; swscale wants them named so.
 AVPixelFormat PlainFormat(AVPixelFormat format, bool& fullRange) {
     switch (format) {
@@ -63,24 +66,32 @@ bool TFrameConverter::Convert(const AVFrame& Frame, TRgbImage& Image) {
     int declared = 0;
     static_assert(sizeof(declared) == sizeof(Frame.colorspace));
     std::memcpy(&declared, &Frame.colorspace, sizeof(declared));
-    const int colorspace = declared <= AVCOL_SPC_RGB || declared == AVCOL_SPC_UNSPECIFIED ||
-                                   declared >= AVCOL_SPC_NB
-                               ? SWS_CS_DEFAULT
-                               : declared;
+    const int colorspace =
+        declared <= AVCOL_SPC_RGB || declared == AVCOL_SPC_UNSPECIFIED || declared >= AVCOL_SPC_NB
+            ? SWS_CS_DEFAULT
+            : declared;
     if (yuv && (fresh || fullRange != fullRange_ || colorspace != colorspace_)) {
         sws_setColorspaceDetails(context_, sws_getCoefficients(colorspace), fullRange,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         fullRange_ = fullRange;
         colorspace_ = colorspace;
     }
-    const size_t count = static_cast<size_t>(Frame.width) * Frame.height;
-    Image.Pixels.resize(count);
+    // swscale may store past the last pixel of a row (pixel pairs that share their chroma,
+    // wide vector stores), as FFmpeg's own padded rows allow; so it writes into rows like
+    // those, and the pixels are copied out.
+    const size_t rowBytes = static_cast<size_t>(Frame.width) * 4;
+    const size_t stride = (rowBytes + RowAlignment - 1) / RowAlignment * RowAlignment;
+    rows_.resize(stride * Frame.height + RowAlignment);
+    uint8_t* target[4] = {rows_.data(), nullptr, nullptr, nullptr};
+    const int targetStride[4] = {static_cast<int>(stride), 0, 0, 0};
+    sws_scale(context_, Frame.data, Frame.linesize, 0, Frame.height, target, targetStride);
+    Image.Pixels.resize(static_cast<size_t>(Frame.width) * Frame.height);
     Image.Width = Frame.width;
     Image.Height = Frame.height;
-    uint8_t* target[4] = {reinterpret_cast<uint8_t*>(Image.Pixels.data()), nullptr, nullptr,
-                          nullptr};
-    const int targetStride[4] = {Frame.width * 4, 0, 0, 0};
-    sws_scale(context_, Frame.data, Frame.linesize, 0, Frame.height, target, targetStride);
+    for (int y = 0; y < Frame.height; ++y) {
+        std::memcpy(Image.Pixels.data() + static_cast<size_t>(y) * Frame.width,
+                    rows_.data() + stride * y, rowBytes);
+    }
     // Screen images are opaque: the fourth byte of a 32-bit DIB or of a palette entry is not
     // an alpha value.
     if (descriptor->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL)) {

@@ -32,6 +32,7 @@ public:
 
 private:
     SwsContext* context_ = nullptr;
+    std::vector<uint8_t> rows_; // what swscale writes, in padded rows
     // The colour details last given to context_.
     bool fullRange_ = false;
     int colorspace_ = -1;

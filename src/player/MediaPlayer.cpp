@@ -2,6 +2,7 @@
 
 #include "player/DeviceError.h"
 #include "player/MovieWnd.h"
+#include "player/PlaybackTimeline.h"
 #include "player/PlayerClock.h"
 
 #include <QFileInfo>
@@ -139,9 +140,10 @@ void TMediaPlayer::Settle() {
 void TMediaPlayer::Schedule() {
     // Until the next frame is read ahead, NextDue is now: the timer fires once the events
     // waiting meanwhile have been handled.
-    const int64_t wait = playback_.NextDue() - clock_.Now();
+    const int64_t wait = std::clamp<int64_t>(SaturatingSubtract(playback_.NextDue(), clock_.Now()),
+                                             0, int64_t{INT_MAX} * 1000);
     // Rounded up to whole milliseconds, so the timer never fires before the frame is due.
-    const int64_t milliseconds = std::clamp<int64_t>((wait + 999) / 1000, 0, INT_MAX);
+    const int64_t milliseconds = (wait + 999) / 1000;
     timer_.start(static_cast<int>(milliseconds));
 }
 

@@ -1,6 +1,7 @@
 #include "player/MovieFile.h"
 
 #include "player/DeviceError.h"
+#include "player/PlaybackTimeline.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +23,9 @@ std::string ErrorText(int error) {
 EMCIDeviceError CannotPlay(const std::string& fileName, const std::string& reason) {
     return EMCIDeviceError(Format("Cannot play %s: %s", fileName.c_str(), reason.c_str()));
 }
+
+// A movie whose frames lie further apart than the player's clock can count.
+constexpr const char* TimesOutOfRange = "its frame times are out of range";
 
 } // namespace
 
@@ -106,7 +110,10 @@ void TMovieFile::OpenDecoder() {
         timeBaseDen_ = stream->time_base.den;
     }
     start_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    end_ = stream->duration > 0 ? start_ + stream->duration : start_;
+    end_ = stream->duration > 0 ? SaturatingAdd(start_, stream->duration) : start_;
+    if (!TPlaybackTimeline::Playable(timeBaseNum_, timeBaseDen_, start_, end_)) {
+        throw CannotPlay(fileName_, TimesOutOfRange);
+    }
 }
 
 void TMovieFile::Fail(const char* what, int error) const {
@@ -119,7 +126,13 @@ bool TMovieFile::ReadFrame(AVFrame* Frame, int64_t& Position) {
         if (result == 0) {
             int64_t position = Frame->best_effort_timestamp;
             if (position == AV_NOPTS_VALUE) {
-                position = lastPosition_ < 0 ? start_ : lastPosition_ + 1;
+                position = lastPosition_ < 0 ? start_ : SaturatingAdd(lastPosition_, 1);
+            }
+            // A frame at a time the clock cannot reach would hold the movie for ever.
+            if (!TPlaybackTimeline::Playable(timeBaseNum_, timeBaseDen_, start_,
+                                             SaturatingAdd(position, 1))) {
+                av_frame_unref(Frame);
+                throw CannotPlay(fileName_, TimesOutOfRange);
             }
             lastPosition_ = position;
             Position = position;

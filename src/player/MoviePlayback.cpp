@@ -126,7 +126,7 @@ bool TMoviePlayback::FillPending() {
 
 int64_t TMoviePlayback::EndPosition() const {
     // A header that declares too short a stream does not cut off frames the file holds.
-    return std::max(file_->EndPosition(), lastFramePosition_ + 1);
+    return std::max(file_->EndPosition(), SaturatingAdd(lastFramePosition_, 1));
 }
 
 bool TMoviePlayback::Update() {

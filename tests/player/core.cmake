@@ -2,8 +2,10 @@ fw_add_test(test_player_core
     ${CMAKE_CURRENT_LIST_DIR}/AviTestWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TestMovies.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PlaybackTimelineTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FrameConverterTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MovieFileTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MoviePlaybackTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MovieTimesTest.cpp
     LIBS fw_player)
 
 # Files of our own AVI layer (fw_avi), played back.
