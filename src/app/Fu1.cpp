@@ -17,6 +17,7 @@
 #include "app/About.h"
 #include "app/Application.h"
 #include "app/BuildCommands.h"
+#include "app/FramePlay.h"
 #include "app/Hints.h"
 #include "app/Icon.h"
 #include "app/ListPanelEdge.h"
@@ -30,6 +31,7 @@
 #include "controls/DropFiles.h"
 #include "controls/Mrpanel.h"
 #include "display/BitmapTest.h"
+#include "display/FrameFit.h"
 #include "display/ListBox.h"
 #include "display/ListDraw.h"
 #include "display/Preview.h"
@@ -40,18 +42,27 @@
 #include "framelist/EditCommands.h"
 #include "framelist/FileListCommands.h"
 #include "framelist/FileListDialog.h"
+#include "player/MediaPlayer.h"
 
 TAVIListWnd::TAVIListWnd(QWidget* Parent) : QMainWindow(Parent) {
     setWindowIcon(ProgramIcon());
     CreateComponents();
+    CreateViewParts();
     CreateMenus();
     ConnectEvents();
     UsePlayerClock(nullptr);
     FormCreate(this);
     RestoreWindowSettings(*this);
+    ConnectViewEvents();
 }
 
 TAVIListWnd::~TAVIListWnd() {
+    // The components go after this part of the window: nothing they report may reach it.
+    qApp->removeEventFilter(this);
+    Listbox1->model()->disconnect(this);
+    Listbox1->disconnect(this);
+    FPSSpin->OnChange = nullptr;
+    FlipSpin->OnChange = nullptr;
     // Ended without FormClose (File, Exit): the drawing handle still goes back.
     if (DrawDibContext != nullptr) {
         DrawDibClose(DrawDibContext);
@@ -229,8 +240,8 @@ void TAVIListWnd::Listbox1MeasureItem(QObject*, int, int& Height) {
 }
 
 void TAVIListWnd::Listbox1DrawItem(QObject*, int Index, QRect Rect, TOwnerDrawState State) {
-    DrawFrameItem(Listbox1->Canvas(), Index, QString::fromUtf8(Listbox1->Item(Index)), Rect,
-                  State.Selected, DrawFileNames, DrawFrameNumbers);
+    DrawFrameItem(Listbox1->Canvas(), Index, EntryName(Index), Rect, State.Selected, DrawFileNames,
+                  DrawFrameNumbers);
 }
 
 // Files dropped on the window reach WMDropFiles as the handle of their list, as the drop
@@ -359,7 +370,12 @@ void TAVIListWnd::Listbox1Click(QObject*) {
     const int oldHeight = PreviewBitmap.Height();
     const QSize screen = ScreenSize();
     RenderPreview(DrawDibContext, PreviewImage, PreviewBitmap, screen.width(), screen.height());
-    if (PreviewBitmap.Width() == oldWidth && PreviewBitmap.Height() == oldHeight) {
+    const bool wasFitted = !FittedPreview.Empty();
+    RefitPreview();
+    UpdateStatusLine();
+    if (wasFitted || !FittedPreview.Empty()) {
+        DPanel->update(); // a fitted image may take another place: cleared first
+    } else if (PreviewBitmap.Width() == oldWidth && PreviewBitmap.Height() == oldHeight) {
         DPanelPaint(DPanel); // the same place: drawn straight over the old image
     } else {
         DPanel->update(); // black background first, then the new image
@@ -373,19 +389,34 @@ void TAVIListWnd::DPanelPaint(QObject*) {
     if (ListResizing) {
         return;
     }
-    const TPreviewPoint at = PreviewOrigin(DPanel->ClientWidth(), DPanel->ClientHeight(),
-                                           PreviewBitmap.Width(), PreviewBitmap.Height());
+    // A play, then a fitted image, stand in for the surface; all are placed by the same rule,
+    // in the screen's pixels.
+    const TSurface* shown = FramePlay->Playing()    ? FramePlay->Shown()
+                            : FittedPreview.Empty() ? &PreviewBitmap
+                                                    : &FittedPreview;
+    if (shown == nullptr) {
+        return; // the play's first frame is still being read
+    }
+    const QSize area = DPanelPixels();
+    const TPreviewPoint at =
+        PreviewOrigin(area.width(), area.height(), shown->Width(), shown->Height());
+    const qreal ratio = DPanel->devicePixelRatioF();
     if (QPainter* canvas = DPanel->Canvas()) {
-        PaintPreview(*canvas, at, PreviewBitmap);
-    } else if (!PreviewBitmap.Empty()) {
+        PaintPreview(*canvas, at, *shown, ratio);
+    } else if (!shown->Empty()) {
         const QRect client = DPanel->ClientRect();
-        const QRect image(client.topLeft() + QPoint(at.X, at.Y),
-                          QSize(PreviewBitmap.Width(), PreviewBitmap.Height()));
-        DPanel->repaint(image.intersected(client));
+        const QRectF image(QPointF(at.X, at.Y) / ratio,
+                           QSizeF(shown->Width(), shown->Height()) / ratio);
+        DPanel->repaint(image.toAlignedRect().translated(client.topLeft()).intersected(client));
     }
 }
 
 void TAVIListWnd::DPanelResize(QObject* Sender) {
+    if (FitPreview && PreviewImage.Held()) {
+        RefitPreview();
+        DPanel->update();
+        return;
+    }
     DPanelPaint(Sender);
 }
 

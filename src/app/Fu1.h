@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QRect>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ class QPushButton;
 class QTabBar;
 class TASpinEdit;
 class TBuildWnd;
+class TFramePlay;
+class TFrameFitter;
 class TListBox;
 class TMediaPlayer;
 class TMenuItem;
@@ -88,6 +91,8 @@ public:
     TMenuItem* SortList1 = nullptr;
     TMenuItem* ClearfileList = nullptr;
     QMenu* Build1 = nullptr;
+    TMenuItem* PlayFramesMenu = nullptr;
+    TMenuItem* N7 = nullptr;
     TMenuItem* BuildAVIMenu = nullptr;
     TMenuItem* BuildAVICMenu = nullptr;
     QMenu* Options1 = nullptr;
@@ -95,6 +100,9 @@ public:
     TMenuItem* ShowFileNames = nullptr;
     TMenuItem* ShowFrameNumbers = nullptr;
     TMenuItem* AutoPlayChk = nullptr;
+    TMenuItem* N6 = nullptr;
+    TMenuItem* FitPreviewChk = nullptr;
+    TMenuItem* FolderNamesChk = nullptr;
     QMenu* About1 = nullptr;
     TMenuItem* About2 = nullptr;
 
@@ -118,6 +126,21 @@ public:
     TBuildWnd* RunningBuild = nullptr;
     bool CloseAfterBuild = false;
 
+    // The Options beside those above; unlike them they are remembered between runs.
+    bool FitPreview = false;       // a frame larger than DPanel is scaled down to fit it
+    bool ShowFolderInNames = true; // tiles show the whole path, else the file's own name
+    // The held image scaled to DPanel while FitPreview is on and it is larger than DPanel;
+    // empty otherwise, and then PreviewBitmap is shown as it is.
+    TSurface FittedPreview;
+    std::unique_ptr<TFrameFitter> PreviewFitter; // decodes the held image for FittedPreview
+    // The line at the bottom of the window: the list's length and running time, the selected
+    // frame's size and kind, and what a play had to skip.
+    QLabel* StatusLine = nullptr;
+    // Plays the list in DPanel without a build (Play Frames); never nullptr.
+    TFramePlay* FramePlay = nullptr;
+
+    // Makes FramePlay anew on Clock (nullptr: the system clock), for tests that move time.
+    void UseFramePlayClock(TPlayerClock* Clock);
     // Makes MediaPlayer1 anew on Clock (nullptr: the system clock), for tests that move time
     // themselves.
     void UsePlayerClock(TPlayerClock* Clock);
@@ -141,6 +164,8 @@ public:
     void ShowFrameNumbersClick(QObject* Sender);
     void AutoPlayChkClick(QObject* Sender);
     void About2Click(QObject* Sender);
+    void FitPreviewChkClick(QObject* Sender);
+    void FolderNamesChkClick(QObject* Sender);
 
     // The drawn list.
     void Listbox1MeasureItem(QObject* Sender, int Index, int& Height);
@@ -162,6 +187,7 @@ public:
     void BuildAVIMenuClick(QObject* Sender);
     void BuildAVICMenuClick(QObject* Sender);
     void MediaPlayer1Notify(QObject* Sender);
+    void PlayFramesMenuClick(QObject* Sender);
     // Selection, duration and the display area.
     void Listbox1Click(QObject* Sender);
     void FlipSpinChange(QObject* Sender);
@@ -172,13 +198,26 @@ public:
     void WMQueryNewPalette(TMessage& Msg);
     void WMPaletteChanged(TMessage& Msg);
 
+    // The text an entry draws as its name: the whole path, or with ShowFolderInNames off the
+    // file's own name.
+    QString EntryName(int Index) const;
+    // Brings FittedPreview up to the held image and DPanel's size.
+    void RefitPreview();
+    // Shows the list's summary and the selected frame's size and kind in StatusLine.
+    void UpdateStatusLine();
+    // DPanel's size in the screen's own pixels (its size times the device pixel ratio).
+    QSize DPanelPixels() const;
+
 protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
 
 private:
     void CreateComponents();
+    void CreateViewParts();
+    void ConnectViewEvents();
     void CreateMenus();
     void ConnectEvents();
     void KeepListPanelInBounds();

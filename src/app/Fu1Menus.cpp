@@ -4,6 +4,7 @@
 
 #include "app/Fu1.h"
 #include "app/MenuItem.h"
+#include "display/ListBox.h"
 
 namespace {
 
@@ -64,6 +65,9 @@ const TMenuTable MainMenu1[] = {
      "Build1",
      "Build AVI",
      {
+         {&TAVIListWnd::PlayFramesMenu, "PlayFramesMenu", "Play Frames", "Space",
+          &TAVIListWnd::PlayFramesMenuClick},
+         {&TAVIListWnd::N7, "N7", "-", "", nullptr},
          {&TAVIListWnd::BuildAVIMenu, "BuildAVIMenu", "Build AVI (No Compression)", "F9",
           &TAVIListWnd::BuildAVIMenuClick},
          {&TAVIListWnd::BuildAVICMenu, "BuildAVICMenu", "Build AVI With Compression", "F10",
@@ -80,6 +84,11 @@ const TMenuTable MainMenu1[] = {
           &TAVIListWnd::ShowFrameNumbersClick},
          {&TAVIListWnd::AutoPlayChk, "AutoPlayChk", "AutoPlay AVI After Build", "",
           &TAVIListWnd::AutoPlayChkClick},
+         {&TAVIListWnd::N6, "N6", "-", "", nullptr},
+         {&TAVIListWnd::FitPreviewChk, "FitPreviewChk", "Fit Preview", "",
+          &TAVIListWnd::FitPreviewChkClick},
+         {&TAVIListWnd::FolderNamesChk, "FolderNamesChk", "Show Folder In Names", "",
+          &TAVIListWnd::FolderNamesChkClick},
      }},
     {&TAVIListWnd::About1,
      "About1",
@@ -112,4 +121,7 @@ void TAVIListWnd::CreateMenus() {
     }
     ShowHints->SetChecked(true);
     AutoPlayChk->SetChecked(true);
+    // Space plays only while the list has the focus: typed into an edit box it is a blank.
+    PlayFramesMenu->Action()->setShortcutContext(Qt::WidgetShortcut);
+    Listbox1->addAction(PlayFramesMenu->Action());
 }

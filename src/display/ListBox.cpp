@@ -1,9 +1,11 @@
 #include "display/ListBox.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include "common/Exceptions.h"
 
@@ -28,10 +30,18 @@ public:
         return {1, Index.data(Qt::SizeHintRole).toSize().height()};
     }
 
-    // Items carry no hints of their own; the list's hint is the one to show.
-    bool helpEvent(QHelpEvent*, QAbstractItemView*, const QStyleOptionViewItem&,
-                   const QModelIndex&) override {
-        return false;
+    // An entry shows its own hint when the list gives one; otherwise the list's hint shows.
+    bool helpEvent(QHelpEvent* Event, QAbstractItemView* View, const QStyleOptionViewItem&,
+                   const QModelIndex& Index) override {
+        if (Event->type() != QEvent::ToolTip || !list_->OnItemHint || !Index.isValid()) {
+            return false;
+        }
+        const QString hint = list_->OnItemHint(Index.row());
+        if (hint.isEmpty()) {
+            return false;
+        }
+        QToolTip::showText(Event->globalPos(), hint, View, View->visualRect(Index));
+        return true;
     }
 
 private:

@@ -56,6 +56,9 @@ public:
     std::function<void(QObject* Sender)> OnClick;
     std::function<void(QObject* Sender, int Index, int& Height)> OnMeasureItem;
     std::function<void(QObject* Sender, int Index, const QRect& Rect, bool Selected)> OnDrawItem;
+    // The hint of entry Index when the mouse rests on it; an empty text (or no function) shows
+    // the list's own hint instead.
+    std::function<QString(int Index)> OnItemHint;
 
     // Called by the list's delegate for each item it paints.
     void PaintItem(QPainter* Painter, const QRect& Rect, int Index, bool Selected, bool Focused);

@@ -21,4 +21,6 @@ void SetScreenSizeSource(TScreenSizeSource Source);
 
 // Copies the surface 1:1 onto Canvas with its top-left at At, clipped by the canvas. Nothing
 // happens when the surface is empty.
-void PaintPreview(QPainter& Canvas, TPreviewPoint At, const TSurface& Surface);
+// At and the surface are in the screen's pixels: with a device pixel ratio of 2 each pixel of
+// the surface is one pixel of the screen, not two.
+void PaintPreview(QPainter& Canvas, TPreviewPoint At, const TSurface& Surface, qreal Ratio = 1);

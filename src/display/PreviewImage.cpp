@@ -43,7 +43,7 @@ constexpr std::int64_t MaxBlock = INT32_MAX; // the size fields are 32-bit signe
 
 } // namespace
 
-void LoadPreviewImage(const std::string& fileName, TPreviewImage& preview) {
+bool ReadPreviewBlocks(const std::string& fileName, TPreviewImage& preview) {
     preview.Release();
     const std::vector<std::uint8_t> file = ReadRegularFile(fileName);
 
@@ -60,8 +60,7 @@ void LoadPreviewImage(const std::string& fileName, TPreviewImage& preview) {
     preview.PreviewWidth = static_cast<std::int16_t>(info.biWidth & 0xFFFF);
     preview.PreviewHeight = static_cast<std::int16_t>(info.biHeight & 0xFFFF);
     if (info.biPlanes != 1) {
-        Dialogs().ShowMessage(fileName + " is an Invalid Windows Bitmap");
-        return;
+        return false;
     }
 
     std::uint64_t entries = 0;
@@ -96,4 +95,11 @@ void LoadPreviewImage(const std::string& fileName, TPreviewImage& preview) {
     preview.PreviewBitsSize = static_cast<std::int32_t>(bitsSize);
     preview.PreviewInfo = std::move(infoBlock);
     preview.PreviewBits = std::move(bitsBlock);
+    return true;
+}
+
+void LoadPreviewImage(const std::string& fileName, TPreviewImage& preview) {
+    if (!ReadPreviewBlocks(fileName, preview)) {
+        Dialogs().ShowMessage(fileName + " is an Invalid Windows Bitmap");
+    }
 }

@@ -37,3 +37,7 @@ struct TPreviewImage {
 // than the file supplies after its offset, and a file size field not above the pixel offset
 // gives an empty pixel block. Raises EFOpenError as ReadRegularFile does; then nothing is held.
 void LoadPreviewImage(const std::string& fileName, TPreviewImage& preview);
+
+// LoadPreviewImage without the message, for readers off the GUI thread: false when the planes
+// field is not 1 (no image is then held). Raises as LoadPreviewImage does.
+bool ReadPreviewBlocks(const std::string& fileName, TPreviewImage& preview);

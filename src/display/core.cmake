@@ -9,6 +9,10 @@ add_library(fw_display STATIC
     ${CMAKE_CURRENT_LIST_DIR}/DibDecoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DrawDib.h
     ${CMAKE_CURRENT_LIST_DIR}/DrawDib.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FrameFit.h
+    ${CMAKE_CURRENT_LIST_DIR}/FrameFit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FrameReadAhead.h
+    ${CMAKE_CURRENT_LIST_DIR}/FrameReadAhead.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PreviewImage.h
     ${CMAKE_CURRENT_LIST_DIR}/PreviewImage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PreviewRender.h
@@ -17,6 +21,7 @@ add_library(fw_display STATIC
     ${CMAKE_CURRENT_LIST_DIR}/RegularFile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Surface.h
     ${CMAKE_CURRENT_LIST_DIR}/Surface.cpp)
-target_link_libraries(fw_display PUBLIC fw_common PkgConfig::FFMPEG)
+find_package(Threads REQUIRED)
+target_link_libraries(fw_display PUBLIC fw_common PkgConfig::FFMPEG Threads::Threads)
 # Nothing here is a Qt object.
 set_target_properties(fw_display PROPERTIES AUTOMOC OFF)

@@ -41,12 +41,17 @@ const ItemCase MenuItems[] = {
     {"EditMenu", "N5", "-", ""},
     {"EditMenu", "SortList1", "Sort List", "Ctrl+S"},
     {"EditMenu", "ClearfileList", "Clear File List", "Shift+Del"},
+    {"Build1", "PlayFramesMenu", "Play Frames", "Space"},
+    {"Build1", "N7", "-", ""},
     {"Build1", "BuildAVIMenu", "Build AVI (No Compression)", "F9"},
     {"Build1", "BuildAVICMenu", "Build AVI With Compression", "F10"},
     {"Options1", "ShowHints", "Show Hints", ""},
     {"Options1", "ShowFileNames", "Show File Names", ""},
     {"Options1", "ShowFrameNumbers", "Show Frame Numbers", ""},
     {"Options1", "AutoPlayChk", "AutoPlay AVI After Build", ""},
+    {"Options1", "N6", "-", ""},
+    {"Options1", "FitPreviewChk", "Fit Preview", ""},
+    {"Options1", "FolderNamesChk", "Show Folder In Names", ""},
     {"About1", "About2", "About ..", ""},
 };
 
@@ -128,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"SortList1", Qt::Key_S, Qt::ControlModifier},
                       KeyCase{"ClearfileList", Qt::Key_Delete, Qt::ShiftModifier},
                       KeyCase{"BuildAVIMenu", Qt::Key_F9, Qt::NoModifier},
-                      KeyCase{"BuildAVICMenu", Qt::Key_F10, Qt::NoModifier}));
+                      KeyCase{"BuildAVICMenu", Qt::Key_F10, Qt::NoModifier},
+                      KeyCase{"PlayFramesMenu", Qt::Key_Space, Qt::NoModifier}));
 
 TEST_F(WindowTest, KeysTypedIntoAnEditBoxEditTheBox) {
     int removes = 0;

@@ -30,3 +30,10 @@ fw_add_test(test_build_commands
     ${CMAKE_CURRENT_LIST_DIR}/BuildDuringBuildTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BuildCompressedTest.cpp
     LIBS fw_app fw_builder_testsupport Qt6::Test)
+
+# The Options beside the spec's, the status line and playing the list without a build.
+fw_add_test(test_window_view
+    ${CMAKE_SOURCE_DIR}/tests/support/AppTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowViewTest.cpp
+    ${CMAKE_SOURCE_DIR}/tests/display/DibFixtures.cpp
+    LIBS fw_app Qt6::Test)

@@ -1,0 +1,64 @@
+// TFramePlay: plays the frame list in the display area without building anything. Each frame
+// stays for its flip duration at the frame rate, from the chosen entry to the end and round
+// again from the first; frames are read ahead on a worker thread, and only a frame read whole
+// is ever shown. Time comes from a player clock, so tests move it themselves.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display/FrameReadAhead.h"
+#include "display/Surface.h"
+#include "framelist/PlaySchedule.h"
+
+class TPlayerClock;
+
+class TFramePlay : public QObject {
+    Q_OBJECT
+
+public:
+    // Clock: not owned; nullptr for the system clock.
+    explicit TFramePlay(QObject* Owner = nullptr, TPlayerClock* Clock = nullptr);
+    ~TFramePlay() override;
+
+    // Plays Names with their Durations (one each) at Fps from entry First on; every frame is
+    // drawn into a box of BoxWidth x BoxHeight pixels, scaled down to fit it when Fit is set.
+    void Start(std::vector<std::string> Names, std::vector<std::int32_t> Durations, int Fps,
+               int First, int BoxWidth, int BoxHeight, bool Fit);
+    // Ends the play; the display area goes back to the preview.
+    void Stop();
+    bool Playing() const { return schedule_.has_value(); }
+
+    // The frame on screen: nullptr while none has been read yet (or not playing).
+    const TSurface* Shown() const { return shownFrame_ >= 0 ? &shown_ : nullptr; }
+    // The list index of the frame on screen, -1 when none.
+    int ShownFrame() const { return shownFrame_; }
+
+    // Brings the screen up to the clock. The play's timer calls it at each frame's time and the
+    // reader when a frame arrives; tests that move a manual clock call it themselves.
+    void Poll();
+
+signals:
+    // The frame on screen changed: the display area is to be repainted.
+    void Changed();
+    // A frame could not be read and was skipped; Reason names the file and the cause.
+    void Skipped(const QString& Reason);
+    // The play ended (Stop).
+    void Stopped();
+
+private:
+    void Schedule();
+
+    TPlayerClock& clock_;
+    std::unique_ptr<TFrameReadAhead> reader_;
+    std::optional<TPlaySchedule> schedule_;
+    std::int64_t step_ = -1; // the last step taken from the reader
+    TSurface shown_;
+    int shownFrame_ = -1;
+    QTimer timer_;
+};

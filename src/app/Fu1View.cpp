@@ -1,0 +1,201 @@
+// The main window's view of today's frames, beside the Options that start the same on every
+// run: the fitted preview, names without their folder, the status line and Play Frames.
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStatusBar>
+
+#include "app/Application.h"
+#include "app/FramePlay.h"
+#include "app/Fu1.h"
+#include "app/MenuItem.h"
+#include "app/Settings.h"
+#include "controls/Aspedit.h"
+#include "controls/Mrpanel.h"
+#include "display/DibFormat.h"
+#include "display/FrameFit.h"
+#include "display/ListBox.h"
+#include "framelist/PlaySchedule.h"
+
+namespace {
+
+// How long the reason for a skipped frame stays in the status line.
+constexpr int SkipMessageMilliseconds = 5000;
+
+// What kind of frame the preview holds, from its info header.
+QString FrameKind(const TPreviewImage& Image) {
+    if (!Image.Held() || Image.InfoSize() < BitmapInfoHeaderSize) {
+        return {};
+    }
+    const TBitmapInfoHeader info = ReadInfoHeader(Image.PreviewInfo.get());
+    return QStringLiteral("%1-bit bitmap").arg(info.biBitCount);
+}
+
+} // namespace
+
+void TAVIListWnd::CreateViewParts() {
+    StatusLine = new QLabel(this);
+    StatusLine->setObjectName("StatusLine");
+    statusBar()->setObjectName("StatusBar");
+    statusBar()->addWidget(StatusLine, 1);
+    statusBar()->setSizeGripEnabled(false);
+    PreviewFitter = std::make_unique<TFrameFitter>();
+    UseFramePlayClock(nullptr);
+}
+
+void TAVIListWnd::UseFramePlayClock(TPlayerClock* Clock) {
+    delete FramePlay;
+    FramePlay = new TFramePlay(this, Clock);
+    FramePlay->setObjectName("FramePlay");
+    connect(FramePlay, &TFramePlay::Changed, DPanel, [this] { DPanel->update(); });
+    connect(FramePlay, &TFramePlay::Stopped, DPanel, [this] { DPanel->update(); });
+    connect(FramePlay, &TFramePlay::Skipped, this, [this](const QString& Reason) {
+        statusBar()->showMessage(Reason, SkipMessageMilliseconds);
+    });
+}
+
+// The remembered Options come back after FormCreate has set the others to their start values;
+// from then on every change of the list, its durations or the rate shows in the status line,
+// and ends a play.
+void TAVIListWnd::ConnectViewEvents() {
+    FitPreview = TSettings::Toggle("FitPreviewChk", false);
+    ShowFolderInNames = TSettings::Toggle("FolderNamesChk", true);
+    FitPreviewChk->SetChecked(FitPreview);
+    FolderNamesChk->SetChecked(ShowFolderInNames);
+
+    Listbox1->OnItemHint = [this](int Index) {
+        return ShowFolderInNames ? QString() : QString::fromUtf8(Listbox1->Item(Index));
+    };
+
+    const auto edited = [this] {
+        FramePlay->Stop();
+        UpdateStatusLine();
+    };
+    QAbstractItemModel* model = Listbox1->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, edited);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, edited);
+    connect(model, &QAbstractItemModel::rowsMoved, this, edited);
+    connect(model, &QAbstractItemModel::modelReset, this, edited);
+    connect(model, &QAbstractItemModel::dataChanged, this, edited);
+    connect(model, &QAbstractItemModel::layoutChanged, this, edited);
+    const TNotifyEvent flipChange = FlipSpin->OnChange;
+    FlipSpin->OnChange = [this, flipChange, edited](QObject* Sender) {
+        const int index = Listbox1->ItemIndex();
+        const bool known = index >= 0 && index < FlipDurations.Count();
+        const std::int32_t before = known ? FlipDurations[index] : 0;
+        if (flipChange) {
+            flipChange(Sender);
+        }
+        // Showing an entry's own duration is no edit; storing another one is.
+        if (known && FlipDurations[index] != before) {
+            edited();
+        }
+    };
+    FPSSpin->OnChange = [edited](QObject*) { edited(); };
+    connect(Listbox1, &QListWidget::currentRowChanged, this, [this] { UpdateStatusLine(); });
+    qApp->installEventFilter(this);
+    UpdateStatusLine();
+}
+
+bool TAVIListWnd::eventFilter(QObject* Watched, QEvent* Event) {
+    // Any key or click in this window ends a play. Space in the list is Play Frames itself,
+    // which then stops the play; the key goes no further.
+    if (FramePlay->Playing() &&
+        (Event->type() == QEvent::KeyPress || Event->type() == QEvent::MouseButtonPress)) {
+        auto* widget = qobject_cast<QWidget*>(Watched);
+        if (widget != nullptr && widget->window() == this) {
+            FramePlay->Stop();
+            if (Event->type() == QEvent::KeyPress &&
+                static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Space) {
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+QString TAVIListWnd::EntryName(int Index) const {
+    const std::string name = Listbox1->Item(Index);
+    if (ShowFolderInNames) {
+        return QString::fromUtf8(name);
+    }
+    const std::size_t slash = name.find_last_of('/');
+    return QString::fromUtf8(slash == std::string::npos ? name : name.substr(slash + 1));
+}
+
+QSize TAVIListWnd::DPanelPixels() const {
+    const qreal ratio = DPanel->devicePixelRatioF();
+    return {qRound(DPanel->ClientWidth() * ratio), qRound(DPanel->ClientHeight() * ratio)};
+}
+
+void TAVIListWnd::RefitPreview() {
+    const QSize area = DPanelPixels();
+    const int height = std::abs(int{PreviewImage.PreviewHeight});
+    const bool larger = PreviewImage.PreviewWidth > area.width() || height > area.height();
+    if (!FitPreview || !PreviewImage.Held() || !larger ||
+        PreviewFitter->Draw(PreviewImage, area.width(), area.height(), true, FittedPreview) !=
+            TDibStatus::Ok) {
+        // The image as the preview has always drawn it.
+        FittedPreview.SetSize(0, 0);
+    }
+}
+
+void TAVIListWnd::UpdateStatusLine() {
+    const int count = Listbox1->Count();
+    std::vector<std::int32_t> durations;
+    durations.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count && i < FlipDurations.Count(); ++i) {
+        durations.push_back(FlipDurations[i]);
+    }
+    QString text =
+        QString::fromStdString(ListSummaryText(count, TotalPeriods(durations), FPSSpin->Value()));
+    const int index = Listbox1->ItemIndex();
+    if (index >= 0 && index < count && PreviewImage.Held() &&
+        Listbox1->Item(index) == LastPreviewName) {
+        text += QStringLiteral("; frame %1: %2 x %3, %4")
+                    .arg(index + 1)
+                    .arg(PreviewImage.PreviewWidth)
+                    .arg(std::abs(int{PreviewImage.PreviewHeight}))
+                    .arg(FrameKind(PreviewImage));
+    }
+    StatusLine->setText(text);
+}
+
+void TAVIListWnd::FitPreviewChkClick(QObject*) {
+    FitPreview = !FitPreview;
+    FitPreviewChk->SetChecked(FitPreview);
+    TSettings::SetToggle("FitPreviewChk", FitPreview);
+    RefitPreview();
+    DPanel->update();
+}
+
+void TAVIListWnd::FolderNamesChkClick(QObject*) {
+    ShowFolderInNames = !ShowFolderInNames;
+    FolderNamesChk->SetChecked(ShowFolderInNames);
+    TSettings::SetToggle("FolderNamesChk", ShowFolderInNames);
+    Listbox1->Invalidate();
+}
+
+// Plays the list from the current entry (the first when there is none); a second Play Frames
+// ends the play.
+void TAVIListWnd::PlayFramesMenuClick(QObject*) {
+    if (FramePlay->Playing()) {
+        FramePlay->Stop();
+        return;
+    }
+    const int count = Listbox1->Count();
+    if (count == 0) {
+        return;
+    }
+    std::vector<std::string> names;
+    std::vector<std::int32_t> durations;
+    names.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        names.push_back(Listbox1->Item(i));
+        durations.push_back(i < FlipDurations.Count() ? FlipDurations[i] : 1);
+    }
+    const QSize area = DPanelPixels();
+    statusBar()->clearMessage();
+    FramePlay->Start(std::move(names), std::move(durations), FPSSpin->Value(),
+                     std::max(Listbox1->ItemIndex(), 0), area.width(), area.height(), FitPreview);
+}
