@@ -236,12 +236,27 @@ void TAVIListWnd::About2Click(QObject*) {
 }
 
 void TAVIListWnd::Listbox1MeasureItem(QObject*, int, int& Height) {
-    Height = FrameItemHeight(Listbox1->Canvas());
+    Height = ShowThumbnails
+                 ? ThumbnailItemHeight(Listbox1->Canvas(), QSize(ThumbnailWidth, ThumbnailHeight))
+                 : FrameItemHeight(Listbox1->Canvas());
 }
 
 void TAVIListWnd::Listbox1DrawItem(QObject*, int Index, QRect Rect, TOwnerDrawState State) {
+    if (!Thumbnails) {
+        DrawFrameItem(Listbox1->Canvas(), Index, EntryName(Index), Rect, State.Selected,
+                      DrawFileNames, DrawFrameNumbers);
+        return;
+    }
+    // What is there now; the rest comes later from the worker, so no paint waits for a file.
+    const std::shared_ptr<const TSurface> made = Thumbnails->Find(Listbox1->Item(Index));
+    TItemThumbnail thumbnail{QImage(), QSize(ThumbnailWidth, ThumbnailHeight)};
+    if (made != nullptr && !made->Empty()) {
+        thumbnail.Image = QImage(reinterpret_cast<const uchar*>(made->Bits()), made->Width(),
+                                 made->Height(), made->Stride(), QImage::Format_RGB32);
+        thumbnail.Image.setDevicePixelRatio(Listbox1->devicePixelRatioF());
+    }
     DrawFrameItem(Listbox1->Canvas(), Index, EntryName(Index), Rect, State.Selected, DrawFileNames,
-                  DrawFrameNumbers);
+                  DrawFrameNumbers, thumbnail);
 }
 
 // Files dropped on the window reach WMDropFiles as the handle of their list, as the drop

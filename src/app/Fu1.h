@@ -15,6 +15,7 @@
 #include "display/DrawDib.h"
 #include "display/PreviewImage.h"
 #include "display/Surface.h"
+#include "display/ThumbnailCache.h"
 #include "framelist/IntList.h"
 
 class QLabel;
@@ -103,6 +104,7 @@ public:
     TMenuItem* N6 = nullptr;
     TMenuItem* FitPreviewChk = nullptr;
     TMenuItem* FolderNamesChk = nullptr;
+    TMenuItem* ThumbnailsChk = nullptr;
     QMenu* About1 = nullptr;
     TMenuItem* About2 = nullptr;
 
@@ -129,6 +131,12 @@ public:
     // The Options beside those above; unlike them they are remembered between runs.
     bool FitPreview = false;       // a frame larger than DPanel is scaled down to fit it
     bool ShowFolderInNames = true; // tiles show the whole path, else the file's own name
+    bool ShowThumbnails = false;   // tiles show a small picture of their frame at their left
+    // The box a thumbnail fits into, in the window's units (the screen's pixels are finer).
+    static constexpr int ThumbnailWidth = 64;
+    static constexpr int ThumbnailHeight = 48;
+    // Makes the thumbnails while ShowThumbnails is on, else nullptr.
+    std::unique_ptr<TThumbnailCache> Thumbnails;
     // The held image scaled to DPanel while FitPreview is on and it is larger than DPanel;
     // empty otherwise, and then PreviewBitmap is shown as it is.
     TSurface FittedPreview;
@@ -139,6 +147,9 @@ public:
     // Plays the list in DPanel without a build (Play Frames); never nullptr.
     TFramePlay* FramePlay = nullptr;
 
+    // Thumbnails are made by Reader from now on (empty: the frame files themselves), for tests
+    // that hold the reader back.
+    void UseThumbnailReader(std::function<TSurface(const std::string&, int, int)> Reader);
     // Makes FramePlay anew on Clock (nullptr: the system clock), for tests that move time.
     void UseFramePlayClock(TPlayerClock* Clock);
     // Makes MediaPlayer1 anew on Clock (nullptr: the system clock), for tests that move time
@@ -166,6 +177,7 @@ public:
     void About2Click(QObject* Sender);
     void FitPreviewChkClick(QObject* Sender);
     void FolderNamesChkClick(QObject* Sender);
+    void ThumbnailsChkClick(QObject* Sender);
 
     // The drawn list.
     void Listbox1MeasureItem(QObject* Sender, int Index, int& Height);
@@ -215,6 +227,8 @@ protected:
     void dropEvent(QDropEvent* Event) override;
 
 private:
+    void MakeThumbnails();
+    std::function<TSurface(const std::string&, int, int)> thumbnailReader_;
     void CreateComponents();
     void CreateViewParts();
     void ConnectViewEvents();

@@ -89,6 +89,8 @@ const TMenuTable MainMenu1[] = {
           &TAVIListWnd::FitPreviewChkClick},
          {&TAVIListWnd::FolderNamesChk, "FolderNamesChk", "Show Folder In Names", "",
           &TAVIListWnd::FolderNamesChkClick},
+         {&TAVIListWnd::ThumbnailsChk, "ThumbnailsChk", "Show Thumbnails", "",
+          &TAVIListWnd::ThumbnailsChkClick},
      }},
     {&TAVIListWnd::About1,
      "About1",

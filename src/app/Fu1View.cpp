@@ -60,8 +60,11 @@ void TAVIListWnd::UseFramePlayClock(TPlayerClock* Clock) {
 void TAVIListWnd::ConnectViewEvents() {
     FitPreview = TSettings::Toggle("FitPreviewChk", false);
     ShowFolderInNames = TSettings::Toggle("FolderNamesChk", true);
+    ShowThumbnails = TSettings::Toggle("ThumbnailsChk", false);
     FitPreviewChk->SetChecked(FitPreview);
     FolderNamesChk->SetChecked(ShowFolderInNames);
+    ThumbnailsChk->SetChecked(ShowThumbnails);
+    MakeThumbnails();
 
     Listbox1->OnItemHint = [this](int Index) {
         return ShowFolderInNames ? QString() : QString::fromUtf8(Listbox1->Item(Index));
@@ -174,6 +177,44 @@ void TAVIListWnd::FolderNamesChkClick(QObject*) {
     FolderNamesChk->SetChecked(ShowFolderInNames);
     TSettings::SetToggle("FolderNamesChk", ShowFolderInNames);
     Listbox1->Invalidate();
+}
+
+void TAVIListWnd::ThumbnailsChkClick(QObject*) {
+    ShowThumbnails = !ShowThumbnails;
+    ThumbnailsChk->SetChecked(ShowThumbnails);
+    TSettings::SetToggle("ThumbnailsChk", ShowThumbnails);
+    MakeThumbnails();
+    Listbox1->Remeasure(); // the tiles grow or shrink to fit the thumbnails
+}
+
+void TAVIListWnd::UseThumbnailReader(std::function<TSurface(const std::string&, int, int)> Reader) {
+    thumbnailReader_ = std::move(Reader);
+    Thumbnails.reset();
+    MakeThumbnails();
+}
+
+// Kept for the files asked for last: many screens' worth in about 32 MB.
+void TAVIListWnd::MakeThumbnails() {
+    if (!ShowThumbnails) {
+        Thumbnails.reset();
+        return;
+    }
+    if (Thumbnails) {
+        return;
+    }
+    const qreal ratio = Listbox1->devicePixelRatioF();
+    const int width = qRound(ThumbnailWidth * ratio);
+    const int height = qRound(ThumbnailHeight * ratio);
+    const std::size_t capacity = (std::size_t{32} << 20) / (std::size_t(width) * height * 4);
+    TListBox* list = Listbox1;
+    Thumbnails = std::make_unique<TThumbnailCache>(
+        width, height, capacity,
+        [list] {
+            // From the worker: the list repaints when the GUI thread gets to it.
+            QMetaObject::invokeMethod(
+                list, [list] { list->Invalidate(); }, Qt::QueuedConnection);
+        },
+        thumbnailReader_);
 }
 
 // Plays the list from the current entry (the first when there is none); a second Play Frames

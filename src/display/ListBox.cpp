@@ -146,6 +146,21 @@ void TListBox::Invalidate() {
     viewport()->update();
 }
 
+void TListBox::Remeasure() {
+    QAbstractItemModel* items = model();
+    const bool blocked = items->blockSignals(true);
+    for (int i = 0; i < Count(); ++i) {
+        int height = DesignItemHeight;
+        if (OnMeasureItem) {
+            OnMeasureItem(this, i, height);
+        }
+        item(i)->setData(Qt::SizeHintRole, QSize(1, height));
+    }
+    items->blockSignals(blocked);
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
 void TListBox::PaintItem(QPainter* Painter, const QRect& Rect, int Index, bool Selected,
                          bool Focused) {
     // Each item starts with the list's font and brush; the pen stays as the last item left it.

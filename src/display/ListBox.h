@@ -48,6 +48,9 @@ public:
     QRect ItemRect(int Index) const;
     // Redraws every visible item; heights are not measured again.
     void Invalidate();
+    // Asks OnMeasureItem for every item's height again and lays the list out anew, in one
+    // go: the list's model reports no change of the items themselves.
+    void Remeasure();
     TListCanvas& Canvas() { return canvas_; }
 
     // The height an item gets when no OnMeasureItem is set, and the one passed to it.

@@ -89,3 +89,15 @@ int FontCharHeight(const QFont& Font) {
     }
     return static_cast<int>(std::lround(Font.pointSizeF() * dpi / 72.0));
 }
+
+void TListCanvas::FillRect(const QRect& Rect, const QColor& Color) {
+    if (painter_ != nullptr) {
+        painter_->fillRect(Rect, Color);
+    }
+}
+
+void TListCanvas::DrawImage(QPointF At, const QImage& Image) {
+    if (painter_ != nullptr) {
+        painter_->drawImage(At, Image);
+    }
+}

@@ -5,6 +5,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -31,6 +33,10 @@ public:
     void TextOut(int X, int Y, const QString& Text);
     // Fills Clip with the brush colour, then draws Text at (X, Y) clipped to Clip.
     void TextRect(const QRect& Clip, int X, int Y, const QString& Text);
+    // Fills Rect with Color, without pen; the brush stays as it is.
+    void FillRect(const QRect& Rect, const QColor& Color);
+    // Draws Image with its top-left at At, at the image's own device pixel ratio.
+    void DrawImage(QPointF At, const QImage& Image);
 
     QColor PenColor = Qt::black;
     int PenWidth = 1;

@@ -1,24 +1,21 @@
 #include "display/ListDraw.h"
 
+#include <algorithm>
+
 #include "display/Colors.h"
 
 int FrameItemHeight(const TListCanvas& Canvas) {
     return FontCharHeight(Canvas.Font) + 24;
 }
 
-void DrawFrameItem(TListCanvas& Canvas, int Index, const QString& Name, const QRect& Rect,
-                   bool Selected, bool DrawFileNames, bool DrawFrameNumbers) {
-    // Right and bottom are exclusive, as the list gives an entry's rectangle.
-    const int L = Rect.left();
-    const int T = Rect.top();
-    const int R = Rect.left() + Rect.width();
-    const int B = Rect.top() + Rect.height();
+namespace {
 
-    // The tile; the pen keeps whatever width an earlier entry left it with.
+// The tile and, unselected, its raised edge; the pen keeps whatever width an earlier entry
+// left it with.
+void DrawTile(TListCanvas& Canvas, int L, int T, int R, int B, bool Selected) {
     Canvas.BrushColor = ColorToQColor(clSilver);
     Canvas.PenColor = ColorToQColor(clBlack);
     Canvas.Rectangle(L, T, R, B);
-
     if (!Selected) {
         Canvas.PenWidth = 3;
         Canvas.PenColor = ColorToQColor(clWhite);
@@ -29,6 +26,66 @@ void DrawFrameItem(TListCanvas& Canvas, int Index, const QString& Name, const QR
         Canvas.LineTo(R - 4, B - 4);
         Canvas.LineTo(L + 4, B - 4);
     }
+}
+
+} // namespace
+
+int ThumbnailItemHeight(const TListCanvas& Canvas, QSize Box) {
+    return std::max(FrameItemHeight(Canvas), Box.height() + 12);
+}
+
+void DrawFrameItem(TListCanvas& Canvas, int Index, const QString& Name, const QRect& Rect,
+                   bool Selected, bool DrawFileNames, bool DrawFrameNumbers,
+                   const TItemThumbnail& Thumbnail) {
+    const int L = Rect.left();
+    const int T = Rect.top();
+    const int R = Rect.left() + Rect.width();
+    const int B = Rect.top() + Rect.height();
+    DrawTile(Canvas, L, T, R, B, Selected);
+
+    const QRect box(L + 8, T + (Rect.height() - Thumbnail.Box.height()) / 2, Thumbnail.Box.width(),
+                    Thumbnail.Box.height());
+    if (Thumbnail.Image.isNull()) {
+        Canvas.FillRect(box, ColorToQColor(clGray));
+    } else {
+        const QSizeF size = Thumbnail.Image.deviceIndependentSize();
+        const QPointF at(box.left() + (box.width() - size.width()) / 2,
+                         box.top() + (box.height() - size.height()) / 2);
+        Canvas.DrawImage(at, Thumbnail.Image);
+    }
+
+    // Number and name as without a thumbnail, in the part of the tile right of it.
+    const int left = box.right() + 1;
+    Canvas.FontColor = ColorToQColor(clMaroon);
+    const QString number = QString::number(Index + 1);
+    const int n = Canvas.TextExtent(number).width();
+    if (DrawFileNames) {
+        const QSize extent = Canvas.TextExtent(Name);
+        const int x = std::max((left + R) / 2 - extent.width() / 2, left + n + 8);
+        const int y = std::max((B - T) / 2 + T - extent.height() / 2, T + 8);
+        Canvas.TextRect(QRect(left + 8, T + 8, (R - 8) - (left + 8), (B - 8) - (T + 8)), x, y,
+                        Name);
+    }
+    Canvas.FontColor = ColorToQColor(clNavy);
+    if (DrawFrameNumbers) {
+        if (DrawFileNames) {
+            Canvas.TextOut(left + 6, T + 6, number);
+        } else {
+            const int h = Canvas.TextExtent(number).height();
+            Canvas.TextOut((left + R) / 2 - n / 2, (B - T) / 2 + T - h / 2, number);
+        }
+    }
+}
+
+void DrawFrameItem(TListCanvas& Canvas, int Index, const QString& Name, const QRect& Rect,
+                   bool Selected, bool DrawFileNames, bool DrawFrameNumbers) {
+    // Right and bottom are exclusive, as the list gives an entry's rectangle.
+    const int L = Rect.left();
+    const int T = Rect.top();
+    const int R = Rect.left() + Rect.width();
+    const int B = Rect.top() + Rect.height();
+
+    DrawTile(Canvas, L, T, R, B, Selected);
 
     Canvas.FontColor = ColorToQColor(clMaroon);
     const QString number = QString::number(Index + 1);

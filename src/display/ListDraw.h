@@ -2,7 +2,9 @@
 // with the file name in maroon and the 1-based frame number in navy, as the two switches say.
 #pragma once
 
+#include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include "display/ListCanvas.h"
@@ -14,3 +16,20 @@ int FrameItemHeight(const TListCanvas& Canvas);
 // The pen width becomes 3 on the first unselected entry and stays so on the canvas.
 void DrawFrameItem(TListCanvas& Canvas, int Index, const QString& Name, const QRect& Rect,
                    bool Selected, bool DrawFileNames, bool DrawFrameNumbers);
+
+// The thumbnail an entry shows at its left: Image (null while it is being made: a dark box is
+// drawn in its place) centred in a box of Box pixels, 8 pixels in from the tile's left edge.
+struct TItemThumbnail {
+    QImage Image;
+    QSize Box;
+};
+
+// The height of every entry when they show thumbnails: the box's height plus 12, and never
+// less than FrameItemHeight.
+int ThumbnailItemHeight(const TListCanvas& Canvas, QSize Box);
+
+// DrawFrameItem with the thumbnail at the tile's left; number and name are laid out as there
+// in the part of the tile right of the thumbnail.
+void DrawFrameItem(TListCanvas& Canvas, int Index, const QString& Name, const QRect& Rect,
+                   bool Selected, bool DrawFileNames, bool DrawFrameNumbers,
+                   const TItemThumbnail& Thumbnail);

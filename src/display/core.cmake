@@ -13,6 +13,8 @@ add_library(fw_display STATIC
     ${CMAKE_CURRENT_LIST_DIR}/FrameFit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FrameReadAhead.h
     ${CMAKE_CURRENT_LIST_DIR}/FrameReadAhead.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ThumbnailCache.h
+    ${CMAKE_CURRENT_LIST_DIR}/ThumbnailCache.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PreviewImage.h
     ${CMAKE_CURRENT_LIST_DIR}/PreviewImage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PreviewRender.h

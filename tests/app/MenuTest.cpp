@@ -52,6 +52,7 @@ const ItemCase MenuItems[] = {
     {"Options1", "N6", "-", ""},
     {"Options1", "FitPreviewChk", "Fit Preview", ""},
     {"Options1", "FolderNamesChk", "Show Folder In Names", ""},
+    {"Options1", "ThumbnailsChk", "Show Thumbnails", ""},
     {"About1", "About2", "About ..", ""},
 };
 

@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "PreviewFixture.h"
@@ -11,6 +13,7 @@
 #include "app/Hints.h"
 #include "app/Settings.h"
 #include "display/PixelProbe.h"
+#include "display/ThumbnailCache.h"
 #include "player/PlayerClock.h"
 
 namespace {
@@ -142,7 +145,8 @@ TEST_P(RememberedOption, StartsAsDesignedAndIsRememberedBetweenRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Options, RememberedOption,
     ::testing::Values(RememberCase{"FitPreviewChk", &TAVIListWnd::FitPreview, false},
-                      RememberCase{"FolderNamesChk", &TAVIListWnd::ShowFolderInNames, true}),
+                      RememberCase{"FolderNamesChk", &TAVIListWnd::ShowFolderInNames, true},
+                      RememberCase{"ThumbnailsChk", &TAVIListWnd::ShowThumbnails, false}),
     [](const auto& info) { return std::string(info.param.item); });
 
 class NamesTest : public ViewTest {
@@ -196,6 +200,88 @@ TEST_F(ViewTest, StatusLineCountsFramesTimeAndTheSelectedFrame) {
     EXPECT_EQ(line->text(), "3 frames, 0:07.0 at 2 fps; frame 1: 100 x 50, 24-bit bitmap");
     wnd.Listbox1->Delete(2);
     EXPECT_EQ(line->text(), "2 frames, 0:06.0 at 2 fps; frame 1: 100 x 50, 24-bit bitmap");
+}
+
+class ThumbnailTest : public ViewTest {
+protected:
+    ThumbnailTest() {
+        wnd.UseThumbnailReader([this](const std::string& Name, int Width, int Height) {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++reads;
+            // Held back until the test lets go (ten seconds at most, so a fault cannot hang).
+            let.wait_for(lock, std::chrono::seconds(10), [this] { return open; });
+            return TThumbnailCache::ReadThumbnail(Name, Width, Height);
+        });
+    }
+    ~ThumbnailTest() override {
+        Open();
+        wnd.UseThumbnailReader({});
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        let.notify_all();
+    }
+    int Reads() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return reads;
+    }
+    QImage Shot() {
+        Settle();
+        wnd.Listbox1->viewport()->repaint();
+        return wnd.Listbox1->viewport()->grab().toImage();
+    }
+
+    std::mutex mutex;
+    std::condition_variable let;
+    bool open = false;
+    int reads = 0;
+};
+
+TEST_F(ThumbnailTest, TwoThousandEntriesPaintAtOnceAndTheirThumbnailsComeLater) {
+    const std::vector<std::uint32_t> colours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+    for (int i = 0; i < 2000; ++i) {
+        Add(Write("f" + std::to_string(i) + ".bmp", Bmp24(Solid(32, 24, colours[i % 4]))));
+    }
+    EXPECT_EQ(wnd.Listbox1->ItemHeight(0), 37);
+    wnd.ThumbnailsChk->Click();
+    ASSERT_NE(wnd.Thumbnails, nullptr);
+    EXPECT_EQ(wnd.Listbox1->ItemHeight(0), 60) << "grown to the 48-pixel box and its margins";
+    EXPECT_EQ(wnd.Listbox1->ItemHeight(1999), 60);
+
+    // The first screen, while the reader is held on its first file: a grey box on each tile.
+    const QImage first = Shot();
+    EXPECT_LE(Reads(), 1) << "painting asked for thumbnails and waited for none";
+    const QRect tile = wnd.Listbox1->ItemRect(0);
+    const QPoint box(8 + 32, tile.top() + 30);
+    EXPECT_TRUE(IsRgb(first, box.x(), box.y(), 128, 128, 128));
+    EXPECT_TRUE(IsRgb(first, box.x(), wnd.Listbox1->ItemRect(1).top() + 30, 128, 128, 128));
+    EXPECT_FALSE(InkBox(first, tile, IsMaroonInk).isEmpty()) << "the name is drawn";
+    EXPECT_GT(InkBox(first, tile, IsMaroonInk).left(), 8 + 64) << "right of the thumbnail";
+
+    Open();
+    // 32 x 24 fits the 64 x 48 box 1:1, centred: the frame's colour in the box's middle.
+    ASSERT_TRUE(WaitFor([&] { return IsRgb(Shot(), box.x(), box.y(), 255, 0, 0); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return IsRgb(Shot(), box.x(), wnd.Listbox1->ItemRect(1).top() + 30, 0, 255, 0); }));
+    EXPECT_LT(Reads(), 100) << "only the entries asked for are read, not all 2000";
+
+    wnd.ThumbnailsChk->Click();
+    EXPECT_EQ(wnd.Thumbnails, nullptr);
+    EXPECT_EQ(wnd.Listbox1->ItemHeight(0), 37);
+    EXPECT_TRUE(IsRgb(Shot(), 2, 18, 192, 192, 192)) << "plain tiles again";
+}
+
+TEST_F(ThumbnailTest, AnUnreadableFrameKeepsItsBoxAndTheListGoesOn) {
+    Open();
+    Add(dir.filePath("missing.bmp").toStdString());
+    Add(Write("ok.bmp", Bmp24(Solid(640, 480, 0x00FFFF))));
+    wnd.ThumbnailsChk->Click();
+    const int second = wnd.Listbox1->ItemRect(1).top();
+    // 640 x 480 into 64 x 48: the whole box in the frame's colour.
+    ASSERT_TRUE(WaitFor([&] { return IsRgb(Shot(), 9, second + 7, 0, 255, 255); }));
+    EXPECT_TRUE(IsRgb(Shot(), 40, 30, 128, 128, 128));
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 class PlayTest : public ViewTest {
