@@ -25,7 +25,6 @@
 #include "app/Options.h"
 #include "app/OutputFile.h"
 #include "app/Settings.h"
-#include "player/MediaPlayer.h"
 #include "controls/AlignLayout.h"
 #include "controls/Aspedit.h"
 #include "controls/DropFiles.h"
@@ -406,9 +405,9 @@ void TAVIListWnd::DPanelPaint(QObject*) {
     }
     // A play, then a fitted image, stand in for the surface; all are placed by the same rule,
     // in the screen's pixels.
-    const TSurface* shown = FramePlay->Playing()    ? FramePlay->Shown()
-                            : FittedPreview.Empty() ? &PreviewBitmap
-                                                    : &FittedPreview;
+    const TSurface* shown = FramePlay != nullptr && FramePlay->Playing() ? FramePlay->Shown()
+                            : FittedPreview.Empty()                      ? &PreviewBitmap
+                                                                         : &FittedPreview;
     if (shown == nullptr) {
         return; // the play's first frame is still being read
     }

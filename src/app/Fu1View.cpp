@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QStatusBar>
+#include <utility>
 
 #include "app/Application.h"
 #include "app/FramePlay.h"
@@ -44,7 +45,8 @@ void TAVIListWnd::CreateViewParts() {
 }
 
 void TAVIListWnd::UseFramePlayClock(TPlayerClock* Clock) {
-    delete FramePlay;
+    // Gone from FramePlay before it goes: its removal is an event this window filters.
+    delete std::exchange(FramePlay, nullptr);
     FramePlay = new TFramePlay(this, Clock);
     FramePlay->setObjectName("FramePlay");
     connect(FramePlay, &TFramePlay::Changed, DPanel, [this] { DPanel->update(); });
@@ -103,7 +105,7 @@ void TAVIListWnd::ConnectViewEvents() {
 bool TAVIListWnd::eventFilter(QObject* Watched, QEvent* Event) {
     // Any key or click in this window ends a play. Space in the list is Play Frames itself,
     // which then stops the play; the key goes no further.
-    if (FramePlay->Playing() &&
+    if (FramePlay != nullptr && FramePlay->Playing() &&
         (Event->type() == QEvent::KeyPress || Event->type() == QEvent::MouseButtonPress)) {
         auto* widget = qobject_cast<QWidget*>(Watched);
         if (widget != nullptr && widget->window() == this) {
