@@ -30,7 +30,7 @@
 #include "controls/DropFiles.h"
 #include "controls/Mrpanel.h"
 #include "display/BitmapTest.h"
-#include "display/FrameFit.h"
+#include "display/FrameBox.h"
 #include "display/ListBox.h"
 #include "display/ListDraw.h"
 #include "display/Preview.h"

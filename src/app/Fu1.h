@@ -26,7 +26,7 @@ class QTabBar;
 class TASpinEdit;
 class TBuildWnd;
 class TFramePlay;
-class TFrameFitter;
+class TFrameBox;
 class TListBox;
 class TMediaPlayer;
 class TMenuItem;
@@ -140,7 +140,7 @@ public:
     // The held image scaled to DPanel while FitPreview is on and it is larger than DPanel;
     // empty otherwise, and then PreviewBitmap is shown as it is.
     TSurface FittedPreview;
-    std::unique_ptr<TFrameFitter> PreviewFitter; // decodes the held image for FittedPreview
+    std::unique_ptr<TFrameBox> PreviewBox; // decodes the held image for FittedPreview
     // The line at the bottom of the window: the list's length and running time, the selected
     // frame's size and kind, and what a play had to skip.
     QLabel* StatusLine = nullptr;

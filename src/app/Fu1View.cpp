@@ -14,7 +14,7 @@
 #include "controls/Aspedit.h"
 #include "controls/Mrpanel.h"
 #include "display/DibFormat.h"
-#include "display/FrameFit.h"
+#include "display/FrameBox.h"
 #include "display/ListBox.h"
 #include "framelist/PlaySchedule.h"
 
@@ -40,7 +40,7 @@ void TAVIListWnd::CreateViewParts() {
     statusBar()->setObjectName("StatusBar");
     statusBar()->addWidget(StatusLine, 1);
     statusBar()->setSizeGripEnabled(false);
-    PreviewFitter = std::make_unique<TFrameFitter>();
+    PreviewBox = std::make_unique<TFrameBox>();
     UseFramePlayClock(nullptr);
 }
 
@@ -138,7 +138,7 @@ void TAVIListWnd::RefitPreview() {
     const int height = std::abs(int{PreviewImage.PreviewHeight});
     const bool larger = PreviewImage.PreviewWidth > area.width() || height > area.height();
     if (!FitPreview || !PreviewImage.Held() || !larger ||
-        PreviewFitter->Draw(PreviewImage, area.width(), area.height(), true, FittedPreview) !=
+        PreviewBox->Draw(PreviewImage, area.width(), area.height(), true, FittedPreview) !=
             TDibStatus::Ok) {
         // The image as the preview has always drawn it.
         FittedPreview.SetSize(0, 0);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "display/FrameFit.h"
+#include "display/FrameBox.h"
 
 TFrameReadAhead::TFrameReadAhead(int Depth, std::function<void()> OnReady)
     : depth_(static_cast<std::size_t>(std::max(Depth, 1))), onReady_(std::move(OnReady)),
@@ -65,7 +65,7 @@ std::optional<TFrameReadAhead::TFrame> TFrameReadAhead::Take(std::int64_t Step) 
 }
 
 void TFrameReadAhead::Run() {
-    TFrameFitter fitter; // one per thread: the decoder keeps state between frames
+    TFrameBox fitter; // one per thread: the decoder keeps state between frames
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return quit_ || (active_ && ready_.size() < depth_); });

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "display/FrameFit.h"
+#include "display/FrameBox.h"
 
 namespace {
 // Requests beyond this many are the oldest, for entries long scrolled past: dropped, and asked
@@ -28,7 +28,7 @@ TThumbnailCache::~TThumbnailCache() {
 
 TSurface TThumbnailCache::ReadThumbnail(const std::string& FileName, int Width, int Height) {
     // One fitter per thread: a decoder keeps state between pictures.
-    thread_local TFrameFitter fitter;
+    thread_local TFrameBox fitter;
     TSurface surface;
     if (!ReadFrameFile(FileName, fitter, Width, Height, true, surface).empty()) {
         surface.SetSize(0, 0);

@@ -9,8 +9,8 @@ add_library(fw_display STATIC
     ${CMAKE_CURRENT_LIST_DIR}/DibDecoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DrawDib.h
     ${CMAKE_CURRENT_LIST_DIR}/DrawDib.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/FrameFit.h
-    ${CMAKE_CURRENT_LIST_DIR}/FrameFit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FrameBox.h
+    ${CMAKE_CURRENT_LIST_DIR}/FrameBox.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FrameReadAhead.h
     ${CMAKE_CURRENT_LIST_DIR}/FrameReadAhead.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ThumbnailCache.h

@@ -8,7 +8,7 @@ fw_add_test(test_display_core
     ${CMAKE_CURRENT_LIST_DIR}/SurfaceTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BitmapTestTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PreviewImageTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/FrameFitTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FrameBoxTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ThumbnailCacheTest.cpp
     LIBS fw_display)
 set_target_properties(test_display_core PROPERTIES AUTOMOC OFF)

@@ -1,5 +1,5 @@
 // Frames drawn into a box: the fitted preview, the frames of a play and the thumbnails of the
-// list all decode through TFrameFitter, which scales down smoothly or keeps pixels 1:1.
+// list all decode through TFrameBox, which scales down smoothly or keeps pixels 1:1.
 #pragma once
 
 #include <cstddef>
@@ -15,12 +15,12 @@
 // image without area gives 0 x 0.
 TPreviewSize FitInside(int width, int height, int boxWidth, int boxHeight);
 
-class TFrameFitter {
+class TFrameBox {
 public:
-    TFrameFitter() = default;
-    ~TFrameFitter();
-    TFrameFitter(const TFrameFitter&) = delete;
-    TFrameFitter& operator=(const TFrameFitter&) = delete;
+    TFrameBox() = default;
+    ~TFrameBox();
+    TFrameBox(const TFrameBox&) = delete;
+    TFrameBox& operator=(const TFrameBox&) = delete;
 
     // Decodes a DIB into surface, which is sized to what it shows and never exceeds the box.
     // An image within the box comes out whole at 1:1. A larger one is scaled down to FitInside
@@ -44,8 +44,8 @@ private:
     int imageHeight_ = 0;
 };
 
-// Reads a frame file into surface as TFrameFitter::Draw does, without a message box or an
+// Reads a frame file into surface as TFrameBox::Draw does, without a message box or an
 // exception, so a worker thread can use it: "" when drawn, else why not ("not a bitmap the
 // program reads", the file error's own text, or the decoder's refusal).
-std::string ReadFrameFile(const std::string& fileName, TFrameFitter& fitter, int boxWidth,
+std::string ReadFrameFile(const std::string& fileName, TFrameBox& fitter, int boxWidth,
                           int boxHeight, bool fit, TSurface& surface);

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "display/DibFixtures.h"
-#include "display/FrameFit.h"
+#include "display/FrameBox.h"
 #include "display/FrameReadAhead.h"
 
 namespace {
@@ -39,10 +39,10 @@ TDibBlocks Dib24(const TPicture& picture) {
     return RgbDib(picture, 24);
 }
 
-TEST(FrameFitter, SmallImageWholeAtOneToOne) {
+TEST(FrameBox, SmallImageWholeAtOneToOne) {
     const TPicture picture = Pattern(30, 20, {0xFF0000, 0x00FF00, 0x0000FF});
     const TDibBlocks dib = Dib24(picture);
-    TFrameFitter fitter;
+    TFrameBox fitter;
     TSurface s;
     for (bool fit : {false, true}) {
         ASSERT_EQ(fitter.Draw(dib.Info.data(), dib.Info.size(), dib.Bits.data(), dib.Bits.size(),
@@ -58,7 +58,7 @@ TEST(FrameFitter, SmallImageWholeAtOneToOne) {
     }
 }
 
-TEST(FrameFitter, LargeImageCroppedOrScaledWithAllFourCorners) {
+TEST(FrameBox, LargeImageCroppedOrScaledWithAllFourCorners) {
     // Four quarters of four colours.
     TPicture picture{400, 200, {}};
     for (int y = 0; y < 200; ++y) {
@@ -68,7 +68,7 @@ TEST(FrameFitter, LargeImageCroppedOrScaledWithAllFourCorners) {
         }
     }
     const TDibBlocks dib = Dib24(picture);
-    TFrameFitter fitter;
+    TFrameBox fitter;
     TSurface s;
     ASSERT_EQ(fitter.Draw(dib.Info.data(), dib.Info.size(), dib.Bits.data(), dib.Bits.size(), 100,
                           100, false, s),
@@ -90,7 +90,7 @@ TEST(FrameFitter, LargeImageCroppedOrScaledWithAllFourCorners) {
     EXPECT_EQ(fitter.ImageHeight(), 200);
 }
 
-TEST(FrameFitter, ScalingDownAveragesInsteadOfPickingPixels) {
+TEST(FrameBox, ScalingDownAveragesInsteadOfPickingPixels) {
     // One-pixel black and white stripes come out grey, not as stripes or one of the two.
     TPicture picture{400, 400, {}};
     for (int y = 0; y < 400; ++y) {
@@ -99,7 +99,7 @@ TEST(FrameFitter, ScalingDownAveragesInsteadOfPickingPixels) {
         }
     }
     const TDibBlocks dib = Dib24(picture);
-    TFrameFitter fitter;
+    TFrameBox fitter;
     TSurface s;
     ASSERT_EQ(fitter.Draw(dib.Info.data(), dib.Info.size(), dib.Bits.data(), dib.Bits.size(), 100,
                           100, true, s),
@@ -111,9 +111,9 @@ TEST(FrameFitter, ScalingDownAveragesInsteadOfPickingPixels) {
     }
 }
 
-TEST(FrameFitter, RefusedDibLeavesAnEmptySurface) {
+TEST(FrameBox, RefusedDibLeavesAnEmptySurface) {
     const TDibBlocks dib = Dib24(Pattern(8, 8, {0xFF0000}));
-    TFrameFitter fitter;
+    TFrameBox fitter;
     TSurface s;
     s.SetSize(5, 5);
     EXPECT_EQ(fitter.Draw(dib.Info.data(), dib.Info.size(), dib.Bits.data(), 10, 100, 100, true, s),
@@ -141,7 +141,7 @@ protected:
 };
 
 TEST_F(FrameFileTest, ReadsAFileAndSaysWhyNotWithoutThrowing) {
-    TFrameFitter fitter;
+    TFrameBox fitter;
     TSurface s;
     const std::string good = Write("good.bmp", BmpFile(Dib24(Pattern(12, 9, {0x123456}))));
     EXPECT_EQ(ReadFrameFile(good, fitter, 100, 100, false, s), "");

@@ -1,4 +1,4 @@
-#include "display/FrameFit.h"
+#include "display/FrameBox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,12 +25,12 @@ TPreviewSize FitInside(int width, int height, int boxWidth, int boxHeight) {
     return {w, h};
 }
 
-TFrameFitter::~TFrameFitter() {
+TFrameBox::~TFrameBox() {
     sws_freeContext(sws_);
 }
 
-TDibStatus TFrameFitter::Draw(const TPreviewImage& preview, int boxWidth, int boxHeight, bool fit,
-                              TSurface& surface) {
+TDibStatus TFrameBox::Draw(const TPreviewImage& preview, int boxWidth, int boxHeight, bool fit,
+                           TSurface& surface) {
     if (!preview.Held()) {
         return TDibStatus::Dimensions;
     }
@@ -39,9 +39,9 @@ TDibStatus TFrameFitter::Draw(const TPreviewImage& preview, int boxWidth, int bo
                 surface);
 }
 
-TDibStatus TFrameFitter::Draw(const void* info, std::size_t infoSize, const void* bits,
-                              std::size_t bitsSize, int boxWidth, int boxHeight, bool fit,
-                              TSurface& surface) {
+TDibStatus TFrameBox::Draw(const void* info, std::size_t infoSize, const void* bits,
+                           std::size_t bitsSize, int boxWidth, int boxHeight, bool fit,
+                           TSurface& surface) {
     const TDibStatus decoded = decoder_.Decode(info, infoSize, bits, bitsSize);
     if (decoded != TDibStatus::Ok) {
         return decoded;
@@ -89,7 +89,7 @@ TDibStatus TFrameFitter::Draw(const void* info, std::size_t infoSize, const void
     return TDibStatus::Ok;
 }
 
-std::string ReadFrameFile(const std::string& fileName, TFrameFitter& fitter, int boxWidth,
+std::string ReadFrameFile(const std::string& fileName, TFrameBox& fitter, int boxWidth,
                           int boxHeight, bool fit, TSurface& surface) {
     try {
         TPreviewImage image;
