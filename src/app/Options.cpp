@@ -1,6 +1,9 @@
 #include "app/Options.h"
 
+#include "app/Application.h"
+#include "app/Fu1.h"
 #include "app/MenuItem.h"
+#include "display/ListBox.h"
 
 const char* FileNamesCaption(bool DrawFileNames) {
     return DrawFileNames ? "Hide File Names" : "Show File Names";
@@ -19,4 +22,29 @@ void RefreshOptionsCaptions(TMenuItem& ShowFileNames, TMenuItem& ShowFrameNumber
     ShowFrameNumbers.SetCaption(FrameNumbersCaption(DrawFrameNumbers));
     ShowFileNames.SetCaption(FileNamesCaption(DrawFileNames));
     AutoPlayChk.SetCaption(AutoPlayCaption(AutoPlayChk.Checked()));
+}
+
+const std::vector<TOptionSwitch>& OptionSwitches() {
+    static const std::vector<TOptionSwitch> switches = {
+        {"ShowHints", [](const TAVIListWnd& w) { return w.ShowHints->Checked(); },
+         [](TAVIListWnd& w, bool on) {
+             w.ShowHints->SetChecked(on);
+             if (TApplication* app = Application()) {
+                 app->SetShowHint(on);
+             }
+         }},
+        {"ShowFileNames", [](const TAVIListWnd& w) { return w.DrawFileNames; },
+         [](TAVIListWnd& w, bool on) {
+             w.DrawFileNames = on;
+             w.Listbox1->Invalidate();
+         }},
+        {"ShowFrameNumbers", [](const TAVIListWnd& w) { return w.DrawFrameNumbers; },
+         [](TAVIListWnd& w, bool on) {
+             w.DrawFrameNumbers = on;
+             w.Listbox1->Invalidate();
+         }},
+        {"AutoPlayChk", [](const TAVIListWnd& w) { return w.AutoPlayChk->Checked(); },
+         [](TAVIListWnd& w, bool on) { w.AutoPlayChk->SetChecked(on); }},
+    };
+    return switches;
 }

@@ -2,6 +2,8 @@
 // each time the menu opens.
 #pragma once
 
+#include <vector>
+
 class TMenuItem;
 
 // "Hide File Names" while names are drawn, else "Show File Names".
@@ -15,3 +17,15 @@ const char* AutoPlayCaption(bool AutoPlay);
 // names, then auto-play from the item's own check mark.
 void RefreshOptionsCaptions(TMenuItem& ShowFileNames, TMenuItem& ShowFrameNumbers,
                             TMenuItem& AutoPlayChk, bool DrawFileNames, bool DrawFrameNumbers);
+
+class TAVIListWnd;
+
+// One switch of the Options menu as settings and projects keep it: its item's name, and how to
+// read it from and put it into the window. A new switch is one line of OptionSwitches.
+struct TOptionSwitch {
+    const char* Name;
+    bool (*Get)(const TAVIListWnd& Wnd);
+    void (*Set)(TAVIListWnd& Wnd, bool Value);
+};
+
+const std::vector<TOptionSwitch>& OptionSwitches();

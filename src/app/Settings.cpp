@@ -6,9 +6,8 @@
 #include <QLineEdit>
 #include <QSettings>
 
-#include "app/Application.h"
 #include "app/Fu1.h"
-#include "app/MenuItem.h"
+#include "app/Options.h"
 #include "common/Dialogs.h"
 #include "controls/Aspedit.h"
 
@@ -113,22 +112,17 @@ void TSettings::RemoveRecentProject(const QString& Path) {
 }
 
 void RestoreWindowSettings(TAVIListWnd& Wnd) {
-    Wnd.ShowHints->SetChecked(TSettings::Toggle("ShowHints", Wnd.ShowHints->Checked()));
-    if (TApplication* app = Application()) {
-        app->SetShowHint(Wnd.ShowHints->Checked());
+    for (const TOptionSwitch& option : OptionSwitches()) {
+        option.Set(Wnd, TSettings::Toggle(option.Name, option.Get(Wnd)));
     }
-    Wnd.DrawFileNames = TSettings::Toggle("ShowFileNames", Wnd.DrawFileNames);
-    Wnd.DrawFrameNumbers = TSettings::Toggle("ShowFrameNumbers", Wnd.DrawFrameNumbers);
-    Wnd.AutoPlayChk->SetChecked(TSettings::Toggle("AutoPlayChk", Wnd.AutoPlayChk->Checked()));
     Wnd.FileEdit->setText(TSettings::OutputFile(Wnd.FileEdit->text()));
     Wnd.FPSSpin->SetValue(TSettings::FrameRate(Wnd.FPSSpin->Value()));
 }
 
 void RememberWindowSettings(const TAVIListWnd& Wnd) {
-    TSettings::SetToggle("ShowHints", Wnd.ShowHints->Checked());
-    TSettings::SetToggle("ShowFileNames", Wnd.DrawFileNames);
-    TSettings::SetToggle("ShowFrameNumbers", Wnd.DrawFrameNumbers);
-    TSettings::SetToggle("AutoPlayChk", Wnd.AutoPlayChk->Checked());
+    for (const TOptionSwitch& option : OptionSwitches()) {
+        TSettings::SetToggle(option.Name, option.Get(Wnd));
+    }
     TSettings::SetOutputFile(Wnd.FileEdit->text());
     // A rate typed but not yet brought into range is remembered as the build would take it.
     TSettings::SetFrameRate(Wnd.FPSSpin->CheckValue(Wnd.FPSSpin->Value()));
