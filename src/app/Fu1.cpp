@@ -20,10 +20,12 @@
 #include "app/FramePlay.h"
 #include "app/Hints.h"
 #include "app/Icon.h"
+#include "app/ListHistory.h"
 #include "app/ListPanelEdge.h"
 #include "app/MenuItem.h"
 #include "app/Options.h"
 #include "app/OutputFile.h"
+#include "app/ProjectCommands.h"
 #include "app/Settings.h"
 #include "controls/AlignLayout.h"
 #include "controls/Aspedit.h"
@@ -53,6 +55,8 @@ TAVIListWnd::TAVIListWnd(QWidget* Parent) : QMainWindow(Parent) {
     FormCreate(this);
     RestoreWindowSettings(*this);
     ConnectViewEvents();
+    SavedProject = CurrentProject(*this);
+    RefreshHistoryItems(*this);
 }
 
 TAVIListWnd::~TAVIListWnd() {
@@ -81,6 +85,11 @@ void TAVIListWnd::ConnectEvents() {
     });
     connect(Options1, &QMenu::aboutToShow, this,
             [this] { RunCommand([this] { Options1Click(Options1); }); });
+    connect(File1, &QMenu::aboutToShow, this, [this] { FillRecentProjects(*this); });
+    // The title's mark follows every change of what a project keeps.
+    connect(Options1, &QMenu::triggered, this, [this] { UpdateWindowTitle(*this); });
+    connect(FileEdit, &QLineEdit::textChanged, this, [this] { UpdateWindowTitle(*this); });
+    FPSSpin->OnChange = [this](QObject*) { UpdateWindowTitle(*this); };
 
     ListPanel->OnNCHitTest = [this](QObject* Sender, TWMNCHitTest M) {
         TWMNCHitTest answer = M;
@@ -154,6 +163,12 @@ void TAVIListWnd::FormClose(QObject*, TCloseAction&) {
 void TAVIListWnd::closeEvent(QCloseEvent* Event) {
     // Nothing a running build uses may go: the close comes back once the build has ended.
     if (CloseWaitsForBuild(*this)) {
+        Event->ignore();
+        return;
+    }
+    bool mayClose = false;
+    RunCommand([&] { mayClose = MayDiscardChanges(*this); });
+    if (!mayClose) {
         Event->ignore();
         return;
     }
@@ -241,8 +256,12 @@ void TAVIListWnd::Listbox1MeasureItem(QObject*, int, int& Height) {
 }
 
 void TAVIListWnd::Listbox1DrawItem(QObject*, int Index, QRect Rect, TOwnerDrawState State) {
+    QString name = EntryName(Index);
+    if (MissingFrames.count(Listbox1->Item(Index)) != 0) {
+        name += QStringLiteral(" (missing)");
+    }
     if (!Thumbnails) {
-        DrawFrameItem(Listbox1->Canvas(), Index, EntryName(Index), Rect, State.Selected,
+        DrawFrameItem(Listbox1->Canvas(), Index, name, Rect, State.Selected,
                       DrawFileNames, DrawFrameNumbers);
         return;
     }
@@ -254,7 +273,7 @@ void TAVIListWnd::Listbox1DrawItem(QObject*, int Index, QRect Rect, TOwnerDrawSt
                                  made->Height(), made->Stride(), QImage::Format_RGB32);
         thumbnail.Image.setDevicePixelRatio(Listbox1->devicePixelRatioF());
     }
-    DrawFrameItem(Listbox1->Canvas(), Index, EntryName(Index), Rect, State.Selected, DrawFileNames,
+    DrawFrameItem(Listbox1->Canvas(), Index, name, Rect, State.Selected, DrawFileNames,
                   DrawFrameNumbers, thumbnail);
 }
 
@@ -289,9 +308,17 @@ void TAVIListWnd::dropEvent(QDropEvent* Event) {
     DragFinish(msg.WParam); // a handler that finished the list already makes this a no-op
 }
 
-// The Edit menu: the frame list's editing commands.
+// The Edit menu: the history, then the frame list's editing commands, each recorded in it.
+void TAVIListWnd::Undo1Click(QObject*) {
+    UndoListChange(*this);
+}
+
+void TAVIListWnd::Redo1Click(QObject*) {
+    RedoListChange(*this);
+}
+
 void TAVIListWnd::CutSelectedClick(QObject*) {
-    CutSelectedNames(*Listbox1, FrameClipboard);
+    RecordListChange(*this, "Cut", [this] { CutSelectedNames(*Listbox1, FrameClipboard); });
 }
 
 void TAVIListWnd::CopySelectedClick(QObject*) {
@@ -299,43 +326,62 @@ void TAVIListWnd::CopySelectedClick(QObject*) {
 }
 
 void TAVIListWnd::PasteAtSelectedClick(QObject*) {
-    PasteAtSelection(*Listbox1, FlipDurations, FrameClipboard);
+    RecordListChange(*this, "Paste",
+                     [this] { PasteAtSelection(*Listbox1, FlipDurations, FrameClipboard); });
 }
 
 void TAVIListWnd::RemoveSelectedClick(QObject*) {
-    RemoveSelectedNames(*Listbox1);
+    RecordListChange(*this, "Delete", [this] { RemoveSelectedNames(*Listbox1); });
 }
 
 void TAVIListWnd::Pasteat1Click(QObject*) {
-    PasteAtBeginning(*Listbox1, FlipDurations, FrameClipboard);
+    RecordListChange(*this, "Paste At Beginning",
+                     [this] { PasteAtBeginning(*Listbox1, FlipDurations, FrameClipboard); });
 }
 
 void TAVIListWnd::PasteAfterLastItemClick(QObject*) {
-    PasteAtEnd(*Listbox1, FlipDurations, FrameClipboard);
+    RecordListChange(*this, "Paste End of List",
+                     [this] { PasteAtEnd(*Listbox1, FlipDurations, FrameClipboard); });
 }
 
 void TAVIListWnd::SortList1Click(QObject*) {
-    SortNames(*Listbox1);
+    RecordListChange(*this, "Sort List", [this] { SortNames(*Listbox1); });
 }
 
 void TAVIListWnd::ClearfileListClick(QObject*) {
-    ClearFrameList(*Listbox1, FlipDurations);
+    RecordListChange(*this, "Clear File List", [this] { ClearFrameList(*Listbox1, FlipDurations); });
 }
 
 void TAVIListWnd::WMDropFiles(TMessage& Msg) {
-    AppendDroppedFiles(Msg.WParam, *Listbox1, FlipDurations);
+    RecordListChange(*this, "Drop",
+                     [&] { AppendDroppedFiles(Msg.WParam, *Listbox1, FlipDurations); });
     Msg.Result = 0;
 }
 
 void TAVIListWnd::FlipSpinChange(QObject*) {
-    StoreCurrentDuration(*Listbox1, FlipDurations, *FlipSpin);
+    RecordListChange(
+        *this, "Duration", [this] { StoreCurrentDuration(*Listbox1, FlipDurations, *FlipSpin); },
+        Listbox1->ItemIndex());
 }
 
-// The File menu: file lists.
+// The File menu: projects, then file lists.
+void TAVIListWnd::OpenProject1Click(QObject*) {
+    OpenProjectCommand(*this);
+}
+
+void TAVIListWnd::SaveProject1Click(QObject*) {
+    SaveProjectCommand(*this);
+}
+
+void TAVIListWnd::SaveProjectAs1Click(QObject*) {
+    SaveProjectAsCommand(*this);
+}
+
 void TAVIListWnd::OpenFileList1Click(QObject*) {
     TFileListDialog& dialog = OpenDialogOf(*this);
     const TRememberedFolder folder("OpenDialog", dialog.Options, dialog.FileName);
-    OpenFileListCommand(dialog, *Listbox1, FlipDurations);
+    RecordListChange(*this, "Open File List",
+                     [&] { OpenFileListCommand(dialog, *Listbox1, FlipDurations); });
 }
 
 void TAVIListWnd::SaveFileList1Click(QObject*) {
@@ -366,6 +412,7 @@ void TAVIListWnd::UsePlayerClock(TPlayerClock* Clock) {
 
 // Selecting an entry shows its duration at once, whatever happens to its image after.
 void TAVIListWnd::Listbox1Click(QObject*) {
+    History.EndMerge(); // a duration typed after a click is a change of its own
     const int index = Listbox1->ItemIndex();
     if (index == -1) {
         return;

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "display/Surface.h"
 #include "display/ThumbnailCache.h"
 #include "framelist/IntList.h"
+#include "framelist/Project.h"
+#include "framelist/UndoStack.h"
 
 class QLabel;
 class QLineEdit;
@@ -76,11 +79,20 @@ public:
 
     // The menu bar MainMenu1: menus and their items.
     QMenu* File1 = nullptr;
+    TMenuItem* OpenProject1 = nullptr;
+    TMenuItem* SaveProject1 = nullptr;
+    TMenuItem* SaveProjectAs1 = nullptr;
+    TMenuItem* RecentProjects1 = nullptr;
+    QMenu* RecentProjectsMenu = nullptr;
+    TMenuItem* N6 = nullptr;
     TMenuItem* OpenFileList1 = nullptr;
     TMenuItem* SaveFileList1 = nullptr;
     TMenuItem* N4 = nullptr;
     TMenuItem* Exit1 = nullptr;
     QMenu* EditMenu = nullptr;
+    TMenuItem* Undo1 = nullptr;
+    TMenuItem* Redo1 = nullptr;
+    TMenuItem* N7 = nullptr;
     TMenuItem* CutSelected = nullptr;
     TMenuItem* CopySelected = nullptr;
     TMenuItem* PasteAtSelected = nullptr;
@@ -127,6 +139,14 @@ public:
     // the window meanwhile waits for the build to end (CloseAfterBuild).
     TBuildWnd* RunningBuild = nullptr;
     bool CloseAfterBuild = false;
+    // The list's history for Undo and Redo; clean at the state last opened or saved.
+    TUndoStack History;
+    // The project's file (empty for untitled work), what was last opened or saved, and what of
+    // a project the window does not show otherwise.
+    std::string ProjectFile;
+    TProject SavedProject;
+    TProjectCompression Compression;
+    std::set<std::string> MissingFrames; // frames of the project opened whose files were missing
 
     // The Options beside those above; unlike them they are remembered between runs.
     bool FitPreview = false;       // a frame larger than DPanel is scaled down to fit it
@@ -184,6 +204,8 @@ public:
     void Listbox1DrawItem(QObject* Sender, int Index, QRect Rect, TOwnerDrawState State);
 
     // Edit menu.
+    void Undo1Click(QObject* Sender);
+    void Redo1Click(QObject* Sender);
     void CutSelectedClick(QObject* Sender);
     void CopySelectedClick(QObject* Sender);
     void PasteAtSelectedClick(QObject* Sender);
@@ -193,6 +215,9 @@ public:
     void SortList1Click(QObject* Sender);
     void ClearfileListClick(QObject* Sender);
     // File menu.
+    void OpenProject1Click(QObject* Sender);
+    void SaveProject1Click(QObject* Sender);
+    void SaveProjectAs1Click(QObject* Sender);
     void OpenFileList1Click(QObject* Sender);
     void SaveFileList1Click(QObject* Sender);
     // Build AVI menu and playback.

@@ -31,6 +31,14 @@ const TMenuTable MainMenu1[] = {
      "File1",
      "&File",
      {
+         {&TAVIListWnd::OpenProject1, "OpenProject1", "Open Project...", "Ctrl+O",
+          &TAVIListWnd::OpenProject1Click},
+         {&TAVIListWnd::SaveProject1, "SaveProject1", "Save Project", "Ctrl+Shift+S",
+          &TAVIListWnd::SaveProject1Click},
+         {&TAVIListWnd::SaveProjectAs1, "SaveProjectAs1", "Save Project As...", "",
+          &TAVIListWnd::SaveProjectAs1Click},
+         {&TAVIListWnd::RecentProjects1, "RecentProjects1", "Recent Projects", "", nullptr},
+         {&TAVIListWnd::N6, "N6", "-", "", nullptr},
          {&TAVIListWnd::OpenFileList1, "OpenFileList1", "Open File List", "",
           &TAVIListWnd::OpenFileList1Click},
          {&TAVIListWnd::SaveFileList1, "SaveFileList1", "Save File List", "",
@@ -42,6 +50,9 @@ const TMenuTable MainMenu1[] = {
      "EditMenu",
      "&Edit",
      {
+         {&TAVIListWnd::Undo1, "Undo1", "Undo", "Ctrl+Z", &TAVIListWnd::Undo1Click},
+         {&TAVIListWnd::Redo1, "Redo1", "Redo", "Ctrl+Shift+Z|Ctrl+Y", &TAVIListWnd::Redo1Click},
+         {&TAVIListWnd::N7, "N7", "-", "", nullptr},
          {&TAVIListWnd::CutSelected, "CutSelected", "Cut ", "Ctrl+X",
           &TAVIListWnd::CutSelectedClick},
          {&TAVIListWnd::CopySelected, "CopySelected", "Copy ", "Ctrl+C",
@@ -126,4 +137,7 @@ void TAVIListWnd::CreateMenus() {
     // Space plays only while the list has the focus: typed into an edit box it is a blank.
     PlayFramesMenu->Action()->setShortcutContext(Qt::WidgetShortcut);
     Listbox1->addAction(PlayFramesMenu->Action());
+    RecentProjectsMenu = new QMenu(File1);
+    RecentProjectsMenu->setObjectName("RecentProjectsMenu");
+    RecentProjects1->Action()->setMenu(RecentProjectsMenu);
 }

@@ -39,12 +39,19 @@ void TMenuItem::ShowCheck() {
 }
 
 std::string TMenuItem::ShortCut() const {
-    return action_->shortcut().toString(QKeySequence::PortableText).toStdString();
+    QStringList keys;
+    for (const QKeySequence& key : action_->shortcuts()) {
+        keys << key.toString(QKeySequence::PortableText);
+    }
+    return keys.join(u'|').toStdString();
 }
 
 void TMenuItem::SetShortCut(const std::string& ShortCut) {
-    action_->setShortcut(
-        QKeySequence(QString::fromStdString(ShortCut), QKeySequence::PortableText));
+    QList<QKeySequence> keys;
+    for (const QString& key : QString::fromStdString(ShortCut).split(u'|', Qt::SkipEmptyParts)) {
+        keys << QKeySequence(key, QKeySequence::PortableText);
+    }
+    action_->setShortcuts(keys);
 }
 
 void TMenuItem::Click() {

@@ -19,7 +19,8 @@ public:
     void SetCaption(const std::string& Caption);
     bool Checked() const { return checked_; }
     void SetChecked(bool Value);
-    // The short-cut in the program's text form ("Ctrl+X", "Del", "F9"); empty for none.
+    // The short-cut in the program's text form ("Ctrl+X", "Del", "F9"); empty for none. Keys
+    // that do the same are separated by "|" ("Ctrl+Shift+Z|Ctrl+Y").
     std::string ShortCut() const;
     void SetShortCut(const std::string& ShortCut);
     // Runs the item as a click would.

@@ -98,6 +98,12 @@ TModalResult TQtDialogs::MessageDlg(const std::string& Text, TMsgDlgType Type, u
     if (Buttons & mbOK) {
         buttons |= QMessageBox::Ok;
     }
+    if (Buttons & mbSave) {
+        buttons |= QMessageBox::Save;
+    }
+    if (Buttons & mbDiscard) {
+        buttons |= QMessageBox::Discard;
+    }
     if (Buttons & mbCancel) {
         buttons |= QMessageBox::Cancel;
     }
@@ -113,6 +119,10 @@ TModalResult TQtDialogs::MessageDlg(const std::string& Text, TMsgDlgType Type, u
         return mrNo;
     case QMessageBox::Ok:
         return mrOk;
+    case QMessageBox::Save:
+        return mrSave;
+    case QMessageBox::Discard:
+        return mrDiscard;
     default:
         return mrCancel;
     }

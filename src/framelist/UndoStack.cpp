@@ -14,11 +14,17 @@ void TUndoStack::Push(const std::string& Caption, TFrameListState Before, TFrame
         return;
     }
     steps_.resize(done_);
+    if (clean_ > static_cast<std::ptrdiff_t>(done_)) {
+        clean_ = -1; // the saved state was among the steps dropped
+    }
     if (mergeOpen_ && MergeKey >= 0 && !steps_.empty() && steps_.back().MergeKey == MergeKey) {
         steps_.back().After = std::move(After);
         if (steps_.back().After == steps_.back().Before) {
             steps_.pop_back(); // typed back to where it started: nothing to undo
             mergeOpen_ = false;
+        }
+        if (clean_ == static_cast<std::ptrdiff_t>(steps_.size()) + 1) {
+            clean_ = -1; // the step merged away ended at the saved state
         }
         done_ = steps_.size();
         return;
@@ -40,6 +46,11 @@ void TUndoStack::Trim() {
         ++drop;
     }
     steps_.erase(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(drop));
+    if (clean_ >= 0) {
+        clean_ = clean_ >= static_cast<std::ptrdiff_t>(drop)
+                     ? clean_ - static_cast<std::ptrdiff_t>(drop)
+                     : -1;
+    }
 }
 
 std::string TUndoStack::UndoCaption() const {
@@ -65,4 +76,10 @@ void TUndoStack::Clear() {
     steps_.clear();
     done_ = 0;
     mergeOpen_ = false;
+    clean_ = 0;
+}
+
+void TUndoStack::MarkClean() {
+    clean_ = static_cast<std::ptrdiff_t>(done_);
+    mergeOpen_ = false; // a later edit of the same entry is a change from the saved state
 }

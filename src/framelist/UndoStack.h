@@ -40,6 +40,10 @@ public:
     const TFrameListState& Redo();
 
     void Clear();
+    // The state now in force is the one saved; IsClean until a change, Undo or Redo moves away
+    // from it (and again when they come back to it).
+    void MarkClean();
+    bool IsClean() const { return clean_ == static_cast<std::ptrdiff_t>(done_); }
     size_t Steps() const { return steps_.size(); }
 
 private:
@@ -56,4 +60,5 @@ private:
     std::vector<TStep> steps_;
     size_t done_ = 0; // steps_[0 .. done_) are in force
     bool mergeOpen_ = false;
+    std::ptrdiff_t clean_ = 0; // the value of done_ at the saved state; -1 once it is gone
 };

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "BuildCommandsFixture.h"
+#include "app/ProjectCommands.h"
 #include "builder/Fbwnd.h"
 #include "player/MediaPlayer.h"
 #include "display/ListBox.h"
@@ -21,6 +22,10 @@ protected:
         SetDuration(0, 2);
         SetDuration(1, 3);
         out = SetOutput("out.avi");
+        // The work is saved, so closing asks nothing about it.
+        dialogs.files = {out + ".flickwright"};
+        Run(&TAVIListWnd::SaveProjectAs1);
+        ASSERT_FALSE(HasUnsavedChanges(wnd));
     }
     // Runs the program's event loop with F9 in it; returns its exit code (99: nothing ended it).
     int RunLoopWithBuild() {
@@ -121,8 +126,10 @@ TEST_F(BuildDuringBuildTest, AnErrorThatEndsTheBuildIsShownBeforeTheWindowCloses
         Run(&TAVIListWnd::ClearfileList); // the first frame's duration goes with the list
         wnd.close();
     });
+    dialogs.answers = {mrDiscard}; // the cleared list is not saved
     EXPECT_EQ(RunLoopWithBuild(), 0);
-    EXPECT_EQ(dialogs.Texts(), TTexts{"List index out of bounds"});
+    EXPECT_EQ(dialogs.Texts(),
+              (TTexts{"List index out of bounds", "Save the changes to out.avi.flickwright?"}));
     EXPECT_EQ(dialogs.MainVisible, std::vector<bool>{true});
     EXPECT_EQ(dialogs.ProgressUp, std::vector<bool>{false});
     EXPECT_FALSE(wnd.isVisible());
@@ -131,6 +138,7 @@ TEST_F(BuildDuringBuildTest, AnErrorThatEndsTheBuildIsShownBeforeTheWindowCloses
 
 TEST_F(BuildDuringBuildTest, TheWindowClosesNormallyAfterABuild) {
     wnd.AutoPlayChk->SetChecked(false);
+    Run(&TAVIListWnd::SaveProject1);
     Run(&TAVIListWnd::BuildAVIMenu);
     QTimer::singleShot(0, &hooks, [this] { wnd.close(); });
     QTimer::singleShot(5000, &hooks, [] { QCoreApplication::exit(99); });

@@ -27,10 +27,18 @@ void PrintTo(const ItemCase& c, std::ostream* os) {
 
 // Every item in the order of its menu.
 const ItemCase MenuItems[] = {
+    {"File1", "OpenProject1", "Open Project...", "Ctrl+O"},
+    {"File1", "SaveProject1", "Save Project", "Ctrl+Shift+S"},
+    {"File1", "SaveProjectAs1", "Save Project As...", ""},
+    {"File1", "RecentProjects1", "Recent Projects", ""},
+    {"File1", "N6", "-", ""},
     {"File1", "OpenFileList1", "Open File List", ""},
     {"File1", "SaveFileList1", "Save File List", ""},
     {"File1", "N4", "-", ""},
     {"File1", "Exit1", "E&xit", ""},
+    {"EditMenu", "Undo1", "Undo", "Ctrl+Z"},
+    {"EditMenu", "Redo1", "Redo", "Ctrl+Shift+Z|Ctrl+Y"},
+    {"EditMenu", "N7", "-", ""},
     {"EditMenu", "CutSelected", "Cut ", "Ctrl+X"},
     {"EditMenu", "CopySelected", "Copy ", "Ctrl+C"},
     {"EditMenu", "PasteAtSelected", "Paste ", "Ctrl+V"},
@@ -134,6 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"SortList1", Qt::Key_S, Qt::ControlModifier},
                       KeyCase{"ClearfileList", Qt::Key_Delete, Qt::ShiftModifier},
                       KeyCase{"BuildAVIMenu", Qt::Key_F9, Qt::NoModifier},
+                      KeyCase{"OpenProject1", Qt::Key_O, Qt::ControlModifier},
+                      KeyCase{"SaveProject1", Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier},
                       KeyCase{"BuildAVICMenu", Qt::Key_F10, Qt::NoModifier},
                       KeyCase{"PlayFramesMenu", Qt::Key_Space, Qt::NoModifier}));
 

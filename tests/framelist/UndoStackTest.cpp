@@ -86,3 +86,30 @@ TEST(UndoStack, OldestStepsGoPastTheLimits) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(UndoStack, CleanAtTheSavedStateOnly) {
+    TUndoStack undo;
+    EXPECT_TRUE(undo.IsClean());
+    undo.Push("Paste", State({}, {}), State({"a"}, {1}));
+    EXPECT_FALSE(undo.IsClean());
+    undo.MarkClean();
+    EXPECT_TRUE(undo.IsClean());
+    undo.Push("Duration", State({"a"}, {1}), State({"a"}, {4}), 0);
+    EXPECT_FALSE(undo.IsClean());
+    undo.Undo();
+    EXPECT_TRUE(undo.IsClean());
+    undo.Undo();
+    EXPECT_FALSE(undo.IsClean());
+    undo.Redo();
+    EXPECT_TRUE(undo.IsClean());
+    // A new change after undoing past the saved state leaves no way back to it.
+    undo.Undo();
+    undo.Push("Drop", State({}, {}), State({"b"}, {1}));
+    EXPECT_FALSE(undo.IsClean());
+    undo.Undo();
+    EXPECT_FALSE(undo.IsClean());
+}
+
+} // namespace

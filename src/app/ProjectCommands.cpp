@@ -1,0 +1,219 @@
+#include "app/ProjectCommands.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <algorithm>
+
+#include "app/Application.h"
+#include "app/Fu1.h"
+#include "app/ListHistory.h"
+#include "app/MenuItem.h"
+#include "app/Options.h"
+#include "app/Settings.h"
+#include "common/Dialogs.h"
+#include "controls/Aspedit.h"
+#include "display/ListBox.h"
+#include "framelist/NormalFile.h"
+
+namespace {
+
+QString Local(const std::string& s) {
+    return QFile::decodeName(QByteArray::fromStdString(s));
+}
+
+std::string DisplayName(const TAVIListWnd& wnd) {
+    return wnd.ProjectFile.empty()
+               ? std::string("Untitled")
+               : QFile::encodeName(QFileInfo(Local(wnd.ProjectFile)).fileName()).toStdString();
+}
+
+// The missing frames, one per line, at most so many before the rest are counted.
+std::string MissingMessage(const std::string& projectFile, const std::vector<std::string>& missing) {
+    constexpr size_t Shown = 20;
+    std::string text = "These frames of " + projectFile +
+                       " are missing; their entries are kept and marked in the list:";
+    for (size_t i = 0; i < missing.size() && i < Shown; ++i) {
+        text += "\n" + missing[i];
+    }
+    if (missing.size() > Shown) {
+        text += "\n... and " + std::to_string(missing.size() - Shown) + " more";
+    }
+    return text;
+}
+
+// The project's settings other than its frames.
+TProject SettingsOf(TProject p) {
+    p.Frames.clear();
+    return p;
+}
+
+void Saved(TAVIListWnd& wnd, const std::string& fileName, TProject project) {
+    wnd.ProjectFile = fileName;
+    wnd.SavedProject = std::move(project);
+    wnd.History.MarkClean();
+    TSettings::AddRecentProject(Local(fileName));
+    RefreshHistoryItems(wnd);
+}
+
+std::string WithExtension(const std::string& name) {
+    return QFileInfo(Local(name)).suffix().isEmpty() ? name + ProjectExtension : name;
+}
+
+} // namespace
+
+TProject CurrentProject(const TAVIListWnd& Wnd) {
+    TProject p;
+    for (int i = 0; i < Wnd.Listbox1->Count(); ++i) {
+        const int32_t d = i < Wnd.FlipDurations.Count() ? Wnd.FlipDurations[i] : 1;
+        p.Frames.push_back({Wnd.Listbox1->Item(i), std::clamp(d, 1, MaxProjectDuration)});
+    }
+    p.FrameRate = Wnd.FPSSpin->CheckValue(Wnd.FPSSpin->Value());
+    p.OutputFile = QFile::encodeName(Wnd.FileEdit->text()).toStdString();
+    p.Compression = Wnd.Compression;
+    for (const TOptionSwitch& option : OptionSwitches()) {
+        p.Options[option.Name] = option.Get(Wnd);
+    }
+    return p;
+}
+
+void PutProject(TAVIListWnd& Wnd, const TProject& Project, const std::string& ProjectFile) {
+    TFrameListState state;
+    std::vector<std::string> missing;
+    Wnd.MissingFrames.clear();
+    for (const TProjectFrame& f : Project.Frames) {
+        state.Names.push_back(f.File);
+        state.Durations.push_back(f.Duration);
+        if (!NormalFileExists(f.File)) {
+            missing.push_back(f.File);
+            Wnd.MissingFrames.insert(f.File);
+        }
+    }
+    PutFrameListState(Wnd, state);
+    Wnd.FPSSpin->SetValue(Project.FrameRate);
+    if (!Project.OutputFile.empty()) {
+        Wnd.FileEdit->setText(Local(Project.OutputFile));
+    }
+    Wnd.Compression = Project.Compression;
+    for (const TOptionSwitch& option : OptionSwitches()) {
+        const auto it = Project.Options.find(option.Name);
+        if (it != Project.Options.end()) {
+            option.Set(Wnd, it->second);
+        }
+    }
+    Wnd.Listbox1->Invalidate();
+    if (!missing.empty()) {
+        Dialogs().MessageDlg(MissingMessage(ProjectFile, missing), TMsgDlgType::mtWarning, mbOK);
+    }
+}
+
+void OpenProjectFile(TAVIListWnd& Wnd, const std::string& FileName) {
+    // Read whole before anything changes: a project that cannot be read leaves the window as
+    // it was.
+    const TProject project = ReadProject(FileName);
+    Wnd.History.Clear();
+    PutProject(Wnd, project, FileName);
+    Saved(Wnd, FileName, CurrentProject(Wnd));
+}
+
+void OpenProjectCommand(TAVIListWnd& Wnd) {
+    if (!MayDiscardChanges(Wnd)) {
+        return;
+    }
+    TFileDialogOptions options;
+    options.Filter = ProjectFilter;
+    std::string fileName = Wnd.ProjectFile;
+    const TRememberedFolder folder("ProjectDialog", options, fileName);
+    if (!Dialogs().OpenFile(options, fileName)) {
+        return;
+    }
+    try {
+        OpenProjectFile(Wnd, fileName);
+    } catch (const EFOpenError&) {
+        TSettings::RemoveRecentProject(Local(fileName));
+        throw;
+    }
+}
+
+bool SaveProjectCommand(TAVIListWnd& Wnd) {
+    if (Wnd.ProjectFile.empty()) {
+        return SaveProjectAsCommand(Wnd);
+    }
+    TProject project = CurrentProject(Wnd);
+    SaveProject(Wnd.ProjectFile, project);
+    Saved(Wnd, Wnd.ProjectFile, std::move(project));
+    return true;
+}
+
+bool SaveProjectAsCommand(TAVIListWnd& Wnd) {
+    TFileDialogOptions options;
+    options.Filter = ProjectFilter;
+    options.OverwritePrompt = true;
+    std::string fileName = Wnd.ProjectFile;
+    const TRememberedFolder folder("ProjectDialog", options, fileName);
+    if (!Dialogs().SaveFile(options, fileName)) {
+        return false;
+    }
+    fileName = WithExtension(fileName);
+    TProject project = CurrentProject(Wnd);
+    SaveProject(fileName, project);
+    Saved(Wnd, fileName, std::move(project));
+    return true;
+}
+
+bool HasUnsavedChanges(const TAVIListWnd& Wnd) {
+    if (!Wnd.History.IsClean()) {
+        return true;
+    }
+    return !Wnd.ProjectFile.empty() && SettingsOf(CurrentProject(Wnd)) != SettingsOf(Wnd.SavedProject);
+}
+
+bool MayDiscardChanges(TAVIListWnd& Wnd) {
+    if (!HasUnsavedChanges(Wnd)) {
+        return true;
+    }
+    switch (Dialogs().MessageDlg("Save the changes to " + DisplayName(Wnd) + "?",
+                                 TMsgDlgType::mtConfirmation, mbSave | mbDiscard | mbCancel)) {
+    case mrSave:
+        return SaveProjectCommand(Wnd);
+    case mrDiscard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void UpdateWindowTitle(TAVIListWnd& Wnd) {
+    const bool changed = HasUnsavedChanges(Wnd);
+    if (Wnd.ProjectFile.empty() && !changed) {
+        Wnd.setWindowTitle(QStringLiteral("Flickwright"));
+        return;
+    }
+    Wnd.setWindowTitle(Local(DisplayName(Wnd)) + (changed ? "*" : "") + " - Flickwright");
+}
+
+void FillRecentProjects(TAVIListWnd& Wnd) {
+    QMenu* menu = Wnd.RecentProjectsMenu;
+    menu->clear();
+    const QStringList recent = TSettings::RecentProjects();
+    for (int i = 0; i < recent.size(); ++i) {
+        const std::string path = QFile::encodeName(recent[i]).toStdString();
+        QString shown = recent[i];
+        shown.replace('&', "&&");
+        QAction* action = menu->addAction(QString("&%1 %2").arg(i + 1).arg(shown));
+        QObject::connect(action, &QAction::triggered, &Wnd, [&Wnd, path] {
+            RunCommand([&] {
+                if (MayDiscardChanges(Wnd)) {
+                    try {
+                        OpenProjectFile(Wnd, path);
+                    } catch (const EFOpenError&) {
+                        TSettings::RemoveRecentProject(Local(path));
+                        throw;
+                    }
+                }
+            });
+        });
+    }
+    Wnd.RecentProjects1->Action()->setEnabled(!recent.isEmpty());
+}

@@ -1,0 +1,202 @@
+// Projects through the real window: Save Project, Open Project, the title's mark, the question
+// about unsaved changes, hostile projects, missing frames and Recent Projects.
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <fstream>
+
+#include "FrameListFixture.h"
+#include "app/ProjectCommands.h"
+#include "controls/Aspedit.h"
+#include "display/ListBox.h"
+
+namespace {
+
+class ProjectWindowTest : public FrameListTest {
+protected:
+    // Three frames dropped, with durations 4, 1 and 9 typed into the box, at 12 frames per
+    // second into out.mkv.
+    void MakeWork() {
+        frames = {MakeBitmap("a.bmp"), MakeBitmap("b.bmp"), MakeBitmap("c.bmp")};
+        ASSERT_TRUE(Drop(frames));
+        TypeDuration(0, "4");
+        TypeDuration(2, "9");
+        wnd.FPSSpin->SetValue(12);
+        wnd.FileEdit->setText(QString::fromStdString(PathOf("out.mkv")));
+    }
+    void TypeDuration(int row, const char* text) {
+        wnd.Listbox1->SetItemIndex(row);
+        wnd.FlipSpin->SetText(text);
+    }
+    void SaveAs(const std::string& path) {
+        dialogs.files = {path};
+        Run(&TAVIListWnd::SaveProjectAs1);
+    }
+    void Open(const std::string& path) {
+        dialogs.files = {path};
+        Run(&TAVIListWnd::OpenProject1);
+    }
+    std::string Title() const { return wnd.windowTitle().toStdString(); }
+
+    TNames frames;
+};
+
+TEST_F(ProjectWindowTest, SaveClearAndOpenBringBackTheWholeWork) {
+    MakeWork();
+    EXPECT_EQ(Title(), "Untitled* - Flickwright");
+    SaveAs(PathOf("walk")); // the extension is added
+    EXPECT_EQ(wnd.ProjectFile, PathOf("walk.flickwright"));
+    EXPECT_EQ(Title(), "walk.flickwright - Flickwright");
+
+    Run(&TAVIListWnd::ClearfileList);
+    wnd.FPSSpin->SetValue(30);
+    wnd.FileEdit->setText("/tmp/other.avi");
+    EXPECT_EQ(Title(), "walk.flickwright* - Flickwright");
+
+    dialogs.answers = {mrDiscard};
+    Open(PathOf("walk.flickwright"));
+    EXPECT_EQ(dialogs.Texts(), TNames{"Save the changes to walk.flickwright?"});
+    EXPECT_EQ(dialogs.shown[0].buttons, unsigned(mbSave | mbDiscard | mbCancel));
+    EXPECT_EQ(Names(), frames);
+    EXPECT_EQ(Durations(), (TInts{4, 1, 9}));
+    EXPECT_EQ(wnd.FPSSpin->Value(), 12);
+    EXPECT_EQ(wnd.FileEdit->text().toStdString(), PathOf("out.mkv"));
+    EXPECT_EQ(Title(), "walk.flickwright - Flickwright");
+    EXPECT_FALSE(wnd.Undo1->Action()->isEnabled()) << "an opened project starts a new history";
+}
+
+TEST_F(ProjectWindowTest, MovedFolderWithItsFramesOpensWhole) {
+    MakeWork();
+    SaveAs(PathOf("walk.flickwright"));
+    QTemporaryDir elsewhere;
+    const QString moved = elsewhere.filePath("moved");
+    ASSERT_TRUE(QDir().rename(dir.path(), moved));
+    Open((moved + "/walk.flickwright").toStdString());
+    const bool back = QDir().rename(moved, dir.path());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(dialogs.shown.empty()) << "no frame is missing";
+    EXPECT_EQ(Names(), (TNames{(moved + "/a.bmp").toStdString(), (moved + "/b.bmp").toStdString(),
+                               (moved + "/c.bmp").toStdString()}));
+    EXPECT_EQ(Durations(), (TInts{4, 1, 9}));
+    EXPECT_EQ(wnd.FileEdit->text(), moved + "/out.mkv");
+}
+
+TEST_F(ProjectWindowTest, MissingFramesAreListedOnceAndKeptMarked) {
+    MakeWork();
+    SaveAs(PathOf("walk.flickwright"));
+    QFile::remove(QString::fromStdString(frames[0]));
+    QFile::remove(QString::fromStdString(frames[2]));
+    Run(&TAVIListWnd::ClearfileList);
+    dialogs.answers = {mrDiscard};
+    Open(PathOf("walk.flickwright"));
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].text, "These frames of " + PathOf("walk.flickwright") +
+                                         " are missing; their entries are kept and marked in "
+                                         "the list:\n" +
+                                         frames[0] + "\n" + frames[2]);
+    EXPECT_EQ(Names(), frames);
+    EXPECT_EQ(Durations(), (TInts{4, 1, 9}));
+    EXPECT_EQ(wnd.MissingFrames, (std::set<std::string>{frames[0], frames[2]}));
+}
+
+struct HostileCase {
+    const char* name;
+    std::string text;
+    const char* says;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string ManyFrames(int count) {
+    std::string s = R"({"version": 1, "frames": [)";
+    for (int i = 0; i < count; ++i) {
+        s += std::string(i ? "," : "") + R"({"file": "f.bmp"})";
+    }
+    return s + "]}";
+}
+
+class HostileProjectWindowTest : public ProjectWindowTest,
+                                 public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileProjectWindowTest, GivesItsMessageAndLeavesTheOpenProjectAsItWas) {
+    MakeWork();
+    SaveAs(PathOf("walk.flickwright"));
+    const std::string bad = GetParam().text.empty() ? PathOf("big.flickwright")
+                                                    : WriteFile("bad.flickwright", GetParam().text);
+    if (GetParam().text.empty()) {
+        WriteFile("big.flickwright", "{}");
+        std::filesystem::resize_file(bad, 100u * 1024 * 1024);
+    }
+    const TNames names = Names();
+    const TInts durations = Durations();
+    const std::string title = Title();
+    Open(bad);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text.rfind("Cannot open project " + bad + ": ", 0), 0u)
+        << dialogs.shown[0].text;
+    EXPECT_NE(dialogs.shown[0].text.find(GetParam().says), std::string::npos)
+        << dialogs.shown[0].text;
+    EXPECT_EQ(Names(), names);
+    EXPECT_EQ(Durations(), durations);
+    EXPECT_EQ(wnd.FPSSpin->Value(), 12);
+    EXPECT_EQ(wnd.ProjectFile, PathOf("walk.flickwright"));
+    EXPECT_EQ(Title(), title);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileProjectWindowTest,
+    ::testing::Values(
+        HostileCase{"Truncated", R"({"version": 1, "frames": [{"file": "a.bmp", "dura)",
+                    "not complete, valid JSON"},
+        HostileCase{"Version99", R"({"version": 99, "frames": []})", "version 99"},
+        HostileCase{"DurationZero", R"({"version": 1, "frames": [{"file": "a", "duration": 0}]})",
+                    "the duration of frame 1 must be within 1..1000000, not 0"},
+        HostileCase{"StringForNumber", R"({"version": 1, "frameRate": "8", "frames": []})",
+                    "the frame rate must be a whole number, not a text"},
+        HostileCase{"TwentyThousandFrames", ManyFrames(20000), "20000 frames"},
+        HostileCase{"HundredMegabytes", "", "larger than any project"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectWindowTest, CloseWithUnsavedChangesAsks) {
+    MakeWork();
+    SaveAs(PathOf("walk.flickwright"));
+    Run(&TAVIListWnd::ClearfileList);
+    dialogs.answers = {mrCancel};
+    EXPECT_FALSE(wnd.close()) << "Cancel keeps the window";
+    EXPECT_TRUE(wnd.isVisible());
+    dialogs.answers = {mrSave};
+    EXPECT_TRUE(wnd.close());
+    EXPECT_EQ(ReadProject(PathOf("walk.flickwright")).Frames.size(), 0u) << "saved before";
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+}
+
+TEST_F(ProjectWindowTest, SavingUntitledWorkOnCloseAsksForAName) {
+    MakeWork();
+    dialogs.answers = {mrSave};
+    dialogs.files = {""}; // the name is not given: nothing saved, the window stays
+    EXPECT_FALSE(wnd.close());
+    dialogs.answers = {mrSave};
+    dialogs.files = {PathOf("new.flickwright")};
+    EXPECT_TRUE(wnd.close());
+    EXPECT_EQ(ReadProject(PathOf("new.flickwright")).Frames.size(), 3u);
+}
+
+TEST_F(ProjectWindowTest, RecentProjectsOpensASavedOne) {
+    MakeWork();
+    SaveAs(PathOf("walk.flickwright"));
+    Run(&TAVIListWnd::ClearfileList);
+    Run(&TAVIListWnd::SaveProject1);
+    SaveAs(PathOf("other.flickwright"));
+    emit wnd.File1->aboutToShow();
+    const QList<QAction*> recent = wnd.RecentProjectsMenu->actions();
+    ASSERT_EQ(recent.size(), 2);
+    EXPECT_EQ(recent[0]->text().toStdString(), "&1 " + PathOf("other.flickwright"));
+    EXPECT_EQ(recent[1]->text().toStdString(), "&2 " + PathOf("walk.flickwright"));
+    recent[1]->trigger();
+    EXPECT_EQ(wnd.ProjectFile, PathOf("walk.flickwright"));
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+} // namespace
