@@ -7,6 +7,9 @@
 #include "cli/BatchBuilder.h"
 #include "cli/CliCompress.h"
 #include "cli/CliOptions.h"
+#include "cli/CliWork.h"
+#include "compress/Compressors.h"
+#include "framelist/ConcatScript.h"
 #include "common/Exceptions.h"
 
 namespace {
@@ -22,6 +25,30 @@ void OnInterrupt(int) {
 int Usage(FILE* err, const std::string& text) {
     std::fprintf(err, "%s: %s\nTry '%s --help'.\n", Program, text.c_str(), Program);
     return 2;
+}
+
+// Writes the project and the concat script asked for; 0 when both were written.
+int SaveWork(const TCliOptions& o, const TProject& work, FILE* err) {
+    try {
+        if (!o.SaveProject.empty()) {
+            SaveProject(o.SaveProject, work);
+            if (!o.Quiet) {
+                std::fprintf(err, "Saved project %s: %zu frames.\n", o.SaveProject.c_str(),
+                             work.Frames.size());
+            }
+        }
+        if (!o.SaveConcat.empty()) {
+            SaveConcatScript(o.SaveConcat, work.Frames, work.FrameRate);
+            if (!o.Quiet) {
+                std::fprintf(err, "Saved concat script %s: %zu frames.\n", o.SaveConcat.c_str(),
+                             work.Frames.size());
+            }
+        }
+    } catch (const Exception& e) {
+        std::fprintf(err, "%s\n", e.Message().c_str());
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -43,13 +70,28 @@ int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIs
     case TCliParse::Build:
         break;
     }
-    const TCliOptions& o = parse.Options;
-    std::vector<std::string> frames;
+    TProject work;
     try {
-        frames = ExpandFrames(o.Inputs);
+        work = CommandLineWork(parse.Options);
     } catch (const Exception& e) {
         std::fprintf(err, "%s\n", e.Message().c_str());
         return 1;
+    }
+    if (!parse.Options.SaveProject.empty() || !parse.Options.SaveConcat.empty()) {
+        if (const int r = SaveWork(parse.Options, work, err); r != 0 || !parse.Options.AlsoBuild) {
+            return r;
+        }
+    }
+    const TCliOptions o = WithWorkCompression(parse.Options, work.Compression);
+    if (!o.Compressor.empty() && FindCompressor(o.Compressor) == nullptr) {
+        return Usage(err, "No such compressor: " + o.Compressor + " (see --list-compressors)");
+    }
+    const std::string output = work.OutputFile.empty() ? o.Output : work.OutputFile;
+    std::vector<std::string> frames;
+    std::vector<int32_t> durations;
+    for (const TProjectFrame& f : work.Frames) {
+        frames.push_back(f.File);
+        durations.push_back(f.Duration);
     }
     if (frames.empty()) {
         return Usage(err, "The file lists name no frames.");
@@ -59,10 +101,10 @@ int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIs
                               std::to_string(INT16_MAX) + ").");
     }
 
-    TBatchBuilder build(err, errIsTerminal, o.Quiet, o.Durations, o.Duration);
-    build.OutputFile = o.Output;
+    TBatchBuilder build(err, errIsTerminal, o.Quiet, durations, 1);
+    build.OutputFile = output;
     build.FileNames = frames;
-    build.FPS = o.FPS;
+    build.FPS = work.FrameRate;
     TBatchBuilder::StopSignal = 0;
     const auto previous = std::signal(SIGINT, OnInterrupt);
     AVIFileInit();
@@ -97,7 +139,7 @@ int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIs
 
     if (TBatchBuilder::StopSignal) {
         std::fprintf(err, "%s: interrupted after frame %d of %zu; %s holds the frames written.\n",
-                     Program, build.LastFrame(), frames.size(), o.Output.c_str());
+                     Program, build.LastFrame(), frames.size(), output.c_str());
         return 130;
     }
     if (failed || build.Messages() > 0) {
@@ -110,7 +152,7 @@ int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIs
         }
         const TCompressor* c = compressed ? FindCompressor(o.Compressor) : nullptr;
         std::fprintf(err, "Built %s: %zu frames, %lld samples at %d frames per second%s%s.\n",
-                     o.Output.c_str(), frames.size(), static_cast<long long>(samples), o.FPS,
+                     output.c_str(), frames.size(), static_cast<long long>(samples), work.FrameRate,
                      c ? ", compressed with " : "", c ? c->Name.c_str() : "");
     }
     return 0;

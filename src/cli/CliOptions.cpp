@@ -88,7 +88,9 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
         "Builds an AVI video from Windows bitmap files, uncompressed or (with -c) through a "
         "compressor. Each FILE is a bitmap or a "
         "file list (.lst, .txt) naming one bitmap per line; every bitmap is one frame, stored "
-        "once, and its flip duration is the number of frame periods it stays on screen.");
+        "once, and its flip duration is the number of frame periods it stays on screen. A "
+        "project (.flickwright) brings its frames, durations, frame rate, output and compressor, "
+        "and an ffmpeg concat script its frames and durations; options given here win.");
     const QCommandLineOption output({"o", "output"},
                                     "Write the video to PATH (default " +
                                         QString::fromStdString(DefaultOutputFile()) + ").",
@@ -109,14 +111,23 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
         "N");
     const QCommandLineOption dataRate("data-rate", "Data rate in KB per second (default none).",
                                       "N");
+    const QCommandLineOption saveProject(
+        "save-project", "Write the project this command line describes to PATH instead of building.",
+        "PATH");
+    const QCommandLineOption saveConcat(
+        "save-concat", "Write an ffmpeg concat script of the frames to PATH instead of building.",
+        "PATH");
+    const QCommandLineOption build("build", "With --save-project or --save-concat: build too.");
     const QCommandLineOption listCompressors("list-compressors",
                                              "List the compressors and their codes.");
     const QCommandLineOption quiet({"q", "quiet"}, "Show no progress.");
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     const QCommandLineOption version("version", "Show the version.");
     parser.addOptions({output, fps, duration, durations, compressor, quality, keyFrames, dataRate,
-                       listCompressors, quiet, help, version});
-    parser.addPositionalArgument("FILE", "A bitmap (.bmp) or a file list (.lst, .txt).", "FILE...");
+                       saveProject, saveConcat, build, listCompressors, quiet, help, version});
+    parser.addPositionalArgument(
+        "FILE", "A bitmap, a file list (.lst, .txt), a project (.flickwright) or a concat script.",
+        "FILE...");
 
     TCliParse result;
     if (!parser.parse(arguments)) {
@@ -164,6 +175,16 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
         }
     }
     if (!ParseCompression(parser, compressor, quality, keyFrames, dataRate, result)) {
+        return result;
+    }
+    o.OutputGiven = parser.isSet(output);
+    o.FPSGiven = parser.isSet(fps);
+    o.DurationGiven = parser.isSet(duration);
+    o.SaveProject = parser.isSet(saveProject) ? Local(parser.value(saveProject)) : std::string();
+    o.SaveConcat = parser.isSet(saveConcat) ? Local(parser.value(saveConcat)) : std::string();
+    o.AlsoBuild = parser.isSet(build);
+    if (o.AlsoBuild && o.SaveProject.empty() && o.SaveConcat.empty()) {
+        result.Text = "--build goes with --save-project or --save-concat";
         return result;
     }
     o.Quiet = parser.isSet(quiet);

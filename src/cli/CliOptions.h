@@ -21,7 +21,14 @@ struct TCliOptions {
     int32_t Quality = -1;            // 0..10000
     int32_t KeyFrameEvery = -1;      // 0 (the compressor's default) ..1000000
     int32_t DataRate = -1;           // KB per second, 0 (none) .. 4194303
-    std::vector<std::string> Inputs; // bitmaps and file lists, in order
+    std::vector<std::string> Inputs; // bitmaps, file lists, projects, concat scripts, in order
+    // Which of the above the command line gave (they then win over a project's).
+    bool OutputGiven = false;
+    bool FPSGiven = false;
+    bool DurationGiven = false;
+    std::string SaveProject; // write the project the command line describes here
+    std::string SaveConcat;  // write a concat script of its frames here
+    bool AlsoBuild = false;  // with either: build as well
 };
 
 struct TCliParse {

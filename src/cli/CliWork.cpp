@@ -1,0 +1,89 @@
+#include "cli/CliWork.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "framelist/ConcatScript.h"
+
+namespace {
+
+bool EndsWithNoCase(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() &&
+           std::equal(tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                      [](char a, char b) {
+                          return a == std::tolower(static_cast<unsigned char>(b));
+                      });
+}
+
+bool IsProject(const std::string& name) {
+    return EndsWithNoCase(name, ProjectExtension);
+}
+
+bool IsConcat(const std::string& name) {
+    return EndsWithNoCase(name, ".ffconcat") || IsConcatScript(FileStart(name));
+}
+
+} // namespace
+
+TProject CommandLineWork(const TCliOptions& Options) {
+    TProject work;
+    bool projectSeen = false;
+    // The first project's settings come first, so a concat script before it counts at its rate.
+    for (const std::string& in : Options.Inputs) {
+        if (IsProject(in)) {
+            work = ReadProject(in);
+            work.Frames.clear();
+            projectSeen = true;
+            break;
+        }
+    }
+    if (Options.FPSGiven || !projectSeen) {
+        work.FrameRate = Options.FPS;
+    }
+    std::vector<bool> timed; // whether each frame's duration came from its FILE
+    for (const std::string& in : Options.Inputs) {
+        std::vector<TProjectFrame> frames;
+        bool hasDurations = true;
+        if (IsProject(in)) {
+            frames = ReadProject(in).Frames;
+        } else if (IsConcat(in)) {
+            frames = ReadConcatScript(in, work.FrameRate);
+        } else {
+            hasDurations = false;
+            for (std::string& name : ExpandFrames({in})) {
+                frames.push_back({std::move(name), 1});
+            }
+        }
+        for (TProjectFrame& f : frames) {
+            work.Frames.push_back(std::move(f));
+            timed.push_back(hasDurations);
+        }
+    }
+    for (size_t i = 0; i < work.Frames.size(); ++i) {
+        int32_t& d = work.Frames[i].Duration;
+        if (i < Options.Durations.size()) {
+            d = Options.Durations[i];
+        } else if (Options.DurationGiven || !timed[i]) {
+            d = Options.Duration;
+        }
+    }
+    if (Options.OutputGiven) {
+        work.OutputFile = Options.Output;
+    }
+    TProjectCompression& c = work.Compression;
+    if (!Options.Compressor.empty()) {
+        c.Compressor = Options.Compressor;
+    }
+    c.Quality = Options.Quality >= 0 ? Options.Quality : c.Quality;
+    c.KeyFrameEvery = Options.KeyFrameEvery >= 0 ? Options.KeyFrameEvery : c.KeyFrameEvery;
+    c.DataRate = Options.DataRate >= 0 ? Options.DataRate : c.DataRate;
+    return work;
+}
+
+TCliOptions WithWorkCompression(TCliOptions Options, const TProjectCompression& Compression) {
+    Options.Compressor = Compression.Compressor;
+    Options.Quality = Compression.Quality;
+    Options.KeyFrameEvery = Compression.KeyFrameEvery;
+    Options.DataRate = Compression.DataRate;
+    return Options;
+}

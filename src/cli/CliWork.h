@@ -1,0 +1,17 @@
+// The work a command line describes, as a project: the frames of its FILEs in order (bitmaps,
+// file lists, projects, concat scripts) with their durations, and the frame rate, output and
+// compressor of the first project among them, each replaced by what the options give. The
+// output stays empty when neither names one (a build then takes the default).
+#pragma once
+
+#include "cli/CliOptions.h"
+#include "framelist/Project.h"
+
+// Durations: --durations by position, then -d when given, then the FILE's own (projects and
+// concat scripts), then 1. A concat script's seconds count at the rate in force: -r, else the
+// first project's, else 8. Raises what the readers raise (EFOpenError, EProjectError,
+// EConcatError, the file-list reader's errors).
+TProject CommandLineWork(const TCliOptions& Options);
+
+// Options whose compression is the work's where the command line gives none.
+TCliOptions WithWorkCompression(TCliOptions Options, const TProjectCompression& Compression);
