@@ -377,6 +377,14 @@ void TAVIListWnd::SaveProjectAs1Click(QObject*) {
     SaveProjectAsCommand(*this);
 }
 
+void TAVIListWnd::ImportConcat1Click(QObject*) {
+    ImportConcatCommand(*this);
+}
+
+void TAVIListWnd::ExportConcat1Click(QObject*) {
+    ExportConcatCommand(*this);
+}
+
 void TAVIListWnd::OpenFileList1Click(QObject*) {
     TFileListDialog& dialog = OpenDialogOf(*this);
     const TRememberedFolder folder("OpenDialog", dialog.Options, dialog.FileName);

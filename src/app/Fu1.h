@@ -84,6 +84,8 @@ public:
     TMenuItem* SaveProjectAs1 = nullptr;
     TMenuItem* RecentProjects1 = nullptr;
     QMenu* RecentProjectsMenu = nullptr;
+    TMenuItem* ImportConcat1 = nullptr;
+    TMenuItem* ExportConcat1 = nullptr;
     TMenuItem* N6 = nullptr;
     TMenuItem* OpenFileList1 = nullptr;
     TMenuItem* SaveFileList1 = nullptr;
@@ -218,6 +220,8 @@ public:
     void OpenProject1Click(QObject* Sender);
     void SaveProject1Click(QObject* Sender);
     void SaveProjectAs1Click(QObject* Sender);
+    void ImportConcat1Click(QObject* Sender);
+    void ExportConcat1Click(QObject* Sender);
     void OpenFileList1Click(QObject* Sender);
     void SaveFileList1Click(QObject* Sender);
     // Build AVI menu and playback.

@@ -15,6 +15,7 @@
 #include "common/Dialogs.h"
 #include "controls/Aspedit.h"
 #include "display/ListBox.h"
+#include "framelist/ConcatScript.h"
 #include "framelist/NormalFile.h"
 
 namespace {
@@ -78,18 +79,36 @@ TProject CurrentProject(const TAVIListWnd& Wnd) {
     return p;
 }
 
+namespace {
+
+// Marks the frames whose files are missing; their names, for the message.
+std::vector<std::string> MarkMissing(TAVIListWnd& wnd, const std::vector<TProjectFrame>& frames) {
+    std::vector<std::string> missing;
+    for (const TProjectFrame& f : frames) {
+        if (!NormalFileExists(f.File)) {
+            missing.push_back(f.File);
+            wnd.MissingFrames.insert(f.File);
+        }
+    }
+    return missing;
+}
+
+void TellMissing(const std::string& file, const std::vector<std::string>& missing) {
+    if (!missing.empty()) {
+        Dialogs().MessageDlg(MissingMessage(file, missing), TMsgDlgType::mtWarning, mbOK);
+    }
+}
+
+} // namespace
+
 void PutProject(TAVIListWnd& Wnd, const TProject& Project, const std::string& ProjectFile) {
     TFrameListState state;
-    std::vector<std::string> missing;
-    Wnd.MissingFrames.clear();
     for (const TProjectFrame& f : Project.Frames) {
         state.Names.push_back(f.File);
         state.Durations.push_back(f.Duration);
-        if (!NormalFileExists(f.File)) {
-            missing.push_back(f.File);
-            Wnd.MissingFrames.insert(f.File);
-        }
     }
+    Wnd.MissingFrames.clear();
+    const std::vector<std::string> missing = MarkMissing(Wnd, Project.Frames);
     PutFrameListState(Wnd, state);
     Wnd.FPSSpin->SetValue(Project.FrameRate);
     if (!Project.OutputFile.empty()) {
@@ -103,9 +122,48 @@ void PutProject(TAVIListWnd& Wnd, const TProject& Project, const std::string& Pr
         }
     }
     Wnd.Listbox1->Invalidate();
-    if (!missing.empty()) {
-        Dialogs().MessageDlg(MissingMessage(ProjectFile, missing), TMsgDlgType::mtWarning, mbOK);
+    TellMissing(ProjectFile, missing);
+}
+
+void ImportConcatCommand(TAVIListWnd& Wnd) {
+    TFileDialogOptions options;
+    options.Filter = ConcatFilter;
+    std::string fileName;
+    const TRememberedFolder folder("ConcatDialog", options, fileName);
+    if (!Dialogs().OpenFile(options, fileName)) {
+        return;
     }
+    const std::vector<TProjectFrame> frames =
+        ReadConcatScript(fileName, Wnd.FPSSpin->CheckValue(Wnd.FPSSpin->Value()));
+    if (Wnd.Listbox1->Count() + static_cast<int>(frames.size()) > MaxProjectFrames) {
+        throw EOutOfResources("Unable to insert a line");
+    }
+    RecordListChange(Wnd, "Import Concat Script", [&] {
+        for (const TProjectFrame& f : frames) {
+            const int at = Wnd.Listbox1->Add(f.File);
+            // The frame brings its hold: it takes the place of a leftover at its position.
+            if (at < Wnd.FlipDurations.Count()) {
+                Wnd.FlipDurations.Put(at, f.Duration);
+            } else {
+                Wnd.FlipDurations.Add(f.Duration);
+            }
+        }
+    });
+    TellMissing(fileName, MarkMissing(Wnd, frames));
+    Wnd.Listbox1->Invalidate();
+}
+
+void ExportConcatCommand(TAVIListWnd& Wnd) {
+    TFileDialogOptions options;
+    options.Filter = ConcatFilter;
+    options.OverwritePrompt = true;
+    std::string fileName;
+    const TRememberedFolder folder("ConcatDialog", options, fileName);
+    if (!Dialogs().SaveFile(options, fileName)) {
+        return;
+    }
+    const TProject project = CurrentProject(Wnd);
+    SaveConcatScript(fileName, project.Frames, project.FrameRate);
 }
 
 void OpenProjectFile(TAVIListWnd& Wnd, const std::string& FileName) {

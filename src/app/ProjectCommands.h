@@ -12,6 +12,8 @@ class TAVIListWnd;
 // The dialogs offer these, the first chosen.
 inline constexpr char ProjectFilter[] =
     "Flickwright Project (*.flickwright)|*.flickwright|All Files (*.*)|*.*";
+inline constexpr char ConcatFilter[] =
+    "Concat Script (*.ffconcat *.txt)|*.ffconcat;*.txt|All Files (*.*)|*.*";
 
 // The window's work as a project, and the other way round. Durations are those at the names'
 // positions, brought into 1..1000000 as the duration box offers them.
@@ -30,6 +32,12 @@ void OpenProjectFile(TAVIListWnd& Wnd, const std::string& FileName);
 // nothing was saved (the dialog was cancelled).
 bool SaveProjectCommand(TAVIListWnd& Wnd);
 bool SaveProjectAsCommand(TAVIListWnd& Wnd);
+
+// Import Concat Script: appends the script's frames with their durations (seconds counted at
+// the frame rate), each at its new position; missing files are kept and marked as a project's.
+void ImportConcatCommand(TAVIListWnd& Wnd);
+// Export Concat Script: writes the frames with their durations, the last file repeated.
+void ExportConcatCommand(TAVIListWnd& Wnd);
 
 // Whether the work has changes that are not saved: to the list since the project was opened
 // or saved, and to its other settings when it has a file.

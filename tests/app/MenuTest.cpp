@@ -31,6 +31,8 @@ const ItemCase MenuItems[] = {
     {"File1", "SaveProject1", "Save Project", "Ctrl+Shift+S"},
     {"File1", "SaveProjectAs1", "Save Project As...", ""},
     {"File1", "RecentProjects1", "Recent Projects", ""},
+    {"File1", "ImportConcat1", "Import Concat Script...", ""},
+    {"File1", "ExportConcat1", "Export Concat Script...", ""},
     {"File1", "N6", "-", ""},
     {"File1", "OpenFileList1", "Open File List", ""},
     {"File1", "SaveFileList1", "Save File List", ""},

@@ -7,6 +7,7 @@
 
 #include "FrameListFixture.h"
 #include "app/ProjectCommands.h"
+#include "framelist/ConcatScript.h"
 #include "controls/Aspedit.h"
 #include "display/ListBox.h"
 
@@ -197,6 +198,24 @@ TEST_F(ProjectWindowTest, RecentProjectsOpensASavedOne) {
     recent[1]->trigger();
     EXPECT_EQ(wnd.ProjectFile, PathOf("walk.flickwright"));
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(ProjectWindowTest, ConcatScriptExportedAndImportedKeepsTheHolds) {
+    MakeWork();
+    dialogs.files = {PathOf("walk.ffconcat")};
+    Run(&TAVIListWnd::ExportConcat1);
+    EXPECT_EQ(ReadConcatScript(PathOf("walk.ffconcat"), 12),
+              (std::vector<TProjectFrame>{{frames[0], 4}, {frames[1], 1}, {frames[2], 9}}));
+    Run(&TAVIListWnd::ClearfileList);
+    ASSERT_TRUE(Drop({frames[1]}));
+    dialogs.files = {PathOf("walk.ffconcat")};
+    Run(&TAVIListWnd::ImportConcat1);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(Names(), (TNames{frames[1], frames[0], frames[1], frames[2]}));
+    EXPECT_EQ(Durations(), (TInts{1, 4, 1, 9}));
+    EXPECT_EQ(wnd.Undo1->Caption(), "Undo Import Concat Script");
+    Run(&TAVIListWnd::Undo1);
+    EXPECT_EQ(Names(), (TNames{frames[1]}));
 }
 
 } // namespace
