@@ -4,7 +4,7 @@ _flickwright_build() {
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
     case $prev in
-    -o | --output)
+    -o | --output | --save-project | --save-concat)
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         compopt -o filenames 2>/dev/null
         return
@@ -20,7 +20,8 @@ _flickwright_build() {
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "-o --output -r --fps -d --duration --durations
-            -c --compressor --quality --keyframes --data-rate --list-compressors -q --quiet
+            -c --compressor --quality --keyframes --data-rate --save-project --save-concat
+            --build --list-compressors -q --quiet
             -h --help --version" -- "$cur")
         return
     fi
