@@ -1,5 +1,6 @@
 // Flickwright: builds an AVI video from an ordered list of bitmap files.
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/Fu1.h"
 #include "app/QtDialogs.h"
 #include "common/Dialogs.h"
@@ -42,6 +43,7 @@ int main(int argc, char* argv[]) {
     {
         TAVIListWnd AVIListWnd;
         AVIListWnd.ShowCentred();
+        OpenCommandLine(AVIListWnd, CommandLineFiles(QCoreApplication::arguments()));
         app.exec();
     }
     SetDialogs(nullptr);

@@ -30,10 +30,13 @@ void OpenFileListCommand(TFileListDialog& Dialog, TListBox& Names, TIntegerList&
         Dialogs().MessageDlg(AppendQuestion, TMsgDlgType::mtInformation, mbYes | mbNo) == mrNo) {
         Names.Clear();
     }
+    AppendFileList(Dialog.FileName, Names, Durations);
+}
+
+void AppendFileList(const std::string& FileName, TListBox& Names, TIntegerList& Durations) {
     // Each line is checked and appended as it is read, so a huge list is never held whole.
     try {
-        ForEachFileListLine(Dialog.FileName,
-                            [&](std::string&& line) { AppendListedFile(line, Names); });
+        ForEachFileListLine(FileName, [&](std::string&& line) { AppendListedFile(line, Names); });
     } catch (...) {
         ApplyFillRule(Names, Durations);
         throw;

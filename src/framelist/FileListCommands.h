@@ -25,6 +25,10 @@ void SaveFileListCommand(TFileListDialog& Dialog, const TListBox& Names);
 // keeping what was appended. The fill rule follows in every case.
 void OpenFileListCommand(TFileListDialog& Dialog, TListBox& Names, TIntegerList& Durations);
 
+// Reads FileName and appends its usable lines, then the fill rule, as Open File List does after
+// its question; failures as there.
+void AppendFileList(const std::string& FileName, TListBox& Names, TIntegerList& Durations);
+
 // Appends Line when it names a normal file (NormalFileExists) passing the bitmap test; other
 // lines are skipped without a word.
 void AppendListedFile(const std::string& Line, TListBox& Names);
