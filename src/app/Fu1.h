@@ -86,7 +86,7 @@ public:
     QMenu* RecentProjectsMenu = nullptr;
     TMenuItem* ImportConcat1 = nullptr;
     TMenuItem* ExportConcat1 = nullptr;
-    TMenuItem* N6 = nullptr;
+    TMenuItem* N10 = nullptr;
     TMenuItem* OpenFileList1 = nullptr;
     TMenuItem* SaveFileList1 = nullptr;
     TMenuItem* N4 = nullptr;
@@ -94,7 +94,7 @@ public:
     QMenu* EditMenu = nullptr;
     TMenuItem* Undo1 = nullptr;
     TMenuItem* Redo1 = nullptr;
-    TMenuItem* N7 = nullptr;
+    TMenuItem* N11 = nullptr;
     TMenuItem* CutSelected = nullptr;
     TMenuItem* CopySelected = nullptr;
     TMenuItem* PasteAtSelected = nullptr;

@@ -42,7 +42,7 @@ const TMenuTable MainMenu1[] = {
           &TAVIListWnd::ImportConcat1Click},
          {&TAVIListWnd::ExportConcat1, "ExportConcat1", "Export Concat Script...", "",
           &TAVIListWnd::ExportConcat1Click},
-         {&TAVIListWnd::N6, "N6", "-", "", nullptr},
+         {&TAVIListWnd::N10, "N10", "-", "", nullptr},
          {&TAVIListWnd::OpenFileList1, "OpenFileList1", "Open File List", "",
           &TAVIListWnd::OpenFileList1Click},
          {&TAVIListWnd::SaveFileList1, "SaveFileList1", "Save File List", "",
@@ -56,7 +56,7 @@ const TMenuTable MainMenu1[] = {
      {
          {&TAVIListWnd::Undo1, "Undo1", "Undo", "Ctrl+Z", &TAVIListWnd::Undo1Click},
          {&TAVIListWnd::Redo1, "Redo1", "Redo", "Ctrl+Shift+Z|Ctrl+Y", &TAVIListWnd::Redo1Click},
-         {&TAVIListWnd::N7, "N7", "-", "", nullptr},
+         {&TAVIListWnd::N11, "N11", "-", "", nullptr},
          {&TAVIListWnd::CutSelected, "CutSelected", "Cut ", "Ctrl+X",
           &TAVIListWnd::CutSelectedClick},
          {&TAVIListWnd::CopySelected, "CopySelected", "Copy ", "Ctrl+C",
