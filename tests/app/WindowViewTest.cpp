@@ -1,4 +1,4 @@
-// The window's Options beside the spec's, through the real window: the fitted preview, names
+// The window's newer Options, through the real window: the fitted preview, names
 // without their folder, the status line, and playing the list without a build.
 #include <QLabel>
 #include <QMenu>
@@ -133,7 +133,7 @@ TEST_P(RememberedOption, StartsAsDesignedAndIsRememberedBetweenRuns) {
         EXPECT_EQ(next.*c.field, !c.fresh);
         auto* again = next.Options1->findChild<TMenuItem*>(c.item);
         EXPECT_EQ(again->Checked(), !c.fresh);
-        // The spec's switches start the same on every run, whatever was remembered.
+        // Switching one item leaves the others as they were.
         EXPECT_TRUE(next.DrawFileNames);
         EXPECT_TRUE(next.AutoPlayChk->Checked());
     }

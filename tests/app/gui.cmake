@@ -31,7 +31,7 @@ fw_add_test(test_build_commands
     ${CMAKE_CURRENT_LIST_DIR}/BuildCompressedTest.cpp
     LIBS fw_app fw_builder_testsupport Qt6::Test)
 
-# The Options beside the spec's, the status line and playing the list without a build.
+# The newer Options items, the status line and playing the list without a build.
 fw_add_test(test_window_view
     ${CMAKE_SOURCE_DIR}/tests/support/AppTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowViewTest.cpp
