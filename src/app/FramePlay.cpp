@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/FrameFiles.h"
 #include "player/PlayerClock.h"
 
 namespace {
@@ -15,10 +16,13 @@ TFramePlay::TFramePlay(QObject* Owner, TPlayerClock* Clock)
     : QObject(Owner), clock_(Clock ? *Clock : SystemClock()) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &TFramePlay::Poll);
-    reader_ = std::make_unique<TFrameReadAhead>(ReadAheadDepth, [this] {
-        // From the worker: the GUI thread looks at the new frame when it gets to it.
-        QMetaObject::invokeMethod(this, &TFramePlay::Poll, Qt::QueuedConnection);
-    });
+    reader_ = std::make_unique<TFrameReadAhead>(
+        ReadAheadDepth,
+        [this] {
+            // From the worker: the GUI thread looks at the new frame when it gets to it.
+            QMetaObject::invokeMethod(this, &TFramePlay::Poll, Qt::QueuedConnection);
+        },
+        &ReadViewFrame);
 }
 
 TFramePlay::~TFramePlay() {
@@ -65,7 +69,7 @@ void TFramePlay::Poll() {
                 shownFrame_ = schedule_->FrameOf(step);
                 emit Changed();
             } else {
-                emit Skipped(QString::fromStdString(frame->FileName + ": " + frame->Error));
+                emit Skipped(QString::fromStdString(frame->Error));
             }
         }
     }

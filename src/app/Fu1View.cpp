@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/Application.h"
+#include "app/FrameFiles.h"
 #include "app/FramePlay.h"
 #include "app/Fu1.h"
 #include "app/MenuItem.h"
@@ -19,6 +20,16 @@
 #include "framelist/PlaySchedule.h"
 
 namespace {
+
+// A thumbnail of any frame a build takes; an empty one for a file that gives none.
+TSurface ReadViewThumbnail(const std::string& FileName, int Width, int Height) {
+    thread_local TFrameBox box; // a decoder per thread: it keeps state between pictures
+    TSurface surface;
+    if (!ReadViewFrame(FileName, box, Width, Height, true, surface).empty()) {
+        surface.SetSize(0, 0);
+    }
+    return surface;
+}
 
 // How long the reason for a skipped frame stays in the status line.
 constexpr int SkipMessageMilliseconds = 5000;
@@ -216,7 +227,7 @@ void TAVIListWnd::MakeThumbnails() {
             QMetaObject::invokeMethod(
                 list, [list] { list->Invalidate(); }, Qt::QueuedConnection);
         },
-        thumbnailReader_);
+        thumbnailReader_ ? thumbnailReader_ : ReadViewThumbnail);
 }
 
 // Plays the list from the current entry (the first when there is none); a second Play Frames

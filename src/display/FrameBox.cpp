@@ -94,10 +94,10 @@ std::string ReadFrameFile(const std::string& fileName, TFrameBox& fitter, int bo
     try {
         TPreviewImage image;
         if (!IsLoadableBitmap(fileName) || !ReadPreviewBlocks(fileName, image)) {
-            return "not a bitmap the program reads";
+            return fileName + " is not a bitmap the program reads";
         }
         const TDibStatus status = fitter.Draw(image, boxWidth, boxHeight, fit, surface);
-        return status == TDibStatus::Ok ? std::string() : std::string(DibStatusText(status));
+        return status == TDibStatus::Ok ? std::string() : fileName + ": " + DibStatusText(status);
     } catch (const Exception& e) {
         return e.Message();
     } catch (const std::exception& e) {

@@ -45,7 +45,7 @@ private:
 };
 
 // Reads a frame file into surface as TFrameBox::Draw does, without a message box or an
-// exception, so a worker thread can use it: "" when drawn, else why not ("not a bitmap the
-// program reads", the file error's own text, or the decoder's refusal).
+// exception, so a worker thread can use it: "" when drawn, else why not, naming the file ("<file>
+// is not a bitmap the program reads", the file error's own text, or the decoder's refusal).
 std::string ReadFrameFile(const std::string& fileName, TFrameBox& fitter, int boxWidth,
                           int boxHeight, bool fit, TSurface& surface);

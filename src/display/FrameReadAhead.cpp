@@ -4,9 +4,9 @@
 
 #include "display/FrameBox.h"
 
-TFrameReadAhead::TFrameReadAhead(int Depth, std::function<void()> OnReady)
+TFrameReadAhead::TFrameReadAhead(int Depth, std::function<void()> OnReady, TReader Reader)
     : depth_(static_cast<std::size_t>(std::max(Depth, 1))), onReady_(std::move(OnReady)),
-      worker_([this] { Run(); }) {}
+      reader_(Reader ? std::move(Reader) : TReader(&ReadFrameFile)), worker_([this] { Run(); }) {}
 
 TFrameReadAhead::~TFrameReadAhead() {
     {
@@ -83,7 +83,7 @@ void TFrameReadAhead::Run() {
         TFrame frame;
         frame.Step = step;
         frame.FileName = name;
-        frame.Error = ReadFrameFile(name, fitter, boxWidth, boxHeight, fit, frame.Image);
+        frame.Error = reader_(name, fitter, boxWidth, boxHeight, fit, frame.Image);
         lock.lock();
         // A frame read for an earlier start, or for a step the screen has passed, is dropped.
         if (generation != generation_ || step < wanted_) {

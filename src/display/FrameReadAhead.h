@@ -15,6 +15,8 @@
 
 #include "display/Surface.h"
 
+class TFrameBox;
+
 class TFrameReadAhead {
 public:
     struct TFrame {
@@ -24,9 +26,15 @@ public:
         TSurface Image;
     };
 
+    // Draws a frame file into a box as ReadFrameFile does: "" when drawn, else why not. It runs
+    // on the worker with the worker's own TFrameBox.
+    using TReader = std::function<std::string(const std::string& FileName, TFrameBox& Box,
+                                              int Width, int Height, bool Fit, TSurface& Out)>;
+
     // Depth: how many frames are read ahead at most. OnReady runs on the worker thread each
-    // time a frame has been read; it must not call back into the reader.
-    TFrameReadAhead(int Depth, std::function<void()> OnReady);
+    // time a frame has been read; it must not call back into the reader. Reader: empty for
+    // ReadFrameFile.
+    TFrameReadAhead(int Depth, std::function<void()> OnReady, TReader Reader = {});
     ~TFrameReadAhead();
     TFrameReadAhead(const TFrameReadAhead&) = delete;
     TFrameReadAhead& operator=(const TFrameReadAhead&) = delete;
@@ -46,6 +54,7 @@ private:
 
     const std::size_t depth_;
     std::function<void()> onReady_;
+    TReader reader_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool quit_ = false;

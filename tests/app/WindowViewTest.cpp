@@ -284,6 +284,19 @@ TEST_F(ThumbnailTest, AnUnreadableFrameKeepsItsBoxAndTheListGoesOn) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+TEST_F(ThumbnailTest, ImagesOfEveryKindABuildTakesGetOne) {
+    Open();
+    wnd.UseThumbnailReader({}); // the program's own reader
+    QImage png(80, 60, QImage::Format_RGB32);
+    png.fill(QColor(255, 0, 255));
+    const std::string name = dir.filePath("frame.png").toStdString();
+    ASSERT_TRUE(png.save(QString::fromStdString(name), "PNG"));
+    Add(name);
+    wnd.ThumbnailsChk->Click();
+    // 80 x 60 into 64 x 48: the whole box in the picture's colour.
+    ASSERT_TRUE(WaitFor([&] { return IsRgb(Shot(), 40, 30, 255, 0, 255); }));
+}
+
 class PlayTest : public ViewTest {
 protected:
     PlayTest() { wnd.UseFramePlayClock(&clock); }
@@ -408,14 +421,35 @@ TEST_F(PlayTest, AnUnreadableFrameIsSkippedWithItsReasonInTheStatus) {
     EXPECT_EQ(Showing(0), 0xFF0000u);
     At(125000);
     ASSERT_TRUE(WaitFor([&] { return !wnd.statusBar()->currentMessage().isEmpty(); }));
-    EXPECT_EQ(wnd.statusBar()->currentMessage().toStdString(),
-              missing + ": Cannot open file " + missing);
+    EXPECT_EQ(wnd.statusBar()->currentMessage().toStdString(), "Cannot open file " + missing);
     EXPECT_EQ(Rgb(Panel(), 120, 122), 0xFF0000u) << "the frame before stays";
     At(250000);
     EXPECT_EQ(Showing(2), 0x0000FFu);
     At(500000);
     EXPECT_EQ(Showing(2), 0x0000FFu);
     EXPECT_TRUE(dialogs.shown.empty()) << "no message box for a frame";
+}
+
+TEST_F(PlayTest, PlaysImagesOfOtherKindsAndSkipsFramesOverTheLimit) {
+    QImage png(40, 30, QImage::Format_RGB32);
+    png.fill(QColor(0, 255, 255));
+    const std::string pngName = dir.filePath("frame.png").toStdString();
+    ASSERT_TRUE(png.save(QString::fromStdString(pngName), "PNG"));
+    // An 8-bit RLE bitmap that says it is 33000 pixels wide, in a few bytes.
+    TDibBlocks huge{InfoHeader(33000, 1, 8, BI_RLE8), TBytes{0, 1}};
+    huge.Info.resize(huge.Info.size() + 256 * 4, 0);
+    const std::string hugeName = Write("huge.bmp", BmpFile(huge));
+    Add(pngName, 1);
+    Add(hugeName, 1);
+    Click(0);
+    wnd.PlayFramesMenu->Click();
+    EXPECT_EQ(Showing(0), 0x00FFFFu);
+    At(125000);
+    ASSERT_TRUE(WaitFor([&] { return !wnd.statusBar()->currentMessage().isEmpty(); }));
+    EXPECT_EQ(wnd.statusBar()->currentMessage().toStdString(),
+              hugeName + " is too large to be a frame (33000 x 1)");
+    EXPECT_EQ(Rgb(Panel(), 120, 122), 0x00FFFFu);
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 } // namespace

@@ -37,3 +37,10 @@ fw_add_test(test_window_view
     ${CMAKE_CURRENT_LIST_DIR}/WindowViewTest.cpp
     ${CMAKE_SOURCE_DIR}/tests/display/DibFixtures.cpp
     LIBS fw_app Qt6::Test)
+
+# The window at a device pixel ratio of 2 (QT_SCALE_FACTOR, set before the application starts).
+fw_add_test(test_window_hidpi
+    ${CMAKE_SOURCE_DIR}/tests/support/AppTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HiDpiTest.cpp
+    ${CMAKE_SOURCE_DIR}/tests/display/DibFixtures.cpp
+    LIBS fw_app Qt6::Test)

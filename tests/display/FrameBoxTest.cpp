@@ -148,9 +148,9 @@ TEST_F(FrameFileTest, ReadsAFileAndSaysWhyNotWithoutThrowing) {
     EXPECT_EQ(s.Width(), 12);
     const std::string missing = (dir / "missing.bmp").string();
     EXPECT_EQ(ReadFrameFile(missing, fitter, 100, 100, false, s), "Cannot open file " + missing);
-    EXPECT_EQ(ReadFrameFile(Write("text.bmp", TBytes{'h', 'e', 'l', 'l', 'o'}), fitter, 100, 100,
-                            false, s),
-              "not a bitmap the program reads");
+    const std::string text = Write("text.bmp", TBytes{'h', 'e', 'l', 'l', 'o'});
+    EXPECT_EQ(ReadFrameFile(text, fitter, 100, 100, false, s),
+              text + " is not a bitmap the program reads");
     EXPECT_EQ(ReadFrameFile(dir.string(), fitter, 100, 100, false, s),
               "Cannot open file " + dir.string());
 }
