@@ -133,6 +133,7 @@ void TAVIListWnd::CreateComponents() {
     FlipSpin->SetMinValue(1);
     FlipSpin->SetMaxValue(1000000);
     FlipSpin->SetValue(1);
+    FlipSpin->SetDigitsOnly(true);
     FlipSpin->resize(ListPanel->width(), 30);
     FlipSpin->SetAlign(alBottom);
 

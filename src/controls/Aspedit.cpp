@@ -127,8 +127,16 @@ void TASpinEdit::stepBy(int Steps) {
     SetText(QString::number(CheckValue(int64_t{Value()} + int64_t{Steps} * increment_)));
 }
 
-QValidator::State TASpinEdit::validate(QString&, int&) const {
-    // Keys are filtered as they are typed; any text may stand in the box.
+QValidator::State TASpinEdit::validate(QString& Input, int&) const {
+    // Keys are filtered as they are typed; any text may stand in the box, unless it takes
+    // digits only, which a paste must keep to as well.
+    if (digitsOnly_) {
+        for (const QChar c : Input) {
+            if (c < u'0' || c > u'9') {
+                return QValidator::Invalid;
+            }
+        }
+    }
     return QValidator::Acceptable;
 }
 
@@ -148,14 +156,14 @@ bool TASpinEdit::IsValidChar(const QKeyEvent* Event) const {
         return true;
     }
     const QString separator = locale().decimalPoint();
-    if (text == separator) {
+    if (text == separator && !digitsOnly_) {
         return true;
     }
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         const bool digit = u >= u'0' && u <= u'9';
         const bool control = u < 0x20 && u != u'\r';
-        if (!digit && !control && c != u'+' && c != u'-') {
+        if (!digit && !control && (digitsOnly_ || (c != u'+' && c != u'-'))) {
             return false;
         }
     }

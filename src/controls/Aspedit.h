@@ -32,6 +32,9 @@ public:
     void SetValue(int32_t NewValue);
     QString Text() const;
     void SetText(const QString& Value);
+    // Whether typing and pasting take digits only (no sign, no separator); off at first.
+    bool DigitsOnly() const { return digitsOnly_; }
+    void SetDigitsOnly(bool Value) { digitsOnly_ = Value; }
     TAlign Align() const;
     void SetAlign(TAlign Value);
 
@@ -61,4 +64,5 @@ private:
     int32_t minValue_ = 0;
     int32_t maxValue_ = 0;
     int32_t increment_ = 1;
+    bool digitsOnly_ = false;
 };

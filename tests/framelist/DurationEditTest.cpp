@@ -1,6 +1,7 @@
 // The duration box writing back to the current entry of the real window's list.
 #include <QApplication>
 #include <QFocusEvent>
+#include <QTest>
 
 #include "FrameListFixture.h"
 #include "controls/Aspedit.h"
@@ -25,10 +26,11 @@ const SpinCase SpinCases[] = {
     {"CurrentNeedNotBeSelected", {0}, 1, "8", {5, 8, 7}},
     {"NothingSelected", {}, 1, "8", {5, 6, 7}},
     {"NoCurrentEntry", {1}, -1, "8", {5, 6, 7}},
-    {"AboveTheRangeStoredAsTyped", {1}, 1, "2000000", {5, 2000000, 7}},
-    {"ZeroStoredAsTyped", {1}, 1, "0", {5, 0, 7}},
-    {"NotANumberReadsAsOne", {1}, 1, "abc", {5, 1, 7}},
-    {"EmptyReadsAsOne", {1}, 1, "", {5, 1, 7}},
+    {"TheLimitsAreStored", {1}, 1, "1000000", {5, 1000000, 7}},
+    {"AboveTheRangeKeepsTheLastValue", {1}, 1, "1000001", {5, 6, 7}},
+    {"ZeroKeepsTheLastValue", {1}, 1, "0", {5, 6, 7}},
+    {"NotANumberKeepsTheLastValue", {1}, 1, "abc", {5, 6, 7}},
+    {"EmptyKeepsTheLastValue", {1}, 1, "", {5, 6, 7}},
 };
 
 class SpinTest : public FrameListTest, public ::testing::WithParamInterface<SpinCase> {};
@@ -62,10 +64,27 @@ TEST_F(FrameListTest, SpinValueAndArrowsStore) {
 TEST_F(FrameListTest, SpinLeavingBringsTheValueIntoRange) {
     SetUpList({"A", "B"}, {5, 6}, {1}, 1);
     wnd.FlipSpin->SetText("2000000");
-    ASSERT_EQ(Durations(), (TInts{5, 2000000}));
+    ASSERT_EQ(Durations(), (TInts{5, 6}));
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(wnd.FlipSpin, &out);
     EXPECT_EQ(Durations(), (TInts{5, 1000000}));
+}
+
+// The box takes digits only, typed or pasted.
+TEST_F(FrameListTest, SpinTakesDigitsOnly) {
+    SetUpList({"A"}, {5}, {0}, 0);
+    wnd.FlipSpin->setFocus();
+    wnd.FlipSpin->SetText("");
+    QTest::keyClicks(wnd.FlipSpin, "-1a2.5+");
+    EXPECT_EQ(wnd.FlipSpin->Text(), "125");
+    EXPECT_EQ(Durations(), TInts{125});
+    QString pasted = "12x";
+    int at = 0;
+    EXPECT_EQ(wnd.FlipSpin->validate(pasted, at), QValidator::Invalid);
+    // Typed down to "0" on the way to another number: the entry keeps what stood before.
+    wnd.FlipSpin->SetText("");
+    QTest::keyClicks(wnd.FlipSpin, "0");
+    EXPECT_EQ(Durations(), TInts{125});
 }
 
 } // namespace
