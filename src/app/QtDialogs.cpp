@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
 
 #include "app/Application.h"
 #include "app/FileFilter.h"
@@ -57,12 +59,29 @@ bool RunFileDialog(QFileDialog::AcceptMode Mode, const TFileDialogOptions& Optio
 } // namespace
 
 void TQtDialogs::ShowMessage(const std::string& Text, const std::string& Caption) {
-    // No parent: the box is centred on the screen.
-    QMessageBox box(QMessageBox::NoIcon,
-                    Caption.empty() ? ProgramTitle() : QString::fromStdString(Caption),
-                    QString::fromStdString(Text), QMessageBox::Ok);
+    TScreenCentredBox box(QMessageBox::NoIcon,
+                          Caption.empty() ? ProgramTitle() : QString::fromStdString(Caption),
+                          QString::fromStdString(Text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void TScreenCentredBox::showEvent(QShowEvent* Event) {
+    QMessageBox::showEvent(Event); // the box takes its final size here
+    Centre();
+    // The frame's size is known once the window system has put the box up.
+    QTimer::singleShot(0, this, &TScreenCentredBox::Centre);
+}
+
+void TScreenCentredBox::Centre() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->geometry();
+    const QSize outer = frameGeometry().size();
+    move(area.x() + (area.width() - outer.width()) / 2,
+         area.y() + (area.height() - outer.height()) / 2);
 }
 
 TModalResult TQtDialogs::MessageDlg(const std::string& Text, TMsgDlgType Type, unsigned Buttons) {

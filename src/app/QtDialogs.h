@@ -1,7 +1,24 @@
 // TQtDialogs: the dialog service on Qt's message boxes and file dialogs. main() installs it.
 #pragma once
 
+#include <QMessageBox>
+
 #include "common/Dialogs.h"
+
+// A plain message box centred on the screen by its own final size, frame included (a box
+// without a parent is otherwise placed by its size before its text was laid out).
+class TScreenCentredBox : public QMessageBox {
+    Q_OBJECT
+
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+
+private:
+    void Centre();
+};
 
 class TQtDialogs : public TDialogService {
 public:

@@ -60,7 +60,11 @@ TCompressDlg::TCompressDlg(QWidget* Owner, std::vector<const TCompressor*> Compr
     auto* quality = new QHBoxLayout;
     quality->addWidget(QualityBar);
     quality->addWidget(QualityLabel);
-    form->addRow("Compression &Quality:", quality);
+    // A label with a buddy shows its access letter; without one it would show the "&".
+    auto* qualityCaption = new QLabel("Compression &Quality:", this);
+    qualityCaption->setObjectName("QualityCaption");
+    qualityCaption->setBuddy(QualityBar);
+    form->addRow(qualityCaption, quality);
     auto* rates = new QGridLayout;
     rates->addWidget(KeyFrameChk, 0, 0);
     rates->addWidget(KeyFrameEdit, 0, 1);

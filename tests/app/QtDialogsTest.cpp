@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -85,6 +87,29 @@ TEST(QtDialogsTest, ShowMessageShowsARealBoxWithOneOkButton) {
         box->button(QMessageBox::Ok)->click();
     });
     dialogs.ShowMessage("<b>not rich</b>", "flickwright");
+}
+
+// The About box is a plain message: centred on the screen by its own final size, whatever its
+// text makes of that size. (Placed by its size before layout, the box stood 10 px left of and
+// 40 px above the centre of a 1024 x 768 X screen; the offscreen platform does not show that.)
+TEST(QtDialogsTest, ShowMessageIsCentredOnTheScreen) {
+    TQtDialogs dialogs;
+    for (const char* text : {"Flickwright", "Flickwright\n\nBuilds an AVI video from a list of "
+                                            "bitmap files, and a good deal more besides."}) {
+        QRect placed;
+        WhenModal([&](QWidget* w) {
+            // Once the event that places it by its frame has come too.
+            QTimer::singleShot(20, w, [&placed, w] {
+                placed = w->frameGeometry();
+                qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+            });
+        });
+        dialogs.ShowMessage(text, "flickwright");
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        ASSERT_FALSE(placed.isEmpty());
+        EXPECT_LE(std::abs(placed.center().x() - screen.center().x()), 1) << text;
+        EXPECT_LE(std::abs(placed.center().y() - screen.center().y()), 1) << text;
+    }
 }
 
 struct DlgCase {

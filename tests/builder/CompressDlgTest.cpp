@@ -3,9 +3,11 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPointer>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -62,6 +64,22 @@ std::unique_ptr<QTimer> WhenShown(std::function<void(TCompressDlg&)> act) {
 
 void Press(TCompressDlg& dlg, QDialogButtonBox::StandardButton which) {
     dlg.Buttons->button(which)->click();
+}
+
+// The quality's caption shows its access letter, not an ampersand, and Alt+Q reaches the bar.
+TEST(CompressDlg, QualityCaptionHasItsAccessLetter) {
+    TCompressDlg dlg(nullptr, ListFor(64, 48), Presets());
+    auto* caption = dlg.findChild<QLabel*>("QualityCaption");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), "Compression &Quality:");
+    EXPECT_EQ(caption->buddy(), dlg.QualityBar);
+    dlg.CompressorBox->setCurrentIndex(IndexOf(dlg, MJPG));
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QTest::keyClick(&dlg, Qt::Key_Q, Qt::AltModifier);
+    EXPECT_TRUE(dlg.QualityBar->hasFocus());
 }
 
 TEST(CompressDlg, OpensOnThePresetsWithTheControlsMsVideo1Has) {
