@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QRect>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -258,6 +259,9 @@ protected:
 private:
     void MakeThumbnails();
     std::function<TSurface(const std::string&, int, int)> thumbnailReader_;
+    QTimer statusRefresh_; // draws the status line again once an edit's steps are done
+    std::string kindOf_;   // the file kind_ was found for
+    QString kind_;         // its kind, as the status line shows it
     void CreateComponents();
     void CreateViewParts();
     void ConnectViewEvents();

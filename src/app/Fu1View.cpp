@@ -12,12 +12,15 @@
 #include "app/Fu1.h"
 #include "app/MenuItem.h"
 #include "app/Settings.h"
+#include "common/Exceptions.h"
 #include "controls/Aspedit.h"
 #include "controls/Mrpanel.h"
 #include "display/DibFormat.h"
 #include "display/FrameBox.h"
 #include "display/ListBox.h"
+#include "display/RegularFile.h"
 #include "framelist/PlaySchedule.h"
+#include "image/ImageReader.h"
 
 namespace {
 
@@ -34,13 +37,22 @@ TSurface ReadViewThumbnail(const std::string& FileName, int Width, int Height) {
 // How long the reason for a skipped frame stays in the status line.
 constexpr int SkipMessageMilliseconds = 5000;
 
-// What kind of frame the preview holds, from its info header.
-QString FrameKind(const TPreviewImage& Image) {
-    if (!Image.Held() || Image.InfoSize() < BitmapInfoHeaderSize) {
+// What kind of frame the preview holds: the kind of file, found from its content, and for a
+// bitmap its depth ("24-bit BMP", "PNG"); empty when the file cannot be looked at.
+QString FrameKind(const std::string& FileName, const TPreviewImage& Image) {
+    std::string kind;
+    try {
+        const std::vector<std::uint8_t> head = ReadRegularFile(FileName, 4096);
+        kind = ProbeImageKind(head.data(), head.size());
+    } catch (const Exception&) {
         return {};
     }
+    const QString name = QString::fromStdString(kind).toUpper();
+    if (kind != "bmp" || !Image.Held() || Image.InfoSize() < BitmapInfoHeaderSize) {
+        return name;
+    }
     const TBitmapInfoHeader info = ReadInfoHeader(Image.PreviewInfo.get());
-    return QStringLiteral("%1-bit bitmap").arg(info.biBitCount);
+    return QStringLiteral("%1-bit %2").arg(info.biBitCount).arg(name);
 }
 
 } // namespace
@@ -83,9 +95,14 @@ void TAVIListWnd::ConnectViewEvents() {
         return ShowFolderInNames ? QString() : QString::fromUtf8(Listbox1->Item(Index));
     };
 
+    // An edit may come in steps (a name, then its duration): the line is drawn again once
+    // they are all done, as well as at once.
+    statusRefresh_.setSingleShot(true);
+    connect(&statusRefresh_, &QTimer::timeout, this, &TAVIListWnd::UpdateStatusLine);
     const auto edited = [this] {
         FramePlay->Stop();
         UpdateStatusLine();
+        statusRefresh_.start(0);
     };
     QAbstractItemModel* model = Listbox1->model();
     connect(model, &QAbstractItemModel::rowsInserted, this, edited);
@@ -168,11 +185,18 @@ void TAVIListWnd::UpdateStatusLine() {
     const int index = Listbox1->ItemIndex();
     if (index >= 0 && index < count && PreviewImage.Held() &&
         Listbox1->Item(index) == LastPreviewName) {
-        text += QStringLiteral("; frame %1: %2 x %3, %4")
+        // Looked at once per frame shown, not at every change of the list.
+        if (kindOf_ != LastPreviewName) {
+            kindOf_ = LastPreviewName;
+            kind_ = FrameKind(LastPreviewName, PreviewImage);
+        }
+        text += QStringLiteral("; frame %1: %2 x %3")
                     .arg(index + 1)
                     .arg(PreviewImage.PreviewWidth)
-                    .arg(std::abs(int{PreviewImage.PreviewHeight}))
-                    .arg(FrameKind(PreviewImage));
+                    .arg(std::abs(int{PreviewImage.PreviewHeight}));
+        if (!kind_.isEmpty()) {
+            text += QStringLiteral(", ") + kind_;
+        }
     }
     StatusLine->setText(text);
 }

@@ -193,13 +193,21 @@ TEST_F(ViewTest, StatusLineCountsFramesTimeAndTheSelectedFrame) {
     Add(Write("c.bmp", Bmp24(Pattern(30, 20, Bright))), 2);
     EXPECT_EQ(line->text(), "3 frames, 0:00.8 at 8 fps");
     Click(0);
-    EXPECT_EQ(line->text(), "3 frames, 0:00.8 at 8 fps; frame 1: 100 x 50, 24-bit bitmap");
+    EXPECT_EQ(line->text(), "3 frames, 0:00.8 at 8 fps; frame 1: 100 x 50, 24-bit BMP");
     wnd.FlipSpin->SetValue(9); // 9 + 3 + 2 = 14 periods: 1.75 s
-    EXPECT_EQ(line->text(), "3 frames, 0:01.8 at 8 fps; frame 1: 100 x 50, 24-bit bitmap");
+    EXPECT_EQ(line->text(), "3 frames, 0:01.8 at 8 fps; frame 1: 100 x 50, 24-bit BMP");
     wnd.FPSSpin->SetValue(2);
-    EXPECT_EQ(line->text(), "3 frames, 0:07.0 at 2 fps; frame 1: 100 x 50, 24-bit bitmap");
+    EXPECT_EQ(line->text(), "3 frames, 0:07.0 at 2 fps; frame 1: 100 x 50, 24-bit BMP");
     wnd.Listbox1->Delete(2);
-    EXPECT_EQ(line->text(), "2 frames, 0:06.0 at 2 fps; frame 1: 100 x 50, 24-bit bitmap");
+    EXPECT_EQ(line->text(), "2 frames, 0:06.0 at 2 fps; frame 1: 100 x 50, 24-bit BMP");
+}
+
+TEST_F(ViewTest, StatusLineCatchesUpWithAnEditMadeInSteps) {
+    // The name first, its duration after, as a command may add them.
+    wnd.Listbox1->Add("x.bmp");
+    wnd.FlipDurations.Add(3);
+    Settle();
+    EXPECT_EQ(wnd.StatusLine->text(), "1 frame, 0:00.4 at 8 fps");
 }
 
 class ThumbnailTest : public ViewTest {
