@@ -101,8 +101,16 @@ void TBuildWnd::closeEvent(QCloseEvent* Event) {
 }
 
 void TBuildWnd::ShowProgress(const std::string& Text, int, int) {
-    DLabel->setText(QString::fromLocal8Bit(Text.c_str()));
+    const QString text = QString::fromLocal8Bit(Text.c_str());
+    DLabel->setText(note_.isEmpty() ? text : text + '\n' + note_);
     QCoreApplication::processEvents();
+}
+
+void TBuildWnd::ShowNote(const std::string& Text) {
+    note_ = QString::fromLocal8Bit(Text.c_str());
+    DLabel->setWordWrap(true);
+    DLabel->setToolTip(note_); // the whole note where the label cuts it short
+    DLabel->setText(note_);
 }
 
 void TBuildWnd::ShowMessage(const std::string& Text) {

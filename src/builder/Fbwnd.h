@@ -35,6 +35,8 @@ public:
     // The host of the build.
     void ShowProgress(const std::string& Text, int Frame, int Count) override;
     void ShowMessage(const std::string& Text) override;
+    // A note stays under the progress text for the rest of the build.
+    void ShowNote(const std::string& Text) override;
     int32_t FlipDuration(int Index) override;
     // The compression-options dialog of BuildAVICompressed belongs to this window.
     void* DialogOwner() override { return static_cast<QWidget*>(this); }
@@ -46,6 +48,7 @@ protected:
 
 private:
     bool libraryStarted_ = false;
+    QString note_;
 };
 
 // The progress window of the running build.

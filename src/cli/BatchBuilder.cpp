@@ -47,6 +47,15 @@ void TBatchBuilder::ShowMessage(const std::string& Text) {
     std::fflush(err_);
 }
 
+void TBatchBuilder::ShowNote(const std::string& Text) {
+    if (quiet_) {
+        return;
+    }
+    EndProgress();
+    std::fprintf(err_, "%s\n", Text.c_str());
+    std::fflush(err_);
+}
+
 int32_t TBatchBuilder::FlipDuration(int Index) {
     return static_cast<size_t>(Index) < durations_.size() ? durations_[static_cast<size_t>(Index)]
                                                           : duration_;

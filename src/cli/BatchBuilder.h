@@ -16,6 +16,8 @@ public:
 
     void ShowProgress(const std::string& Text, int Frame, int Count) override;
     void ShowMessage(const std::string& Text) override;
+    // A note goes to stderr unless quiet, and is not counted as a message.
+    void ShowNote(const std::string& Text) override;
     int32_t FlipDuration(int Index) override;
 
     // Ends a progress bar that is on screen, so that the next text starts on a line of its own.

@@ -63,7 +63,7 @@ int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIs
         std::fprintf(out, "%s %s\n", Program, FW_VERSION);
         return 0;
     case TCliParse::ListCompressors:
-        std::fputs(CompressorList().c_str(), out);
+        std::fputs(CompressorList(CliMovieFormat(parse.Options)).c_str(), out);
         return 0;
     case TCliParse::Error:
         return Usage(err, parse.Text);
@@ -105,15 +105,16 @@ int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIs
     build.OutputFile = output;
     build.FileNames = frames;
     build.FPS = work.FrameRate;
+    build.Format = o.Format;
+    build.MovieOptions.Loop = o.Loop;
+    build.MovieOptions.ConstantRate = o.ConstantRate;
     TBatchBuilder::StopSignal = 0;
     const auto previous = std::signal(SIGINT, OnInterrupt);
     AVIFileInit();
     const bool compressed = !o.Compressor.empty();
     const TSaveOptionsDialog dialog =
         compressed ? SetSaveOptionsDialog(CommandLineCompression(o)) : TSaveOptionsDialog{};
-    if (compressed) {
-        QuietCodecNotes();
-    }
+    QuietCodecNotes(); // every kind but an uncompressed AVI goes through an encoder
     bool failed = false;
     try {
         if (compressed) {

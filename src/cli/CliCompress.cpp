@@ -1,6 +1,7 @@
 #include "cli/CliCompress.h"
 
 #include "compress/Compressors.h"
+#include "compress/MovieFormats.h"
 
 extern "C" {
 #include <libavcodec/codec.h>
@@ -31,9 +32,10 @@ TSaveOptionsDialog CommandLineCompression(const TCliOptions& Options) {
     };
 }
 
-std::string CompressorList() {
+std::string CompressorList(const TMovieFormat& format) {
     std::string text;
-    for (const TCompressor& c : Compressors()) {
+    for (const TCompressor* k : MovieCompressors(format)) {
+        const TCompressor& c = *k;
         text += c.Code() + "  " + c.Name;
         if (c.Encoder != nullptr) {
             std::string takes;

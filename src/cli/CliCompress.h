@@ -6,6 +6,7 @@
 
 #include "compress/SaveOptions.h"
 #include "cli/CliOptions.h"
+#include "compress/MovieFormats.h"
 
 // A dialog that confirms at once: the block as the build presets it, with the compressor of
 // the options and the quality, key-frame interval and data rate given on the command line.
@@ -15,5 +16,6 @@ TSaveOptionsDialog CommandLineCompression(const TCliOptions& Options);
 // show.
 void QuietCodecNotes();
 
-// One line per compressor: its code, its name, its encoder and the settings it takes.
-std::string CompressorList();
+// One line per compressor the kind takes, its default first: its code, its name, its encoder
+// and the settings it takes.
+std::string CompressorList(const TMovieFormat& format);

@@ -5,6 +5,7 @@
 
 #include "compress/CompressOptions.h"
 #include "compress/Compressors.h"
+#include "compress/MovieFormats.h"
 #include "framelist/FileList.h"
 
 namespace {
@@ -49,6 +50,12 @@ bool ParseCompression(const QCommandLineParser& parser, const QCommandLineOption
             result.Text = "No such compressor: " + code + " (see --list-compressors)";
             return false;
         }
+        const TMovieFormat& kind = CliMovieFormat(o);
+        if (!MovieTakes(kind, *c)) {
+            result.Text = c->Name + " cannot be stored in " + kind.Description +
+                          " (see --list-compressors)";
+            return false;
+        }
         o.Compressor = c->Code();
     }
     struct TValue {
@@ -81,6 +88,19 @@ bool ParseCompression(const QCommandLineParser& parser, const QCommandLineOption
 }
 
 } // namespace
+
+const TMovieFormat& CliMovieFormat(const TCliOptions& options) {
+    const TMovieFormat* named = options.Format.empty() ? nullptr : FindMovieFormat(options.Format);
+    return named ? *named : MovieFormatForPath(options.Output);
+}
+
+std::string MovieFormatNames() {
+    std::string names;
+    for (const TMovieFormat& f : MovieFormats()) {
+        names += (names.empty() ? "" : ", ") + f.Name;
+    }
+    return names;
+}
 
 TCliParse ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
@@ -118,13 +138,21 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
         "save-concat", "Write an ffmpeg concat script of the frames to PATH instead of building.",
         "PATH");
     const QCommandLineOption build("build", "With --save-project or --save-concat: build too.");
-    const QCommandLineOption listCompressors("list-compressors",
-                                             "List the compressors and their codes.");
+    const QCommandLineOption listCompressors(
+        "list-compressors", "List the compressors the output's kind takes, and their codes.");
+    const QCommandLineOption format(
+        {"f", "format"}, "Write a movie of kind NAME whatever the output's extension: " +
+                             QString::fromStdString(MovieFormatNames()) + ".",
+        "NAME");
+    const QCommandLineOption loop("loop", "Play an animation N times (default 0: forever).", "N");
+    const QCommandLineOption constantRate(
+        "constant-rate", "Store every frame period, a frame held longer as copies of it.");
     const QCommandLineOption quiet({"q", "quiet"}, "Show no progress.");
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     const QCommandLineOption version("version", "Show the version.");
-    parser.addOptions({output, fps, duration, durations, compressor, quality, keyFrames, dataRate,
-                       saveProject, saveConcat, build, listCompressors, quiet, help, version});
+    parser.addOptions({output, format, fps, duration, durations, compressor, quality, keyFrames,
+                       dataRate, loop, constantRate, saveProject, saveConcat, build,
+                       listCompressors, quiet, help, version});
     parser.addPositionalArgument(
         "FILE", "A bitmap, a file list (.lst, .txt), a project (.flickwright) or a concat script.",
         "FILE...");
@@ -143,16 +171,30 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
         result.Action = TCliParse::Version;
         return result;
     }
+    TCliOptions& o = result.Options;
+    o.Output = parser.isSet(output) ? Local(parser.value(output)) : DefaultOutputFile();
+    if (parser.isSet(format)) {
+        o.Format = parser.value(format).toStdString();
+        if (FindMovieFormat(o.Format) == nullptr) {
+            result.Text = "No such movie format: " + o.Format + " (one of " + MovieFormatNames() +
+                          ")";
+            return result;
+        }
+    }
     if (parser.isSet(listCompressors)) {
         result.Action = TCliParse::ListCompressors;
         return result;
     }
-    TCliOptions& o = result.Options;
-    o.Output = parser.isSet(output) ? Local(parser.value(output)) : DefaultOutputFile();
     if (o.Output.empty()) {
         result.Text = "The output path is empty.";
         return result;
     }
+    if (parser.isSet(loop) && !ParseInt(parser.value(loop), 0, 65535, o.Loop)) {
+        result.Text = "The loop count must be a whole number from 0 to 65535: " +
+                      parser.value(loop).toStdString();
+        return result;
+    }
+    o.ConstantRate = parser.isSet(constantRate);
     if (parser.isSet(fps) && !ParseInt(parser.value(fps), 1, 10000, o.FPS)) {
         result.Text = "The frame rate must be a whole number from 1 to 10000: " +
                       parser.value(fps).toStdString();

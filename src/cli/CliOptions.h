@@ -15,6 +15,9 @@ struct TCliOptions {
     int32_t Duration = 1;           // every frame's flip duration (1..1000000)
     std::vector<int32_t> Durations; // by position; positions past its end take Duration
     bool Quiet = false;             // no progress
+    std::string Format;             // the movie kind by name; empty: by the output's extension
+    int32_t Loop = 0;               // plays of an animation, 0 forever
+    bool ConstantRate = false;      // every period stored, holds as copies
     // With a compressor (its code or name, see --list-compressors) the build is compressed,
     // starting from the window's presets; the values below replace the presets when given.
     std::string Compressor;
@@ -37,6 +40,12 @@ struct TCliParse {
     std::string Text; // the help text, or what was wrong with the command line
 };
 
+
+struct TMovieFormat;
+// The kind of movie the options ask for: --format, else the output's extension.
+const TMovieFormat& CliMovieFormat(const TCliOptions& options);
+// The names --format takes, "avi, mp4, ...".
+std::string MovieFormatNames();
 
 // Parses the arguments (the first is the program's name).
 TCliParse ParseCommandLine(const QStringList& arguments);

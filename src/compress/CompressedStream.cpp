@@ -40,7 +40,7 @@ HRESULT TCompressedStream::Make(PAVISTREAM source, const AVICOMPRESSOPTIONS& opt
         return AVIERR_UNSUPPORTED;
     }
     const TCompressor* compressor = FindCompressor(options.fccHandler);
-    if (compressor == nullptr) {
+    if (compressor == nullptr || !compressor->Avi) {
         return AVIERR_NOCOMPRESSOR;
     }
     AVISTREAMINFO info;

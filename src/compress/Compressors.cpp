@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "compress/VideoEncoder.h"
 
@@ -22,6 +23,9 @@ struct TCandidate {
     TKeyFrameControl keyFrames;
     bool dataRate;
     bool lossless;
+    bool avi = true;
+    int crfWorst = 51;
+    const char* options = "";
 };
 
 // The pixel formats are those the formats' usual decoders expect in an AVI: 4:2:0 for the
@@ -61,6 +65,60 @@ const std::vector<TCandidate>& Candidates() {
         {"FFV1", "FFV1", {"ffv1"}, AV_PIX_FMT_BGR0, Q::None, K::GopSize, false, true},
         {"ULRG", "UT Video", {"utvideo"}, AV_PIX_FMT_GBRP, Q::None, K::None, false, true},
         {"MPNG", "PNG", {"png"}, AV_PIX_FMT_RGB24, Q::None, K::None, false, true},
+        // For the other containers only.
+        {"HEVC",
+         "H.265 (HEVC)",
+         {"libx265"},
+         AV_PIX_FMT_YUV420P,
+         Q::Crf,
+         K::GopSize,
+         true,
+         false,
+         false,
+         51,
+         "x265-params=log-level=error"},
+        {"AV01",
+         "AV1",
+         {"libaom-av1", "libsvtav1"},
+         AV_PIX_FMT_YUV420P,
+         Q::Crf,
+         K::GopSize,
+         true,
+         false,
+         false,
+         63,
+         "cpu-used=8:row-mt=1:usage=realtime:preset=10"},
+        {"VP90",
+         "VP9",
+         {"libvpx-vp9"},
+         AV_PIX_FMT_YUV420P,
+         Q::Crf,
+         K::GopSize,
+         true,
+         false,
+         false,
+         63,
+         "deadline=realtime:cpu-used=8:row-mt=1"},
+        {"VP80",
+         "VP8",
+         {"libvpx"},
+         AV_PIX_FMT_YUV420P,
+         Q::Crf,
+         K::GopSize,
+         true,
+         false,
+         false,
+         63,
+         "deadline=realtime:cpu-used=8"},
+        {"apcn",
+         "ProRes 422",
+         {"prores_ks"},
+         AV_PIX_FMT_YUV422P10LE,
+         Q::QScale,
+         K::None,
+         false,
+         false,
+         false},
     };
     return list;
 }
@@ -103,7 +161,7 @@ std::vector<TCompressor> MakeRegistry() {
         for (const char* encoderName : c.encoders) {
             const AVCodec* codec = avcodec_find_encoder_by_name(encoderName);
             // Only what an AVI reader can tell by its code, and only in the format we feed.
-            if (codec == nullptr || av_codec_get_id(riff, handler) != codec->id ||
+            if (codec == nullptr || (c.avi && av_codec_get_id(riff, handler) != codec->id) ||
                 !SupportsFormat(codec, c.format)) {
                 continue;
             }
@@ -116,6 +174,9 @@ std::vector<TCompressor> MakeRegistry() {
             k.KeyFrames = c.keyFrames;
             k.DataRate = c.dataRate;
             k.Lossless = c.lossless;
+            k.Avi = c.avi;
+            k.CrfWorst = c.crfWorst;
+            k.Options = c.options;
             list.push_back(k);
             break;
         }
@@ -185,4 +246,24 @@ bool CanCompress(const TCompressor& compressor, int width, int height) {
     trial.Close();
     av_log_set_level(level);
     return ok;
+}
+
+TFrameSize PaddedSize(const TCompressor& compressor, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return {};
+    }
+    // Some encoders (SVT-AV1) also want at least 64 pixels a side.
+    for (const int least : {1, 64}) {
+        for (const int multiple : {1, 2, 4, 8, 16}) {
+            const int64_t w =
+                (std::max(int64_t{width}, int64_t{least}) + multiple - 1) / multiple * multiple;
+            const int64_t h =
+                (std::max(int64_t{height}, int64_t{least}) + multiple - 1) / multiple * multiple;
+            if (w <= INT16_MAX && h <= INT16_MAX &&
+                CanCompress(compressor, static_cast<int>(w), static_cast<int>(h))) {
+                return {static_cast<int>(w), static_cast<int>(h)};
+            }
+        }
+    }
+    return {};
 }

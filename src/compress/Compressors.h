@@ -1,6 +1,7 @@
-// The compressors the program offers: each is a libavcodec encoder that libavformat's RIFF table
-// can store in an AVI under the compressor's four-character code, with the pixel format it is
-// fed and the controls that the compression options map onto.
+// The compressors the program offers: each is a libavcodec encoder with the pixel format it is
+// fed and the controls that the compression options map onto. Those marked Avi are stored in
+// an AVI under the compressor's four-character code (libavformat's RIFF table knows it); the
+// others go into the containers that take them (MovieFormats.h), the code naming them alone.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@ struct AVCodec;
 enum class TQualityControl {
     None,   // the encoder has no quality setting
     QScale, // a fixed quantiser from 31 (quality 0) down to 2 (quality 10000)
-    Crf,    // a constant rate factor from 51 (quality 0) down to 0 (quality 10000)
+    Crf,    // a constant rate factor from CrfWorst (quality 0) down to 0 (quality 10000)
 };
 
 // How "a key frame every N frames" reaches the encoder.
@@ -38,6 +39,9 @@ struct TCompressor {
     TKeyFrameControl KeyFrames = TKeyFrameControl::None;
     bool DataRate = false; // the encoder has a bit-rate control
     bool Lossless = false; // decoded frames equal the frames given, pixel for pixel
+    bool Avi = true;       // an AVI can hold its output
+    int CrfWorst = 51;     // the encoder's worst constant rate factor
+    std::string Options;   // the encoder's own options, "key=value:key=value"
 
     bool Uncompressed() const { return Encoder == nullptr; }
     std::string Code() const; // the four characters, trailing blanks kept
@@ -56,3 +60,12 @@ const TCompressor* FindCompressor(const std::string& codeOrName);
 
 // Whether the compressor can take frames of that size (its encoder opens for them).
 bool CanCompress(const TCompressor& compressor, int width, int height);
+
+// The smallest size at least width x height that the compressor takes, trying the size itself
+// and then the next multiples of 2, 4, 8 and 16 on each side, then those of at least 64 a side
+// (frames are padded, never scaled); 0 x 0 when none of them does.
+struct TFrameSize {
+    int Width = 0;
+    int Height = 0;
+};
+TFrameSize PaddedSize(const TCompressor& compressor, int width, int height);

@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "compress/Compressors.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 namespace {
 
 std::string Lower(std::string text) {
@@ -11,11 +18,29 @@ std::string Lower(std::string text) {
     return text;
 }
 
+const TCompressor* ByCode(const std::string& code) {
+    const TCompressor* c = FindCompressor(mmioFOURCC(code[0], code[1], code[2], code[3]));
+    return c;
+}
+
 } // namespace
 
 const std::vector<TMovieFormat>& MovieFormats() {
     static const std::vector<TMovieFormat> table = {
-        {"avi", "AVI", {"avi"}, MakeAviMovie},
+        {"avi", "AVI", {"avi"}, MakeAviMovie, "", {}, "", false},
+        {"mp4",
+         "MP4",
+         {"mp4", "m4v"},
+         MakeLavfMovie,
+         "mp4",
+         {"H264", "HEVC", "AV01", "MJPG"},
+         "H264",
+         true},
+        {"mov", "QuickTime", {"mov"}, MakeLavfMovie, "mov",
+         {"H264", "HEVC", "AV01", "MJPG", "apcn"}, "H264", true},
+        {"mkv", "Matroska", {"mkv"}, MakeLavfMovie, "matroska", {"H264", "FFV1", "*"}, "FFV1",
+         false},
+        {"webm", "WebM", {"webm"}, MakeLavfMovie, "webm", {"VP90", "VP80", "AV01"}, "VP90", true},
     };
     return table;
 }
@@ -43,4 +68,45 @@ const TMovieFormat& MovieFormatForPath(const std::string& path) {
         }
     }
     return MovieFormats().front();
+}
+
+bool MovieTakes(const TMovieFormat& format, const TCompressor& compressor) {
+    if (format.Muxer.empty()) {
+        return compressor.Avi; // our AVI writer
+    }
+    if (std::find(format.Codecs.begin(), format.Codecs.end(), compressor.Code()) !=
+        format.Codecs.end()) {
+        return true;
+    }
+    if (format.Codecs.empty() || format.Codecs.back() != "*" || compressor.Encoder == nullptr) {
+        return false;
+    }
+    const AVOutputFormat* muxer = av_guess_format(format.Muxer.c_str(), nullptr, nullptr);
+    return muxer != nullptr &&
+           avformat_query_codec(muxer, compressor.Encoder->id, FF_COMPLIANCE_NORMAL) == 1;
+}
+
+std::vector<const TCompressor*> MovieCompressors(const TMovieFormat& format) {
+    std::vector<const TCompressor*> list;
+    if (format.Muxer.empty()) {
+        for (const TCompressor& c : Compressors()) {
+            if (c.Avi) {
+                list.push_back(&c);
+            }
+        }
+        return list;
+    }
+    for (const std::string& code : format.Codecs) {
+        if (code != "*") {
+            if (const TCompressor* c = ByCode(code)) {
+                list.push_back(c);
+            }
+        }
+    }
+    for (const TCompressor& c : Compressors()) {
+        if (std::find(list.begin(), list.end(), &c) == list.end() && MovieTakes(format, c)) {
+            list.push_back(&c);
+        }
+    }
+    return list;
 }

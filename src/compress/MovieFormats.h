@@ -21,6 +21,14 @@ struct TMovieFormat {
     std::string Description;             // for lists of kinds
     std::vector<std::string> Extensions; // lower case, no dot; the first is the usual one
     TMakeMovie Make = nullptr;
+    std::string Muxer; // libavformat's name for the container, where it writes it
+    // The codes of the compressors a compressed build offers, the default first; "*" at the
+    // end adds every other compressor the container takes.
+    std::vector<std::string> Codecs;
+    // The compressor of a build without compression when the container cannot hold frames as
+    // they are (empty: it can), and whether it runs in its lossless mode.
+    std::string RawCode;
+    bool RawLossless = false;
 };
 
 // Every kind, AVI first.
@@ -31,6 +39,14 @@ const TMovieFormat* FindMovieFormat(const std::string& name);
 // was before there were other kinds.
 const TMovieFormat& MovieFormatForPath(const std::string& path);
 
+struct TCompressor;
+// The compressors a compressed build into the kind offers, its default first.
+std::vector<const TCompressor*> MovieCompressors(const TMovieFormat& format);
+// Whether the kind takes the compressor.
+bool MovieTakes(const TMovieFormat& format, const TCompressor& compressor);
+
 // The writers behind the table.
 std::unique_ptr<TMovieWriter> MakeAviMovie(TMessageSink& messages, const TMovieFormat& format,
                                            bool compressed, const TMovieOptions& options);
+std::unique_ptr<TMovieWriter> MakeLavfMovie(TMessageSink& messages, const TMovieFormat& format,
+                                            bool compressed, const TMovieOptions& options);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "compress/MovieFormats.h"
+
 namespace {
 
 TSaveOptionsDialog& Installed() {
@@ -36,11 +38,40 @@ bool MakeSaveOptionsRequest(void* owner, unsigned flags, PAVISTREAM stream,
 std::vector<const TCompressor*> AcceptingCompressors(int width, int height) {
     std::vector<const TCompressor*> list;
     for (const TCompressor& c : Compressors()) {
-        if (CanCompress(c, width, height)) {
+        if (c.Avi && CanCompress(c, width, height)) {
             list.push_back(&c);
         }
     }
     return list;
+}
+
+std::vector<const TCompressor*> AcceptingCompressors(const TSaveOptionsRequest& request) {
+    const TMovieFormat* format =
+        request.Container.empty() ? nullptr : FindMovieFormat(request.Container);
+    if (format == nullptr || format->Muxer.empty()) {
+        return AcceptingCompressors(request.Width, request.Height);
+    }
+    std::vector<const TCompressor*> list;
+    for (const TCompressor* c : MovieCompressors(*format)) {
+        if (PaddedSize(*c, request.Width, request.Height).Width > 0) {
+            list.push_back(c);
+        }
+    }
+    return list;
+}
+
+bool ShowSaveOptions(const TSaveOptionsRequest& request, AVICOMPRESSOPTIONS& options) {
+    if (!Installed()) {
+        return false;
+    }
+    // The dialog works on a copy, so that a cancel leaves the block as it was.
+    AVICOMPRESSOPTIONS answer = options;
+    const TSaveOptionsDialog dialog = Installed(); // it may replace itself while shown
+    if (!dialog(request, answer)) {
+        return false;
+    }
+    options = answer;
+    return true;
 }
 
 int AVISaveOptions(void* hwnd, unsigned uiFlags, int nStreams, PAVISTREAM* ppavi,
@@ -54,13 +85,9 @@ int AVISaveOptions(void* hwnd, unsigned uiFlags, int nStreams, PAVISTREAM* ppavi
         if (options == nullptr || !MakeSaveOptionsRequest(hwnd, uiFlags, ppavi[i], request)) {
             return 0;
         }
-        // The dialog works on a copy, so that a cancel leaves the block as it was.
-        AVICOMPRESSOPTIONS answer = *options;
-        const TSaveOptionsDialog dialog = Installed(); // it may replace itself while shown
-        if (!dialog(request, answer)) {
+        if (!ShowSaveOptions(request, *options)) {
             return 0;
         }
-        *options = answer;
     }
     return 1;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "compress/AviCompress.h"
@@ -15,15 +16,24 @@ struct TSaveOptionsRequest {
     unsigned Flags = 0;    // AVISaveOptions' uiFlags
     int Width = 0;         // of the stream's frames
     int Height = 0;
+    std::string Container; // the movie kind's name (MovieFormats.h); empty: AVI
 };
 
-// The compressors that can take width x height frames, "DIB " first: what a dialog lists. Each
+// The compressors an AVI can hold that take width x height frames, "DIB " first: what a dialog lists. Each
 // encoder is opened once to find out, so a dialog that lists nothing need not ask.
 std::vector<const TCompressor*> AcceptingCompressors(int width, int height);
 
 // Asks for one stream's options. On confirm writes them into options and returns true; on
 // cancel returns false (what it wrote is then thrown away).
 using TSaveOptionsDialog = std::function<bool(const TSaveOptionsRequest&, AVICOMPRESSOPTIONS&)>;
+
+// What a dialog lists for the request: the compressors of its container that take its frames
+// (padded where the container pads them); for AVI, AcceptingCompressors.
+std::vector<const TCompressor*> AcceptingCompressors(const TSaveOptionsRequest& request);
+
+// Shows the installed dialog for one request. On confirm writes the answer into options and
+// returns true; false on cancel or when no dialog is installed, options keeping their values.
+bool ShowSaveOptions(const TSaveOptionsRequest& request, AVICOMPRESSOPTIONS& options);
 
 // Installs the dialog AVISaveOptions shows and returns the one before. An empty one removes it.
 TSaveOptionsDialog SetSaveOptionsDialog(TSaveOptionsDialog dialog);

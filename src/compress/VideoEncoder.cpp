@@ -1,6 +1,7 @@
 #include "compress/VideoEncoder.h"
 
 #include <algorithm>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,6 +13,15 @@ namespace {
 // Quality 0..10000 onto an encoder scale that runs from worst to best.
 double Scale(int quality, double worst, double best) {
     return worst + (best - worst) * std::clamp(quality, 0, 10000) / 10000.0;
+}
+
+bool Supports(const AVCodec* codec, AVPixelFormat format) {
+    for (const AVPixelFormat* p = codec->pix_fmts; p != nullptr && *p != AV_PIX_FMT_NONE; ++p) {
+        if (*p == format) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -30,6 +40,10 @@ int TVideoEncoder::Open(const TCompressor& compressor, int width, int height, AV
     ctx->width = width;
     ctx->height = height;
     ctx->pix_fmt = compressor.PixelFormat;
+    if (settings.Lossless && compressor.PixelFormat == AV_PIX_FMT_YUV420P &&
+        Supports(compressor.Encoder, AV_PIX_FMT_YUV444P)) {
+        ctx->pix_fmt = AV_PIX_FMT_YUV444P;
+    }
     ctx->time_base = timeBase;
     ctx->framerate = av_inv_q(timeBase);
     ctx->codec_tag = compressor.Handler;
@@ -47,7 +61,29 @@ int TVideoEncoder::Open(const TCompressor& compressor, int width, int height, AV
         ctx->flags |= AV_CODEC_FLAG_QSCALE;
         ctx->global_quality = lambda;
     } else if (settings.Quality >= 0 && compressor.Quality == TQualityControl::Crf) {
-        av_opt_set_double(ctx->priv_data, "crf", Scale(settings.Quality, 51, 0), 0);
+        av_opt_set_double(ctx->priv_data, "crf", Scale(settings.Quality, compressor.CrfWorst, 0),
+                          0);
+    }
+    // Options that are not the encoder's are passed over: one list serves both AV1 encoders.
+    if (!compressor.Options.empty()) {
+        AVDictionary* options = nullptr;
+        av_dict_parse_string(&options, compressor.Options.c_str(), "=", ":", 0);
+        const AVDictionaryEntry* e = nullptr;
+        while ((e = av_dict_get(options, "", e, AV_DICT_IGNORE_SUFFIX)) != nullptr) {
+            av_opt_set(ctx->priv_data, e->key, e->value, 0);
+        }
+        av_dict_free(&options);
+    }
+    if (settings.Lossless) {
+        // x264 is lossless at a quantiser of 0; VP9, x265 and WebP have a switch.
+        av_opt_set_int(ctx->priv_data, "qp", 0, 0);
+        av_opt_set_int(ctx->priv_data, "lossless", 1, 0);
+        if (std::string(compressor.Encoder->name) == "libx265") {
+            av_opt_set(ctx->priv_data, "x265-params", "log-level=error:lossless=1", 0);
+        }
+    }
+    if (settings.GlobalHeader) {
+        ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
 
     const int n = settings.KeyFrameEvery;
@@ -76,6 +112,7 @@ int TVideoEncoder::Open(const TCompressor& compressor, int width, int height, AV
         thread_ = std::make_unique<TEncoderThread>(ctx_);
     }
     compressor_ = &compressor;
+    pixelFormat_ = ctx->pix_fmt;
     width_ = width;
     height_ = height;
     frameQuality_ = lambda;
@@ -86,6 +123,7 @@ void TVideoEncoder::Close() {
     thread_.reset(); // before the context it uses
     avcodec_free_context(&ctx_);
     compressor_ = nullptr;
+    pixelFormat_ = AV_PIX_FMT_NONE;
     width_ = height_ = 0;
     frameQuality_ = 0;
 }
@@ -112,6 +150,10 @@ std::vector<uint8_t> TVideoEncoder::OutputFormat() const {
     WriteBitmapInfoHeader(h, block.data());
     std::copy(ctx_->extradata, ctx_->extradata + extra, block.begin() + BitmapInfoHeaderBytes);
     return block;
+}
+
+int TVideoEncoder::ParametersTo(AVCodecParameters* parameters) const {
+    return ctx_ == nullptr ? AVERROR(EINVAL) : avcodec_parameters_from_context(parameters, ctx_);
 }
 
 int TVideoEncoder::Send(AVFrame* frame) {

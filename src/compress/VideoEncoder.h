@@ -15,6 +15,7 @@ extern "C" {
 }
 
 struct AVCodecContext;
+struct AVCodecParameters;
 struct AVFrame;
 struct AVPacket;
 
@@ -22,6 +23,9 @@ struct TCompressSettings {
     int Quality = -1;      // 0..10000; -1: the encoder's default
     int KeyFrameEvery = 0; // a key frame at least every so many frames; 0: the encoder's default
     int64_t BitRate = 0;   // bits per second for encoders with a rate control; 0: none
+    bool Lossless = false; // the encoder's lossless mode, whatever the quality says; YUV
+                           // encoders then take full-resolution chroma (4:4:4)
+    bool GlobalHeader = false; // the container wants the codec's headers once, not in frames
 };
 
 class TVideoEncoder {
@@ -43,13 +47,13 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     // The format frames must have when sent.
-    AVPixelFormat PixelFormat() const {
-        return compressor_ ? compressor_->PixelFormat : AV_PIX_FMT_NONE;
-    }
+    AVPixelFormat PixelFormat() const { return pixelFormat_; }
 
     // The stream format of the output: a BITMAPINFOHEADER (the compressor's code, its bit
     // count, the image size) followed by the encoder's extra data. Empty while closed.
     std::vector<uint8_t> OutputFormat() const;
+    // The stream's parameters for a container (libavformat's codecpar); a libavcodec error.
+    int ParametersTo(AVCodecParameters* parameters) const;
 
     // libavcodec's send/receive pair; a null frame starts draining, and while draining Receive
     // waits for packets still being encoded. The encoder keeps its own reference to frames it
@@ -61,6 +65,7 @@ private:
     AVCodecContext* ctx_ = nullptr;
     std::unique_ptr<TEncoderThread> thread_; // when the encoder runs on a thread of ours
     const TCompressor* compressor_ = nullptr;
+    AVPixelFormat pixelFormat_ = AV_PIX_FMT_NONE;
     int width_ = 0;
     int height_ = 0;
     int frameQuality_ = 0; // lambda put on every frame for a fixed quantiser, 0 otherwise

@@ -11,6 +11,9 @@ add_library(fw_compress STATIC
     ${CMAKE_CURRENT_LIST_DIR}/SaveOptions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CompressOptions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MovieFormats.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/AviMovie.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/AviMovie.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FramePicture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MovieCodec.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LavfMovie.cpp)
 target_link_libraries(fw_compress PUBLIC fw_avi fw_display fw_common PkgConfig::FFMPEG)
 set_target_properties(fw_compress PROPERTIES AUTOMOC OFF)

@@ -28,6 +28,7 @@ public:
 
     void ShowProgress(const std::string& Text, int Frame, int Count) override;
     void ShowMessage(const std::string& Text) override;
+    void ShowNote(const std::string& Text) override { notes.push_back(Text); }
     int32_t FlipDuration(int Index) override;
     void* DialogOwner() override { return this; }
 
@@ -38,6 +39,7 @@ public:
     void Cancel();
 
     std::vector<std::string> messages;
+    std::vector<std::string> notes;
     std::vector<std::string> events; // "progress i", "message text", "dialog", in order
     std::vector<int32_t> durations;
     std::vector<TSaveOptionsRequest> requests;       // what each dialog was shown

@@ -138,6 +138,9 @@ INSTANTIATE_TEST_SUITE_P(Registry, EveryCompressor, ::testing::ValuesIn(RoundTri
 
 TEST_F(CompressedBuild, EveryRegisteredCompressorHasARoundTrip) {
     for (const TCompressor& c : Compressors()) {
+        if (!c.Avi) {
+            continue; // decoded in the containers that take it (MovieKindsTest)
+        }
         bool covered = false;
         for (const TRoundTrip& t : RoundTrips) {
             covered = covered || mmioStringToFOURCC(t.code, 0) == c.Handler;

@@ -149,7 +149,7 @@ protected:
 
 TEST_F(CliCompressedRun, ListsTheCompressors) {
     EXPECT_EQ(Run({"--list-compressors"}), 0);
-    EXPECT_EQ(stdoutText, CompressorList());
+    EXPECT_EQ(stdoutText, CompressorList(MovieFormats().front()));
     EXPECT_NE(stdoutText.find("DIB   Full Frames (Uncompressed)\n"), std::string::npos);
     EXPECT_NE(stdoutText.find("MSVC  Microsoft Video 1 (msvideo1; key frames)\n"),
               std::string::npos);

@@ -134,7 +134,7 @@ TEST(AcceptingCompressors, AreThoseThatTakeTheFrameSize) {
     // And everything that does take it.
     size_t takers = 0;
     for (const TCompressor& c : Compressors()) {
-        takers += CanCompress(c, 66, 50) ? 1 : 0;
+        takers += c.Avi && CanCompress(c, 66, 50) ? 1 : 0;
     }
     EXPECT_EQ(list.size(), takers);
 }

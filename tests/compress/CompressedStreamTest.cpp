@@ -98,7 +98,7 @@ TEST(Registry, EveryCodeIsOneAnAviReaderMapsToItsEncoder) {
         for (size_t j = 0; j < i; ++j) {
             EXPECT_NE(Compressors()[j].Handler, c.Handler) << "two compressors share a code";
         }
-        if (!c.Uncompressed()) {
+        if (!c.Uncompressed() && c.Avi) {
             EXPECT_EQ(av_codec_get_id(riff, c.Handler), c.Encoder->id) << c.Code();
         }
     }
@@ -580,7 +580,7 @@ TEST_P(DataRateControl, ALowerDataRateGivesFewerBytes) {
 std::vector<const TCompressor*> Having(bool (*has)(const TCompressor&)) {
     std::vector<const TCompressor*> list;
     for (const TCompressor& c : Compressors()) {
-        if (!c.Uncompressed() && has(c)) {
+        if (!c.Uncompressed() && c.Avi && has(c)) { // the others are tested in their containers
             list.push_back(&c);
         }
     }

@@ -124,7 +124,7 @@ double Psnr(const TPicture& a, const TPicture& b) {
     return 10 * std::log10(255.0 * 255.0 * a.bgr.size() / sum);
 }
 
-TDecodedMovie DecodeMovie(const std::string& path) {
+TDecodedMovie DecodeMovie(const std::string& path, const char* container) {
     TDecodedMovie out;
     std::string messages;
     logged = &messages;
@@ -135,7 +135,8 @@ TDecodedMovie DecodeMovie(const std::string& path) {
     AVPacket* pkt = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     std::vector<std::pair<int64_t, bool>> sent; // pts and key flag of packets not yet decoded
-    int r = avformat_open_input(&fmt, path.c_str(), av_find_input_format("avi"), nullptr);
+    int r = avformat_open_input(&fmt, path.c_str(),
+                                container ? av_find_input_format(container) : nullptr, nullptr);
     if (r < 0) {
         out.error = "open: " + ErrorText(r);
     } else if ((r = avformat_find_stream_info(fmt, nullptr)) < 0 || fmt->nb_streams < 1) {

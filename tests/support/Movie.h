@@ -41,6 +41,7 @@ struct TDecodedMovie {
 // cleanly (DecodeMovie), so that no file a test compresses goes unchecked.
 void ExpectEveryMovieDecodes(const std::string& folder);
 
-// Decodes the first video stream of the file. Any decoder error, or a message the decoder logs
-// at error level, lands in error.
-TDecodedMovie DecodeMovie(const std::string& path);
+// Decodes the first video stream of the file, read as an AVI or, with a null container, as
+// whatever libavformat finds it to be. Any decoder error, or a message the decoder logs at
+// error level, lands in error.
+TDecodedMovie DecodeMovie(const std::string& path, const char* container = "avi");

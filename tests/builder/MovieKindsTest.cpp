@@ -1,0 +1,302 @@
+// Builds into every container kind other than AVI, read back by libavformat (and libavcodec for
+// the pictures): each frame one packet at its position, lasting its own hold, the last frame's
+// included; a constant rate as copies; a failed build keeps the file that was there.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "builder/BuildHost.h"
+#include "compress/Compressors.h"
+#include "compress/MovieFormats.h"
+#include "support/Fixtures.h"
+#include "support/Movie.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Packet times as libavformat reads them, in seconds.
+struct TTimed {
+    double start = 0;
+    double duration = 0; // 0 where the container stores none
+};
+
+struct TTimes {
+    std::string error;
+    std::vector<TTimed> packets;
+    double total = 0; // the container's duration
+};
+
+TTimes ReadTimes(const std::string& path) {
+    TTimes t;
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) {
+        t.error = "cannot open";
+        return t;
+    }
+    if (avformat_find_stream_info(fmt, nullptr) < 0 || fmt->nb_streams != 1) {
+        t.error = "no single stream";
+    }
+    AVPacket* pkt = av_packet_alloc();
+    const AVRational tb = fmt->streams[0]->time_base;
+    while (t.error.empty() && av_read_frame(fmt, pkt) >= 0) {
+        t.packets.push_back({pkt->pts * av_q2d(tb), pkt->duration * av_q2d(tb)});
+        av_packet_unref(pkt);
+    }
+    t.total = fmt->duration > 0 ? fmt->duration / double(AV_TIME_BASE) : 0;
+    av_packet_free(&pkt);
+    avformat_close_input(&fmt);
+    return t;
+}
+
+struct TKindCase {
+    const char* extension;
+    const char* codec;      // libavcodec's name of what the default build stores
+    bool storesDurations;   // each packet carries its duration (Matroska has the next start)
+};
+
+class MovieKinds : public ::testing::Test {
+protected:
+    void SetUp() override {
+        av_log_set_level(AV_LOG_ERROR); // the encoders' statistics
+        build.FPS = 8;
+    }
+    std::vector<TPicture> AddFrames(int count, int width = 64, int height = 48) {
+        std::vector<TPicture> pictures;
+        for (int i = 0; i < count; ++i) {
+            pictures.push_back(MakePicture(width, height, i));
+            const std::string path =
+                dir.File("f" + std::to_string(build.FileNames.size()) + ".bmp");
+            WriteBytes(path, BmpOf(pictures.back()));
+            build.FileNames.push_back(path);
+        }
+        return pictures;
+    }
+    TTempDir dir;
+    TCompressHost build;
+};
+
+class EveryKind : public MovieKinds, public ::testing::WithParamInterface<TKindCase> {
+protected:
+    // Holds 125, 375 and 250 ms: starts 0, 0.125 and 0.5 s, 0.75 s in all.
+    void ExpectHolds(const TTimes& t) {
+        ASSERT_EQ(t.error, "");
+        ASSERT_EQ(t.packets.size(), 3u);
+        const double starts[] = {0, 0.125, 0.5};
+        const double holds[] = {0.125, 0.375, 0.25};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(t.packets[i].start, starts[i], 1e-6) << "frame " << i;
+            if (GetParam().storesDurations) {
+                EXPECT_NEAR(t.packets[i].duration, holds[i], 1e-6) << "frame " << i;
+            }
+        }
+        EXPECT_NEAR(t.total, 0.75, 1e-6);
+    }
+};
+
+TEST_P(EveryKind, CompressedDurationsOneThreeTwoAtEightFramesASecondAreHeldExactly) {
+    const std::vector<TPicture> pictures = AddFrames(3);
+    build.OutputFile = dir.File(std::string("out.") + GetParam().extension);
+    build.durations = {1, 3, 2};
+    const TMovieFormat& kind = MovieFormatForPath(build.OutputFile);
+    build.Confirm(MovieCompressors(kind).front()->Handler, 6500, 0);
+    build.BuildAVICompressed();
+    EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+    ExpectHolds(ReadTimes(build.OutputFile));
+
+    const TDecodedMovie movie = DecodeMovie(build.OutputFile, nullptr);
+    ASSERT_EQ(movie.error, "");
+    EXPECT_EQ(movie.codec, GetParam().codec);
+    ASSERT_EQ(movie.frames.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_GE(Psnr(movie.frames[i].picture, pictures[i]), 30) << "frame " << i;
+    }
+}
+
+TEST_P(EveryKind, WithoutCompressionTheContainersLosslessChoiceStoresTheFramesAndSaysSo) {
+    const std::vector<TPicture> pictures = AddFrames(3);
+    build.OutputFile = dir.File(std::string("out.") + GetParam().extension);
+    build.durations = {1, 3, 2};
+    build.BuildAVI();
+    EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+    ASSERT_EQ(build.notes.size(), 1u);
+    EXPECT_NE(build.notes[0].find("cannot hold frames without compression"), std::string::npos);
+    ExpectHolds(ReadTimes(build.OutputFile));
+    const TDecodedMovie movie = DecodeMovie(build.OutputFile, nullptr);
+    ASSERT_EQ(movie.error, "");
+    ASSERT_EQ(movie.frames.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        // Exact for RGB codecs; YUV ones keep what the conversion keeps.
+        EXPECT_GE(Psnr(movie.frames[i].picture, pictures[i]), 40) << "frame " << i;
+    }
+}
+
+TEST_P(EveryKind, AConstantRateStoresEveryPeriodAsItsOwnFrame) {
+    AddFrames(3);
+    build.OutputFile = dir.File(std::string("out.") + GetParam().extension);
+    build.durations = {1, 3, 2};
+    build.MovieOptions.ConstantRate = true;
+    build.BuildAVI();
+    EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+    const TTimes t = ReadTimes(build.OutputFile);
+    ASSERT_EQ(t.error, "");
+    ASSERT_EQ(t.packets.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_NEAR(t.packets[i].start, 0.125 * i, 1e-6);
+        if (GetParam().storesDurations) {
+            EXPECT_NEAR(t.packets[i].duration, 0.125, 1e-6);
+        }
+    }
+    EXPECT_NEAR(t.total, 0.75, 1e-6);
+    EXPECT_EQ(DecodeMovie(build.OutputFile, nullptr).error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, EveryKind,
+                         ::testing::Values(TKindCase{"mp4", "h264", true},
+                                           TKindCase{"mov", "h264", true},
+                                           TKindCase{"mkv", "h264", false},
+                                           TKindCase{"webm", "vp9", false}),
+                         [](const auto& info) { return std::string(info.param.extension); });
+
+// Each compressor in a container that takes it: the pictures back above a PSNR floor (dB) at
+// quality 6500, a few dB under what they give now on these pictures.
+struct TCodecCase {
+    const char* code;
+    const char* extension;
+    double psnrFloor;
+};
+
+const TCodecCase CodecCases[] = {
+    {"H264", "mp4", 30}, {"HEVC", "mp4", 30}, {"AV01", "mp4", 30}, {"MJPG", "mp4", 27},
+    {"apcn", "mov", 33}, {"VP90", "webm", 30}, {"VP80", "webm", 26}, {"AV01", "webm", 30},
+    {"FFV1", "mkv", 99}, {"FMP4", "mkv", 25},
+};
+
+class EveryCodec : public MovieKinds, public ::testing::WithParamInterface<TCodecCase> {};
+
+TEST_P(EveryCodec, DecodesToThePicturesAtTheirTimes) {
+    const TCodecCase& t = GetParam();
+    const TCompressor* c = FindCompressor(mmioFOURCC(t.code[0], t.code[1], t.code[2], t.code[3]));
+    if (c == nullptr) {
+        GTEST_SKIP() << t.code << ": its encoder is not in this libavcodec";
+    }
+    const std::vector<TPicture> pictures = AddFrames(4);
+    build.OutputFile = dir.File(std::string("out.") + t.extension);
+    build.durations = {2, 1, 3};
+    build.Confirm(c->Handler, 6500, 0);
+    build.BuildAVICompressed();
+    EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+    const TTimes times = ReadTimes(build.OutputFile);
+    ASSERT_EQ(times.packets.size(), 4u);
+    EXPECT_NEAR(times.total, 7 / 8.0, 1e-6);
+    const TDecodedMovie movie = DecodeMovie(build.OutputFile, nullptr);
+    ASSERT_EQ(movie.error, "");
+    ASSERT_EQ(movie.frames.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_GE(Psnr(movie.frames[i].picture, pictures[i]), t.psnrFloor) << "frame " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, EveryCodec, ::testing::ValuesIn(CodecCases),
+                         [](const auto& info) {
+                             return std::string(info.param.code) + "_" + info.param.extension;
+                         });
+
+TEST(EveryCodecCase, CoversEveryCompressorAviCannotHold) {
+    for (const TCompressor& c : Compressors()) {
+        bool covered = c.Avi;
+        for (const TCodecCase& t : CodecCases) {
+            covered = covered || c.Code() == t.code;
+        }
+        EXPECT_TRUE(covered) << c.Code() << " is offered but never decoded";
+    }
+}
+
+// A hold of a million periods costs no more than a hold of one: one packet per frame.
+class LongHolds : public MovieKinds, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LongHolds, CostOnePacketPerFrame) {
+    AddFrames(3);
+    uintmax_t sizes[2] = {};
+    for (int run = 0; run < 2; ++run) {
+        build.OutputFile = dir.File("out" + std::to_string(run) + "." + GetParam());
+        build.durations = run == 0 ? std::vector<int32_t>{1, 1, 1}
+                                   : std::vector<int32_t>{1000000, 1000000, 1000000};
+        build.BuildAVI();
+        EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+        const TTimes t = ReadTimes(build.OutputFile);
+        ASSERT_EQ(t.error, "");
+        ASSERT_EQ(t.packets.size(), 3u);
+        EXPECT_NEAR(t.total, (run == 0 ? 3 : 3000000) / 8.0, 1e-3);
+        sizes[run] = fs::file_size(build.OutputFile);
+    }
+    // Longer times take a few more bytes to write down, not more frames.
+    EXPECT_LT(sizes[1], sizes[0] + 256) << sizes[0] << " and " << sizes[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, LongHolds, ::testing::Values("mp4", "mkv"));
+
+TEST_F(MovieKinds, AFullDiskDuringAnMp4BuildKeepsTheEarlierFileAndNamesTheOutput) {
+    AddFrames(12, 320, 240);
+    build.OutputFile = dir.File("out.mp4");
+    const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    WriteBytes(build.OutputFile, earlier);
+    // Files of this process may not grow past 4 KiB while the build runs: a full disk.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    build.BuildAVI();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_DFL);
+
+    ASSERT_FALSE(build.messages.empty());
+    EXPECT_EQ(build.messages.back(), "Unable to Write Image File " + build.OutputFile);
+    EXPECT_EQ(ReadBytes(build.OutputFile), earlier);
+    // Nothing is left beside it.
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        files += entry.path().extension() != ".bmp" ? 1 : 0;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(MovieKinds, AnOddSizeIsPaddedWithBlackForAFourTwoZeroCodecAndSaidOnce) {
+    const std::vector<TPicture> pictures = AddFrames(2, 63, 47);
+    build.OutputFile = dir.File("out.mp4");
+    build.BuildAVI(); // lossless, so that the black comes back as black
+    EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+    ASSERT_EQ(build.notes.size(), 2u);
+    EXPECT_EQ(build.notes[1], "Frames of 63 x 47 are padded with black to 64 x 48 for H.264.");
+    const TDecodedMovie movie = DecodeMovie(build.OutputFile, nullptr);
+    ASSERT_EQ(movie.error, "");
+    ASSERT_EQ(movie.frames.size(), 2u);
+    EXPECT_EQ(movie.width, 64);
+    EXPECT_EQ(movie.height, 48);
+    // The picture at the top left, black to its right and below.
+    const TPicture& p = movie.frames[0].picture;
+    TPicture crop{63, 47, {}};
+    for (int y = 0; y < 47; ++y) {
+        crop.bgr.insert(crop.bgr.end(), p.bgr.begin() + y * 64 * 3,
+                        p.bgr.begin() + y * 64 * 3 + 63 * 3);
+    }
+    EXPECT_GE(Psnr(crop, pictures[0]), 40);
+    for (const int at : {47 * 64 + 63, 47 * 64, 63}) {
+        const uint8_t* pixel = &p.bgr[static_cast<size_t>(at) * 3];
+        EXPECT_LE(pixel[0] + pixel[1] + pixel[2], 3) << "pixel " << at;
+    }
+}
+
+} // namespace
