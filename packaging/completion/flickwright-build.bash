@@ -14,14 +14,18 @@ _flickwright_build() {
             cut -d ' ' -f 1)" -- "$cur")
         return
         ;;
-    -r | --fps | -d | --duration | --durations | --quality | --keyframes | --data-rate)
+    -f | --format)
+        mapfile -t COMPREPLY < <(compgen -W "avi mp4 mov mkv webm gif apng webp" -- "$cur")
+        return
+        ;;
+    -r | --fps | -d | --duration | --durations | --quality | --keyframes | --data-rate | --loop)
         return
         ;;
     esac
     if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "-o --output -r --fps -d --duration --durations
-            -c --compressor --quality --keyframes --data-rate --save-project --save-concat
-            --build --list-compressors -q --quiet
+        mapfile -t COMPREPLY < <(compgen -W "-o --output -f --format -r --fps -d --duration
+            --durations -c --compressor --quality --keyframes --data-rate --loop --constant-rate
+            --save-project --save-concat --build --list-compressors -q --quiet
             -h --help --version" -- "$cur")
         return
     fi
