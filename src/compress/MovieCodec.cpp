@@ -60,7 +60,9 @@ const TCompressor* TMovieCodec::Open(int width, int height, TMessageSink& messag
         settings.Lossless = format_.RawLossless;
         if (compressor != nullptr) {
             messages.ShowNote(format_.Description + " cannot hold frames without compression: " +
-                              compressor->Name + (compressor->Lossless ? "" : ", lossless,") +
+                              compressor->Name +
+                              (format_.RawLossless && !compressor->Lossless ? ", lossless,"
+                                                                            : "") +
                               " stores them.");
         }
     }

@@ -24,6 +24,7 @@ public:
     const TCompressor* Open(int width, int height, TMessageSink& messages);
 
     TVideoEncoder& Encoder() { return encoder_; }
+    const TVideoEncoder& Encoder() const { return encoder_; }
     // The options block as it stands (the presets until the dialog answers).
     const AVICOMPRESSOPTIONS& Options() const { return options_; }
 

@@ -41,6 +41,7 @@ const std::vector<TMovieFormat>& MovieFormats() {
         {"mkv", "Matroska", {"mkv"}, MakeLavfMovie, "matroska", {"H264", "FFV1", "*"}, "FFV1",
          false},
         {"webm", "WebM", {"webm"}, MakeLavfMovie, "webm", {"VP90", "VP80", "AV01"}, "VP90", true},
+        {"gif", "GIF", {"gif"}, MakeGifMovie, "gif", {"GIFF", "GIFM"}, "GIFF", false},
     };
     return table;
 }
@@ -78,7 +79,9 @@ bool MovieTakes(const TMovieFormat& format, const TCompressor& compressor) {
         format.Codecs.end()) {
         return true;
     }
-    if (format.Codecs.empty() || format.Codecs.back() != "*" || compressor.Encoder == nullptr) {
+    // Palette compressors need the GIF writer's palettes.
+    if (format.Codecs.empty() || format.Codecs.back() != "*" || compressor.Encoder == nullptr ||
+        compressor.PixelFormat == AV_PIX_FMT_PAL8) {
         return false;
     }
     const AVOutputFormat* muxer = av_guess_format(format.Muxer.c_str(), nullptr, nullptr);

@@ -48,5 +48,7 @@ bool MovieTakes(const TMovieFormat& format, const TCompressor& compressor);
 // The writers behind the table.
 std::unique_ptr<TMovieWriter> MakeAviMovie(TMessageSink& messages, const TMovieFormat& format,
                                            bool compressed, const TMovieOptions& options);
+std::unique_ptr<TMovieWriter> MakeGifMovie(TMessageSink& messages, const TMovieFormat& format,
+                                           bool compressed, const TMovieOptions& options);
 std::unique_ptr<TMovieWriter> MakeLavfMovie(TMessageSink& messages, const TMovieFormat& format,
                                             bool compressed, const TMovieOptions& options);

@@ -14,6 +14,8 @@ add_library(fw_compress STATIC
     ${CMAKE_CURRENT_LIST_DIR}/AviMovie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FramePicture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MovieCodec.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/LavfMovie.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/LavfMovie.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FilterGraph.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GifMovie.cpp)
 target_link_libraries(fw_compress PUBLIC fw_avi fw_display fw_common PkgConfig::FFMPEG)
 set_target_properties(fw_compress PROPERTIES AUTOMOC OFF)

@@ -63,6 +63,8 @@ struct TKindCase {
     const char* extension;
     const char* codec;      // libavcodec's name of what the default build stores
     bool storesDurations;   // each packet carries its duration (Matroska has the next start)
+    double tolerance = 1e-6; // seconds: GIF counts in hundredths
+    double rawPsnr = 40;     // without compression: YUV loses a little, 256 colours more
 };
 
 class MovieKinds : public ::testing::Test {
@@ -95,9 +97,10 @@ protected:
         const double starts[] = {0, 0.125, 0.5};
         const double holds[] = {0.125, 0.375, 0.25};
         for (size_t i = 0; i < 3; ++i) {
-            EXPECT_NEAR(t.packets[i].start, starts[i], 1e-6) << "frame " << i;
+            EXPECT_NEAR(t.packets[i].start, starts[i], GetParam().tolerance) << "frame " << i;
             if (GetParam().storesDurations) {
-                EXPECT_NEAR(t.packets[i].duration, holds[i], 1e-6) << "frame " << i;
+                EXPECT_NEAR(t.packets[i].duration, holds[i], GetParam().tolerance)
+                    << "frame " << i;
             }
         }
         EXPECT_NEAR(t.total, 0.75, 1e-6);
@@ -137,7 +140,8 @@ TEST_P(EveryKind, WithoutCompressionTheContainersLosslessChoiceStoresTheFramesAn
     ASSERT_EQ(movie.frames.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         // Exact for RGB codecs; YUV ones keep what the conversion keeps.
-        EXPECT_GE(Psnr(movie.frames[i].picture, pictures[i]), 40) << "frame " << i;
+        EXPECT_GE(Psnr(movie.frames[i].picture, pictures[i]), GetParam().rawPsnr)
+            << "frame " << i;
     }
 }
 
@@ -152,9 +156,9 @@ TEST_P(EveryKind, AConstantRateStoresEveryPeriodAsItsOwnFrame) {
     ASSERT_EQ(t.error, "");
     ASSERT_EQ(t.packets.size(), 6u);
     for (size_t i = 0; i < 6; ++i) {
-        EXPECT_NEAR(t.packets[i].start, 0.125 * i, 1e-6);
+        EXPECT_NEAR(t.packets[i].start, 0.125 * i, GetParam().tolerance);
         if (GetParam().storesDurations) {
-            EXPECT_NEAR(t.packets[i].duration, 0.125, 1e-6);
+            EXPECT_NEAR(t.packets[i].duration, 0.125, GetParam().tolerance);
         }
     }
     EXPECT_NEAR(t.total, 0.75, 1e-6);
@@ -165,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Containers, EveryKind,
                          ::testing::Values(TKindCase{"mp4", "h264", true},
                                            TKindCase{"mov", "h264", true},
                                            TKindCase{"mkv", "h264", false},
-                                           TKindCase{"webm", "vp9", false}),
+                                           TKindCase{"webm", "vp9", false},
+                                           TKindCase{"gif", "gif", true, 0.005 + 1e-6, 33}),
                          [](const auto& info) { return std::string(info.param.extension); });
 
 // Each compressor in a container that takes it: the pictures back above a PSNR floor (dB) at
@@ -179,7 +184,7 @@ struct TCodecCase {
 const TCodecCase CodecCases[] = {
     {"H264", "mp4", 30}, {"HEVC", "mp4", 30}, {"AV01", "mp4", 30}, {"MJPG", "mp4", 27},
     {"apcn", "mov", 33}, {"VP90", "webm", 30}, {"VP80", "webm", 26}, {"AV01", "webm", 30},
-    {"FFV1", "mkv", 99}, {"FMP4", "mkv", 25},
+    {"FFV1", "mkv", 99}, {"FMP4", "mkv", 25}, {"GIFF", "gif", 33}, {"GIFM", "gif", 28},
 };
 
 class EveryCodec : public MovieKinds, public ::testing::WithParamInterface<TCodecCase> {};
@@ -198,7 +203,7 @@ TEST_P(EveryCodec, DecodesToThePicturesAtTheirTimes) {
     EXPECT_TRUE(build.messages.empty()) << build.messages.front();
     const TTimes times = ReadTimes(build.OutputFile);
     ASSERT_EQ(times.packets.size(), 4u);
-    EXPECT_NEAR(times.total, 7 / 8.0, 1e-6);
+    EXPECT_NEAR(times.total, 7 / 8.0, std::string(t.extension) == "gif" ? 0.005 + 1e-6 : 1e-6);
     const TDecodedMovie movie = DecodeMovie(build.OutputFile, nullptr);
     ASSERT_EQ(movie.error, "");
     ASSERT_EQ(movie.frames.size(), 4u);
@@ -219,6 +224,51 @@ TEST(EveryCodecCase, CoversEveryCompressorAviCannotHold) {
             covered = covered || c.Code() == t.code;
         }
         EXPECT_TRUE(covered) << c.Code() << " is offered but never decoded";
+    }
+}
+
+// Each GIF frame ends at its exact end rounded to the hundredth: no error adds up.
+TEST_F(MovieKinds, TenFramesAtThirtyASecondIntoGifTakeDelaysThatAddUpToThirtyThreeHundredths) {
+    build.FPS = 30;
+    AddFrames(10);
+    for (const char* code : {"GIFF", "GIFM"}) {
+        build.OutputFile = dir.File(std::string(code) + ".gif");
+        build.Confirm(mmioFOURCC(code[0], code[1], code[2], code[3]), 6500, 0);
+        build.BuildAVICompressed();
+        EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+        const TTimes t = ReadTimes(build.OutputFile);
+        ASSERT_EQ(t.packets.size(), 10u) << code;
+        const int expected[] = {3, 4, 3, 3, 4, 3, 3, 4, 3, 3};
+        int sum = 0;
+        for (size_t i = 0; i < 10; ++i) {
+            const int hundredths = static_cast<int>(std::lround(t.packets[i].duration * 100));
+            EXPECT_EQ(hundredths, expected[i]) << code << " frame " << i;
+            sum += hundredths;
+        }
+        EXPECT_EQ(sum, 33) << code;
+        EXPECT_EQ(DecodeMovie(build.OutputFile, nullptr).error, "") << code;
+    }
+}
+
+// The loop count: 0 plays forever, 1 once (no loop block), N > 1 repeats N - 1 times.
+TEST_F(MovieKinds, AGifLoopsForeverUnlessToldHowOftenToPlay) {
+    AddFrames(2);
+    const std::string block = "NETSCAPE2.0";
+    for (const int loop : {0, 1, 3}) {
+        build.OutputFile = dir.File("loop" + std::to_string(loop) + ".gif");
+        build.MovieOptions.Loop = loop;
+        build.BuildAVI();
+        const std::vector<uint8_t> bytes = ReadBytes(build.OutputFile);
+        const std::string text(bytes.begin(), bytes.end());
+        const size_t at = text.find(block);
+        if (loop == 1) {
+            EXPECT_EQ(at, std::string::npos);
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << loop;
+        const size_t count = at + block.size() + 2;
+        ASSERT_LT(count + 1, bytes.size());
+        EXPECT_EQ(bytes[count] | bytes[count + 1] << 8, loop == 0 ? 0 : loop - 1) << loop;
     }
 }
 
@@ -244,6 +294,7 @@ TEST_P(LongHolds, CostOnePacketPerFrame) {
     EXPECT_LT(sizes[1], sizes[0] + 256) << sizes[0] << " and " << sizes[1];
 }
 
+// (A GIF frame lasts at most 655.35 s: longer holds go on in one-pixel frames.)
 INSTANTIATE_TEST_SUITE_P(Containers, LongHolds, ::testing::Values("mp4", "mkv"));
 
 TEST_F(MovieKinds, AFullDiskDuringAnMp4BuildKeepsTheEarlierFileAndNamesTheOutput) {
