@@ -14,6 +14,7 @@ add_library(fw_compress STATIC
     ${CMAKE_CURRENT_LIST_DIR}/AviMovie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FramePicture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MovieCodec.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EncodedMovie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LavfMovie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FilterGraph.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GifMovie.cpp)

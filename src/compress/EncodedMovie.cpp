@@ -1,0 +1,131 @@
+#include "compress/EncodedMovie.h"
+
+#include <algorithm>
+
+#include "compress/Compressors.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+TEncodedMovie::TEncodedMovie(TMessageSink& messages, const TMovieFormat& format, bool compressed,
+                             const TMovieOptions& options)
+    : TMovieWriter(messages), codec_(format, compressed), options_(options),
+      picture_(av_frame_alloc()) {}
+
+TEncodedMovie::~TEncodedMovie() {
+    av_frame_free(&picture_);
+}
+
+void TEncodedMovie::Open(const std::string& path) {
+    path_ = path;
+    output_ = std::make_unique<TReplacement>(path);
+}
+
+void TEncodedMovie::CreateStream(const TMovieStream& stream) {
+    stream_ = stream;
+    codec_.CreateStream(stream);
+}
+
+void TEncodedMovie::ChooseCompression(void* owner) {
+    codec_.Choose(owner, Messages());
+}
+
+void TEncodedMovie::SetFormat(const uint8_t* format, size_t bytes) {
+    if (picture_ == nullptr || frames_.SetFormat(format, bytes) != TDibStatus::Ok) {
+        ShowMessage("Cannot write " + path_ +
+                    ": the first frame's format is not one that can be encoded");
+        return;
+    }
+    const TCompressor* compressor = codec_.Open(frames_.Width(), frames_.Height(), Messages());
+    if (compressor == nullptr) {
+        return;
+    }
+    std::string reason = "it cannot be created";
+    if (!output_ || !output_->Usable() || !OpenOutput(*compressor, reason)) {
+        ShowMessage("Cannot write " + path_ + ": " + reason);
+        failed_ = true;
+        return;
+    }
+    ready_ = true;
+}
+
+bool TEncodedMovie::Failed(const std::string& fileName) {
+    ShowMessage("Unable to Write Image File " + fileName);
+    return false;
+}
+
+bool TEncodedMovie::WriteFrame(int64_t position, const uint8_t* bits, size_t bytes,
+                               const std::string& fileName) {
+    if (!ready_ || failed_ || position <= lastPosition_ || position < 0) {
+        return Failed(fileName);
+    }
+    if (bytes == 0) {
+        return true; // an empty sample: the image before it stays for longer
+    }
+    if (options_.ConstantRate && !Repeat(position)) {
+        failed_ = true;
+        return Failed(fileName);
+    }
+    const TVideoEncoder& encoder = codec_.Encoder();
+    lastPosition_ = position;
+    if (frames_.Make(bits, bytes, PictureFormat(), encoder.Width(), encoder.Height(),
+                     picture_) != TDibStatus::Ok) {
+        return Failed(fileName); // this frame is missing; the others go on
+    }
+    picture_->pts = position;
+    if (!Take(picture_, position)) {
+        failed_ = true;
+        return Failed(fileName);
+    }
+    if (!options_.ConstantRate) {
+        av_frame_unref(picture_); // a constant rate repeats it
+    }
+    return true;
+}
+
+bool TEncodedMovie::Repeat(int64_t position) {
+    if (picture_->buf[0] == nullptr) {
+        return true;
+    }
+    for (int64_t p = lastPosition_ + 1; p < position; ++p) {
+        AVFrame* copy = av_frame_clone(picture_);
+        lastPosition_ = p;
+        bool ok = copy != nullptr;
+        if (ok) {
+            copy->pts = p;
+            ok = Take(copy, p);
+        }
+        av_frame_free(&copy);
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string TEncodedMovie::Close(int64_t end) {
+    if (closed_) {
+        return {};
+    }
+    closed_ = true;
+    bool ok = ready_ && !failed_;
+    if (ok && options_.ConstantRate && lastPosition_ >= 0) {
+        ok = Repeat(std::max(end, lastPosition_ + 1));
+    }
+    // A hold below one period still shows the last frame once.
+    ok = Finish(std::max(end, lastPosition_ + 1), ok) && ok;
+    av_frame_unref(picture_);
+    if (output_ && ok && output_->Commit()) {
+        return {};
+    }
+    if (output_) {
+        output_->Discard(); // the earlier file of that name stays
+    }
+    return "Unable to Write Image File " + path_;
+}
+
+int64_t TEncodedMovie::TimeIn(int64_t position, int64_t unitsPerSecond) const {
+    const int64_t fps = stream_.FPS;
+    return (position * unitsPerSecond * 2 + fps) / (2 * fps);
+}

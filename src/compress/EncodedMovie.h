@@ -1,0 +1,69 @@
+// What the writers of the kinds that encode frames themselves share (every kind but AVI): the
+// codec chosen for the container, the output written beside the target and put in its place
+// once complete, each frame decoded and padded to the encoder's size, a constant rate given as
+// copies, and the messages. A kind says how it opens its output, takes each picture at its
+// position and completes the file.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "common/Replacement.h"
+#include "compress/FramePicture.h"
+#include "compress/MovieCodec.h"
+
+struct AVFrame;
+
+class TEncodedMovie : public TMovieWriter {
+public:
+    TEncodedMovie(TMessageSink& messages, const TMovieFormat& format, bool compressed,
+                  const TMovieOptions& options);
+    ~TEncodedMovie() override;
+
+    void Open(const std::string& path) override;
+    void CreateStream(const TMovieStream& stream) override;
+    void ChooseCompression(void* owner) override;
+    void SetFormat(const uint8_t* format, size_t bytes) override;
+    bool WriteFrame(int64_t position, const uint8_t* bits, size_t bytes,
+                    const std::string& fileName) override;
+    std::string Close(int64_t end) override;
+    bool ReadsPixels() const override { return true; }
+
+protected:
+    // Opens the kind's output at Output().Path() for the compressor; false with the reason.
+    virtual bool OpenOutput(const TCompressor& compressor, std::string& reason) = 0;
+    // The pixel format the kind takes its pictures in (the encoder's, unless it filters them).
+    virtual AVPixelFormat PictureFormat() const { return codec_.Encoder().PixelFormat(); }
+    // Takes the picture (the kind may keep a reference) that starts at position.
+    virtual bool Take(AVFrame* picture, int64_t position) = 0;
+    // Writes what is still held and completes the file, which ends at position end; then
+    // closes it. Runs once, also after a failure (ok false), to release what the kind holds.
+    virtual bool Finish(int64_t end, bool ok) = 0;
+
+    TReplacement& Output() { return *output_; }
+    TMovieCodec& Codec() { return codec_; }
+    const TMovieCodec& Codec() const { return codec_; }
+    const TMovieOptions& Options() const { return options_; }
+    const TMovieStream& Stream() const { return stream_; }
+    const std::string& Path() const { return path_; }
+    // Hundredths, thousandths ... of a second from the start to position, rounded to nearest.
+    int64_t TimeIn(int64_t position, int64_t unitsPerSecond) const;
+
+    // Set by a kind when it cannot go on; every later frame then fails.
+    bool failed_ = false;
+
+private:
+    bool Failed(const std::string& fileName);
+    bool Repeat(int64_t position);
+
+    TMovieCodec codec_;
+    TMovieOptions options_;
+    TMovieStream stream_;
+    std::string path_;
+    std::unique_ptr<TReplacement> output_;
+    TFramePicture frames_;
+    AVFrame* picture_;
+    int64_t lastPosition_ = -1;
+    bool ready_ = false;
+    bool closed_ = false;
+};
