@@ -131,14 +131,15 @@ void TAVIListWnd::ConnectViewEvents() {
 }
 
 bool TAVIListWnd::eventFilter(QObject* Watched, QEvent* Event) {
-    // Any key or click in this window ends a play. Space in the list is Play Frames itself,
-    // which then stops the play; the key goes no further.
+    // Any key or click in this window ends a play. Space in the list would be Play Frames
+    // itself and start it again: there the key goes no further.
     if (FramePlay != nullptr && FramePlay->Playing() &&
         (Event->type() == QEvent::KeyPress || Event->type() == QEvent::MouseButtonPress)) {
         auto* widget = qobject_cast<QWidget*>(Watched);
         if (widget != nullptr && widget->window() == this) {
             FramePlay->Stop();
-            if (Event->type() == QEvent::KeyPress &&
+            // Elsewhere (an edit box) a blank is typed as usual.
+            if (Event->type() == QEvent::KeyPress && widget == Listbox1 &&
                 static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Space) {
                 return true;
             }

@@ -1,6 +1,7 @@
 // The window's newer Options, through the real window: the fitted preview, names
 // without their folder, the status line, and playing the list without a build.
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
 #include <chrono>
@@ -412,6 +413,14 @@ INSTANTIATE_TEST_SUITE_P(
                                [](TAVIListWnd& w) { QTest::mouseClick(w.DPanel, Qt::LeftButton); }},
                       StopCase{"KeyInTheDurationBox",
                                [](TAVIListWnd& w) { QTest::keyClick(w.FlipSpin, Qt::Key_Up); }},
+                      StopCase{"SpaceInTheList",
+                               [](TAVIListWnd& w) { QTest::keyClick(w.Listbox1, Qt::Key_Space); }},
+                      StopCase{"SpaceInTheFileName",
+                               [](TAVIListWnd& w) {
+                                   w.FileEdit->setText("ab");
+                                   QTest::keyClick(w.FileEdit, Qt::Key_Space);
+                                   EXPECT_EQ(w.FileEdit->text(), "ab ") << "typed as usual";
+                               }},
                       StopCase{"DurationStored", [](TAVIListWnd& w) { w.FlipSpin->SetValue(7); }},
                       StopCase{"EntryDeleted", [](TAVIListWnd& w) { w.Listbox1->Delete(1); }},
                       StopCase{"EntryAdded", [](TAVIListWnd& w) { w.Listbox1->Add("x.bmp"); }},
