@@ -30,6 +30,7 @@ const std::vector<TFuzzTarget>& FuzzTargets() {
     static const std::vector<TFuzzTarget> targets = {
         {"preview", FuzzPreview},       {"dibdecoder", FuzzDibDecoder}, {"tdib", FuzzDib},
         {"intlist", FuzzIntListStream}, {"filelist", FuzzFileList},     {"player", FuzzPlayer},
+        {"image", FuzzImage},           {"project", FuzzProject},
     };
     return targets;
 }

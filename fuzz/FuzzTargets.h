@@ -42,3 +42,7 @@ std::string FuzzDib(const std::uint8_t* data, std::size_t size);
 std::string FuzzFileList(const std::uint8_t* data, std::size_t size);
 // The player opening a movie file and playing it to its end, twice.
 std::string FuzzPlayer(const std::uint8_t* data, std::size_t size);
+// The image reader, any kind of image, with the frame limit.
+std::string FuzzImage(const std::uint8_t* data, std::size_t size);
+// The project reader, and a project it reads written out and read again.
+std::string FuzzProject(const std::uint8_t* data, std::size_t size);

@@ -1,6 +1,7 @@
 // fw_fuzz_seeds <dir>: writes the seed files of the targets whose inputs the BMP corpus does
-// not supply: property streams of integer lists, file lists, and small movies.
-//   <dir>/intlist/  <dir>/filelist/  <dir>/player/
+// not supply: property streams of integer lists, file lists, small movies, images of every
+// kind the image reader knows, and projects as the program saves them.
+//   <dir>/intlist/  <dir>/filelist/  <dir>/player/  <dir>/image/  <dir>/project/
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,8 @@
 #include "SeedMovies.h"
 #include "framelist/Filer.h"
 #include "framelist/IntList.h"
+#include "framelist/Project.h"
+#include "support/ImageFiles.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -80,6 +83,73 @@ int WriteFileListSeeds(const fs::path& dir) {
     return static_cast<int>(seeds.size());
 }
 
+// Small pictures through libavcodec's image encoders, one per kind and layout.
+int WriteImageSeeds(const fs::path& dir) {
+    struct TKind {
+        const char* name;
+        const char* encoder;
+        AVPixelFormat format;
+        const char* muxer;
+        std::vector<std::string> options;
+        bool alpha;
+        int colours;
+    };
+    const TKind kinds[] = {
+        {"rgb.png", "png", AV_PIX_FMT_RGB24, "image2pipe", {}, false, 0},
+        {"rgba.png", "png", AV_PIX_FMT_RGBA, "image2pipe", {}, true, 0},
+        {"palette.png", "png", AV_PIX_FMT_PAL8, "image2pipe", {}, false, 16},
+        {"grey16.png", "png", AV_PIX_FMT_GRAY16BE, "image2pipe", {}, false, 0},
+        {"420.jpg", "mjpeg", AV_PIX_FMT_YUVJ420P, "image2pipe", {}, false, 0},
+        {"444.jpg", "mjpeg", AV_PIX_FMT_YUVJ444P, "image2pipe", {}, false, 0},
+        {"rgba.tif", "tiff", AV_PIX_FMT_RGBA, "image2pipe", {}, true, 0},
+        {"palette.tif", "tiff", AV_PIX_FMT_PAL8, "image2pipe", {}, false, 16},
+        {"lossless.webp", "libwebp", AV_PIX_FMT_BGRA, "image2pipe", {"lossless=1"}, true, 0},
+        {"lossy.webp", "libwebp", AV_PIX_FMT_YUV420P, "image2pipe", {}, false, 0},
+        {"still.gif", "gif", AV_PIX_FMT_PAL8, "gif", {}, false, 8},
+        {"rgba.tga", "targa", AV_PIX_FMT_BGRA, "image2pipe", {}, true, 0},
+        {"palette.tga", "targa", AV_PIX_FMT_PAL8, "image2pipe", {}, false, 8},
+        {"rgb.ppm", "ppm", AV_PIX_FMT_RGB24, "image2pipe", {}, false, 0},
+        {"grey.pgm", "pgm", AV_PIX_FMT_GRAY8, "image2pipe", {}, false, 0},
+        {"rgba.qoi", "qoi", AV_PIX_FMT_RGBA, "image2pipe", {}, true, 0},
+        {"argb.bmp", "bmp", AV_PIX_FMT_BGRA, "image2pipe", {}, true, 0},
+    };
+    int written = 0;
+    for (const TKind& k : kinds) {
+        const std::vector<std::uint8_t> bytes = EncodeImage(
+            k.encoder, k.format, MakeRgba(13, 7, 3, k.alpha, k.colours), k.muxer, k.options);
+        if (!bytes.empty() && Save(dir / k.name, std::string(bytes.begin(), bytes.end()))) {
+            ++written;
+        }
+    }
+    return written;
+}
+
+// Projects as the program saves them: empty, compressed, with options, frames below the
+// project's folder and beside it.
+int WriteProjectSeeds(const fs::path& dir) {
+    const std::string file = "/frames/walk.flickwright";
+    TProject plain;
+    plain.Frames = {{"/frames/a.bmp", 1}, {"/frames/b.png", 3}, {"/elsewhere/c.jpg", 1000000}};
+    TProject compressed = plain;
+    compressed.FrameRate = 10000;
+    compressed.OutputFile = "/frames/out/walk.mp4";
+    compressed.Compression = {"MJPG", 8000, 10, 4194303};
+    compressed.Options = {{"AutoPlay AVI After Build", true}, {"Draw File Names", false}};
+    TProject named = plain;
+    named.Compression = {"libx264", -1, -1, -1};
+    named.Frames.push_back({"/frames/sub dir/\u00e9t\u00e9.bmp", 2});
+    const std::vector<std::pair<const char*, TProject>> seeds = {
+        {"empty.flickwright", TProject{}},
+        {"plain.flickwright", plain},
+        {"compressed.flickwright", compressed},
+        {"named.flickwright", named},
+    };
+    for (const auto& [name, project] : seeds) {
+        Save(dir / name, ProjectText(project, file));
+    }
+    return static_cast<int>(seeds.size());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -89,13 +159,16 @@ int main(int argc, char** argv) {
     }
     av_log_set_level(AV_LOG_ERROR);
     const fs::path root = argv[1];
-    for (const char* target : {"intlist", "filelist", "player"}) {
+    for (const char* target : {"intlist", "filelist", "player", "image", "project"}) {
         fs::create_directories(root / target);
     }
     const int lists = WriteIntListSeeds(root / "intlist");
     const int texts = WriteFileListSeeds(root / "filelist");
     const int movies = WriteSeedMovies(root / "player");
-    std::printf("seeds: %d integer-list streams, %d file lists, %d movies in %s\n", lists, texts,
-                movies, root.c_str());
-    return movies > 0 ? 0 : 1;
+    const int images = WriteImageSeeds(root / "image");
+    const int projects = WriteProjectSeeds(root / "project");
+    std::printf("seeds: %d integer-list streams, %d file lists, %d movies, %d images, %d projects "
+                "in %s\n",
+                lists, texts, movies, images, projects, root.c_str());
+    return movies > 0 && images > 0 ? 0 : 1;
 }

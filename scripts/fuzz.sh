@@ -6,7 +6,7 @@
 #     -j  worker processes in all, and build jobs (default: the number of cores)
 #     -b  build folder (default build-fuzz)
 #     -o  output folder (default fuzz-out); runs at the same time need folders of their own
-#   targets: preview dibdecoder tdib intlist filelist player (default: all)
+#   targets: preview dibdecoder tdib intlist filelist player image project (default: all)
 # Everything it keeps is under the output folder (git-ignored): corpus/<target>/ grows from run
 # to run, seeds/ is made anew, logs/<target>.log, and artifacts/<target>/ holds each crashing,
 # leaking, slow or memory-hungry input. A finding does not stop the run; the summary lists them.
@@ -17,7 +17,7 @@ seconds=600
 workers=$(nproc)
 build=build-fuzz
 out=fuzz-out
-all=(preview dibdecoder tdib intlist filelist player)
+all=(preview dibdecoder tdib intlist filelist player image project)
 while getopts "t:j:b:o:h" opt; do
     case $opt in
     t) seconds=$OPTARG ;;
@@ -51,6 +51,9 @@ seeds_of() {
     case $1 in
     preview | dibdecoder | tdib)
         for g in g q b x; do [ -d "$suite/$g" ] && echo "$suite/$g"; done ;;
+    image)
+        echo "$out/seeds/image"
+        for g in g q b x; do [ -d "$suite/$g" ] && echo "$suite/$g"; done ;;
     *) echo "$out/seeds/$1" ;;
     esac
 }
@@ -60,6 +63,8 @@ options_of() {
     intlist) echo "-max_len=40000 -dict=fuzz/dict/intlist.dict" ;;
     filelist) echo "-max_len=16384 -dict=fuzz/dict/filelist.dict" ;;
     player) echo "-max_len=16384 -dict=fuzz/dict/player.dict" ;;
+    image) echo "-max_len=65536 -dict=fuzz/dict/image.dict" ;;
+    project) echo "-max_len=65536 -dict=fuzz/dict/project.dict" ;;
     esac
 }
 

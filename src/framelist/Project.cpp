@@ -213,6 +213,8 @@ TProject ParseProject(const std::string& Text, const std::string& ProjectFile) {
     } catch (const json::parse_error& e) {
         r.Fail("it is not complete, valid JSON (the error is at byte " + std::to_string(e.byte) +
                ")");
+    } catch (const json::out_of_range&) {
+        r.Fail("it holds a number too large to be read"); // such as 1e400
     }
     if (!doc.is_object()) {
         r.Fail("it is " + TReading::Kind(doc) + ", not a project");
