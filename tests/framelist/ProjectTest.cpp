@@ -151,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "the file of frame 1 must be a text"},
         HostileCase{"FramesNotAList", R"({"version": 1, "frames": {}})", "\"frames\" must be a list"},
         HostileCase{"RateZero", R"({"version": 1, "frameRate": 0, "frames": []})", "frame rate"},
+        HostileCase{"NumberOverflow", R"({"version": 1, "frameRate": 1e400, "frames": []})",
+                    "a number too large to be read"},
         HostileCase{"UnknownEntry", R"({"version": 1, "frames": [], "fps": 8})", "unknown entry \"fps\""},
         HostileCase{"OptionNotBool", R"({"version": 1, "frames": [], "options": {"ShowHints": 1}})",
                     "\"ShowHints\" must be true or false"},
