@@ -8,6 +8,7 @@
 #include "cli/CliCompress.h"
 #include "cli/CliOptions.h"
 #include "cli/CliWork.h"
+#include "cli/OutputCheck.h"
 #include "compress/Compressors.h"
 #include "framelist/ConcatScript.h"
 #include "common/Exceptions.h"
@@ -20,6 +21,16 @@ constexpr const char* Program = "flickwright-build";
 void OnInterrupt(int) {
     TBatchBuilder::StopSignal = 1;
     std::signal(SIGINT, SIG_DFL);
+}
+
+// What an exception says on the command line: a file that cannot be read is named with the
+// system's reason, as command-line tools do; anything else says the program's own message.
+std::string Report(const Exception& e) {
+    const auto* open = dynamic_cast<const EFOpenError*>(&e);
+    if (open != nullptr && !open->Reason().empty()) {
+        return std::string(Program) + ": cannot read " + open->FileName() + ": " + open->Reason();
+    }
+    return e.Message();
 }
 
 int Usage(FILE* err, const std::string& text) {
@@ -74,7 +85,7 @@ int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIs
     try {
         work = CommandLineWork(parse.Options);
     } catch (const Exception& e) {
-        std::fprintf(err, "%s\n", e.Message().c_str());
+        std::fprintf(err, "%s\n", Report(e).c_str());
         return 1;
     }
     if (!parse.Options.SaveProject.empty() || !parse.Options.SaveConcat.empty()) {
@@ -101,6 +112,12 @@ int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIs
                               std::to_string(INT16_MAX) + ").");
     }
 
+    // Found before any frame is read, and said once, instead of a message for every frame.
+    if (const std::string why = WhyNotCreatable(output); !why.empty()) {
+        std::fprintf(err, "%s: cannot create %s: %s\n", Program, output.c_str(), why.c_str());
+        return 1;
+    }
+
     TBatchBuilder build(err, errIsTerminal, o.Quiet, durations, 1);
     build.OutputFile = output;
     build.FileNames = frames;
@@ -124,7 +141,7 @@ int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIs
         }
     } catch (const Exception& e) {
         build.EndProgress();
-        std::fprintf(err, "%s\n", e.Message().c_str());
+        std::fprintf(err, "%s\n", Report(e).c_str());
         failed = true;
     } catch (const std::bad_alloc&) {
         build.EndProgress();

@@ -3,12 +3,21 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+#include <unistd.h>
+
+#include "common/InputFile.h"
 #include "compress/CompressOptions.h"
 #include "compress/Compressors.h"
 #include "compress/MovieFormats.h"
 #include "framelist/FileList.h"
 
 namespace {
+
+const char* const ExitStatuses = "\nExit status:\n"
+                                 "  0    built without a message\n"
+                                 "  1    built with messages, or failed\n"
+                                 "  2    a command line that cannot be used\n"
+                                 "  130  interrupted; the file holds the frames written so far\n";
 
 std::string Local(const QString& s) {
     return QFile::encodeName(s).toStdString();
@@ -154,7 +163,9 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
                        dataRate, loop, constantRate, saveProject, saveConcat, build,
                        listCompressors, quiet, help, version});
     parser.addPositionalArgument(
-        "FILE", "A bitmap, a file list (.lst, .txt), a project (.flickwright) or a concat script.",
+        "FILE",
+        "A bitmap, a file list (.lst, .txt), a project (.flickwright) or a concat script; - reads "
+        "a file list from standard input.",
         "FILE...");
 
     TCliParse result;
@@ -164,7 +175,7 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(help)) {
         result.Action = TCliParse::Help;
-        result.Text = parser.helpText().toStdString();
+        result.Text = parser.helpText().toStdString() + ExitStatuses;
         return result;
     }
     if (parser.isSet(version)) {
@@ -243,13 +254,18 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
 
 std::vector<std::string> ExpandFrames(const std::vector<std::string>& inputs) {
     std::vector<std::string> frames;
+    const auto addFrame = [&](std::string&& line) {
+        if (!line.empty()) {
+            frames.push_back(std::move(line));
+        }
+    };
     for (const std::string& in : inputs) {
-        if (EndsWithNoCase(in, ".lst") || EndsWithNoCase(in, ".txt")) {
-            ForEachFileListLine(in, [&](std::string&& line) {
-                if (!line.empty()) {
-                    frames.push_back(std::move(line));
-                }
-            });
+        if (in == "-") {
+            ForEachFileListLineFrom(
+                [](char* into, size_t size) { return ReadDescriptor(STDIN_FILENO, into, size); },
+                addFrame);
+        } else if (EndsWithNoCase(in, ".lst") || EndsWithNoCase(in, ".txt")) {
+            ForEachFileListLine(in, addFrame);
         } else {
             frames.push_back(in);
         }

@@ -51,6 +51,6 @@ std::string MovieFormatNames();
 TCliParse ParseCommandLine(const QStringList& arguments);
 
 // The frames the inputs name: a .lst or .txt file (in either case) is a file list, read by the
-// file-list rules, whose non-empty lines are frames; any other input is a frame itself. Raises
-// what the file-list reader raises.
+// file-list rules, whose non-empty lines are frames, and "-" is one read from standard input;
+// any other input is a frame itself. Raises what the file-list reader raises.
 std::vector<std::string> ExpandFrames(const std::vector<std::string>& inputs);

@@ -20,7 +20,8 @@ bool IsProject(const std::string& name) {
 }
 
 bool IsConcat(const std::string& name) {
-    return EndsWithNoCase(name, ".ffconcat") || IsConcatScript(FileStart(name));
+    // "-" is a file list on standard input, never a file to look into.
+    return name != "-" && (EndsWithNoCase(name, ".ffconcat") || IsConcatScript(FileStart(name)));
 }
 
 } // namespace

@@ -47,11 +47,19 @@ public:
     using Exception::Exception;
 };
 
-// A file that cannot be opened for reading.
+// A file that cannot be opened for reading. The message is the program's own; the file and
+// the system's reason ("No such file or directory") are kept for a command-line report.
 class EFOpenError : public EStreamError {
 public:
-    explicit EFOpenError(const std::string& fileName)
-        : EStreamError(Format("Cannot open file %s", fileName.c_str())) {}
+    explicit EFOpenError(const std::string& fileName, std::string reason = {})
+        : EStreamError(Format("Cannot open file %s", fileName.c_str())), fileName_(fileName),
+          reason_(std::move(reason)) {}
+    const std::string& FileName() const { return fileName_; }
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string fileName_;
+    std::string reason_;
 };
 
 // A file that cannot be created for writing.

@@ -6,23 +6,46 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "common/Exceptions.h"
+
+namespace {
+
+// Why a name that stat or open took is no regular file.
+std::string NotRegular(const struct stat& st) {
+    return S_ISDIR(st.st_mode) ? std::generic_category().message(EISDIR) : "Not a regular file";
+}
+
+std::string SystemReason() {
+    return std::generic_category().message(errno);
+}
+
+} // namespace
 
 TInputFile::TInputFile(const std::string& fileName) {
     struct stat st;
     // A name with a NUL in it names no file; the system would see only its first part. Look
     // before opening: opening a FIFO or a device can block or have effects of its own.
-    if (fileName.find('\0') == std::string::npos && ::stat(fileName.c_str(), &st) == 0 &&
-        S_ISREG(st.st_mode)) {
-        // Non-blocking, and checked again on the open file, in case the name changed meanwhile.
-        fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fileName.find('\0') != std::string::npos) {
+        throw EFOpenError(fileName, std::generic_category().message(EINVAL));
     }
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        throw EFOpenError(fileName);
+    if (::stat(fileName.c_str(), &st) != 0) {
+        throw EFOpenError(fileName, SystemReason());
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw EFOpenError(fileName, NotRegular(st));
+    }
+    // Non-blocking, and checked again on the open file, in case the name changed meanwhile.
+    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd_ < 0) {
+        throw EFOpenError(fileName, SystemReason());
+    }
+    const bool unknown = ::fstat(fd_, &st) != 0;
+    if (unknown || !S_ISREG(st.st_mode)) {
+        const std::string reason = unknown ? SystemReason() : NotRegular(st);
+        ::close(fd_);
+        throw EFOpenError(fileName, reason);
     }
     size_ = static_cast<uint64_t>(st.st_size);
 }
@@ -32,10 +55,14 @@ TInputFile::~TInputFile() {
 }
 
 size_t TInputFile::Read(void* into, size_t size) {
+    return ReadDescriptor(fd_, into, size);
+}
+
+size_t ReadDescriptor(int fd, void* into, size_t size) {
     uint8_t* p = static_cast<uint8_t*>(into);
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::read(fd_, p + done, size - done);
+        const ssize_t n = ::read(fd, p + done, size - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }

@@ -38,3 +38,7 @@ private:
     int fd_ = -1;
     uint64_t size_ = 0;
 };
+
+// Reads up to size bytes from an open descriptor (standard input, say); fewer only at its end.
+// Raises EReadError when the system reports an error.
+size_t ReadDescriptor(int fd, void* into, size_t size);

@@ -34,11 +34,11 @@ void SplitLines(const char* text, size_t size, const TLineSink& onLine) {
 // Reads the text block by block from the start of the file and hands each run of whole lines
 // to onText (null: only checks). Raises "Line too long" for a full block without a line feed
 // after its first byte.
-void ScanBlocks(TInputFile& file, const std::function<void(const char*, size_t)>& onText) {
+void ScanBlocks(const TTextReader& read, const std::function<void(const char*, size_t)>& onText) {
     char block[BlockSize];
     size_t carried = 0; // the unfinished last line of the previous block
     for (;;) {
-        size_t filled = carried + file.Read(block + carried, BlockSize - carried);
+        size_t filled = carried + read(block + carried, BlockSize - carried);
         bool end = filled < BlockSize;
         if (const void* z = std::memchr(block, CtrlZ, filled)) {
             filled = static_cast<size_t>(static_cast<const char*>(z) - block);
@@ -69,11 +69,16 @@ void ScanBlocks(TInputFile& file, const std::function<void(const char*, size_t)>
 
 void ForEachFileListLine(const std::string& FileName, const TLineSink& OnLine) {
     TInputFile file(FileName);
+    const TTextReader read = [&](char* into, size_t size) { return file.Read(into, size); };
     // First the whole text is checked, so that a line too long anywhere adds nothing; then it
     // is read again for its lines.
-    ScanBlocks(file, nullptr);
+    ScanBlocks(read, nullptr);
     file.Rewind();
-    ScanBlocks(file, [&](const char* text, size_t size) { SplitLines(text, size, OnLine); });
+    ScanBlocks(read, [&](const char* text, size_t size) { SplitLines(text, size, OnLine); });
+}
+
+void ForEachFileListLineFrom(const TTextReader& Read, const TLineSink& OnLine) {
+    ScanBlocks(Read, [&](const char* text, size_t size) { SplitLines(text, size, OnLine); });
 }
 
 std::vector<std::string> ReadFileList(const std::string& FileName) {

@@ -1,6 +1,7 @@
 // File lists: plain text files holding the names of a frame list, one per line.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,3 +21,11 @@ std::vector<std::string> ReadFileList(const std::string& FileName);
 // reading and leaves to the caller.
 void ForEachFileListLine(const std::string& FileName,
                          const std::function<void(std::string&& Line)>& OnLine);
+
+// Reads up to size bytes of a text into into; fewer only at its end.
+using TTextReader = std::function<size_t(char* into, size_t size)>;
+
+// The same lines from a text that can be read only once, such as standard input: it is read in
+// one pass, so the lines before a line too long have been handed on when that raises.
+void ForEachFileListLineFrom(const TTextReader& Read,
+                             const std::function<void(std::string&& Line)>& OnLine);

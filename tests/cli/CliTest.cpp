@@ -1,20 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "avi/Avi.h"
+#include "cli/BatchBuilder.h"
+#include "cli/CliOptions.h"
+#include "cli/OutputCheck.h"
+#include "cli/ProgressLine.h"
+#include "common/Exceptions.h"
 #include "support/AviCheck.h"
 #include "support/Fixtures.h"
 #include "support/RiffWalker.h"
 #include "support/RunProgram.h"
-#include "avi/Avi.h"
-#include "cli/BatchBuilder.h"
-#include "cli/CliOptions.h"
-#include "cli/ProgressLine.h"
-#include "common/Exceptions.h"
 
 namespace {
 
@@ -257,21 +263,128 @@ TEST_F(CliProgram, AnInvalidFrameIsReportedAndTheExitStatusSaysSo) {
         {{0, PixelBlockOf(frames[0]), true}, {1, {}, true}, {2, PixelBlockOf(frames[1]), true}}, 3);
 }
 
-TEST_F(CliProgram, AMissingFrameEndsTheBuildWithTheFileCompleted) {
+// A bad path made in the test's folder from a name, and the reason the system gives for it.
+struct TBadPath {
+    const char* what;
+    std::function<std::string(const TTempDir&, const std::string& name)> make;
+    const char* reason;
+    bool refusedToRoot; // whether even root is refused
+};
+
+void PrintTo(const TBadPath& c, std::ostream* os) {
+    *os << c.what;
+}
+
+std::string Unreadable(const TTempDir& dir, const std::string& name) {
+    WriteBytes(dir.File(name), MakeBmp(TBmpShape{}));
+    ::chmod(dir.File(name).c_str(), 0);
+    return dir.File(name);
+}
+
+std::string Folder(const TTempDir& dir, const std::string& name) {
+    ::mkdir(dir.File(name).c_str(), 0700);
+    return dir.File(name);
+}
+
+std::string Missing(const TTempDir& dir, const std::string& name) {
+    return dir.File("none/" + name);
+}
+
+std::string BelowAFile(const TTempDir& dir, const std::string& name) {
+    return Unreadable(dir, "f") + "/" + name;
+}
+
+std::string InAReadOnlyFolder(const TTempDir& dir, const std::string& name) {
+    const std::string f = Folder(dir, "ro");
+    ::chmod(f.c_str(), 0500);
+    return f + "/" + name;
+}
+
+class CliBadPath : public CliHost, public ::testing::WithParamInterface<TBadPath> {
+protected:
+    void SetUp() override {
+        CliHost::SetUp();
+        if (!GetParam().refusedToRoot && ::geteuid() == 0) {
+            GTEST_SKIP() << "running with rights that read and write anything";
+        }
+    }
+};
+
+class CliUnreadableFrame : public CliBadPath {};
+
+TEST_P(CliUnreadableFrame, IsNamedWithTheReasonAndEndsTheBuildWithTheFileCompleted) {
+    const std::string bad = GetParam().make(dir, "bad.bmp");
     const std::string out = dir.File("m.avi");
-    const std::string missing = dir.File("gone.bmp");
-    const TRun r = RunProgram({"-q", "-o", out, names[0], names[1], missing, names[2]});
+    const TRun r = RunProgram({"-q", "-o", out, names[0], names[1], bad, names[2]});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Cannot open file " + missing + "\n");
+    EXPECT_EQ(r.err, "flickwright-build: cannot read " + bad + ": " + GetParam().reason + "\n");
     ExpectAviHolds(out, {{0, PixelBlockOf(frames[0]), true}, {1, PixelBlockOf(frames[1]), true}},
                    2);
 }
 
-TEST_F(CliProgram, AnOutputThatCannotBeCreatedGivesTheBuildersMessages) {
-    const TRun r = RunProgram({"-q", "-o", dir.File("none/x.avi"), names[0], names[1]});
+TEST_P(CliUnreadableFrame, AsAFileListIsNamedWithTheReasonAndNothingIsBuilt) {
+    const std::string bad = GetParam().make(dir, "bad.lst");
+    const std::string out = dir.File("l.avi");
+    const TRun r = RunProgram({"-q", "-o", out, names[0], bad});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "AVIFileCreateStream\nAVIFileSetFormat\nError writing Image.\nError "
-                     "writing Image.\n");
+    EXPECT_EQ(r.err, "flickwright-build: cannot read " + bad + ": " + GetParam().reason + "\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliUnreadableFrame,
+    ::testing::Values(TBadPath{"missing", Missing, "No such file or directory", true},
+                      TBadPath{"folder", Folder, "Is a directory", true},
+                      TBadPath{"below a file", BelowAFile, "Not a directory", true},
+                      TBadPath{"unreadable", Unreadable, "Permission denied", false}));
+
+class CliUncreatableOutput : public CliBadPath {};
+
+TEST_P(CliUncreatableOutput, IsFoundBeforeAnyFrameIsReadAndSaidOnce) {
+    const std::string out = GetParam().make(dir, "out.avi");
+    // The missing frame would be reported if any frame were read.
+    const TRun r = RunProgram({"-q", "-o", out, names[0], dir.File("gone.bmp"), names[1]});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "flickwright-build: cannot create " + out + ": " + GetParam().reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliUncreatableOutput,
+    ::testing::Values(TBadPath{"missing folder", Missing, "No such file or directory", true},
+                      TBadPath{"folder", Folder, "Is a directory", true},
+                      TBadPath{"below a file", BelowAFile, "Not a directory", true},
+                      TBadPath{"read-only folder", InAReadOnlyFolder, "Permission denied", false}));
+
+TEST(CliOutputCheck, LeavesNoTraceOfANewNameAndAnExistingFileAsItWas) {
+    TTempDir dir;
+    EXPECT_EQ(WhyNotCreatable(dir.File("new.avi")), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new.avi")));
+    WriteBytes(dir.File("old.avi"), {1, 2, 3});
+    EXPECT_EQ(WhyNotCreatable(dir.File("old.avi")), "");
+    EXPECT_EQ(std::filesystem::file_size(dir.File("old.avi")), 3u);
+    EXPECT_EQ(WhyNotCreatable(std::string("a\0b", 3)), "Invalid argument");
+}
+
+TEST_F(CliProgram, ADashReadsAFileListFromStandardInput) {
+    TRunInput input;
+    input.stdinText = names[1] + "\r\n\r\n" + names[0] + "\n" + names[2];
+    const std::string out = dir.File("s.avi");
+    TRun r = RunProgram({"-q", "-o", out, names[2], "-"}, input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ExpectAviHolds(out,
+                   {{0, PixelBlockOf(frames[2]), true},
+                    {1, PixelBlockOf(frames[1]), true},
+                    {2, PixelBlockOf(frames[0]), true},
+                    {3, PixelBlockOf(frames[2]), true}},
+                   4);
+    input.stdinText = "\r\n\n";
+    r = RunProgram({"-q", "-o", out, "-"}, input);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("name no frames"), std::string::npos) << r.err;
+    input.stdinText = std::string(5000, 'x');
+    r = RunProgram({"-q", "-o", out, "-"}, input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Line too long\n");
 }
 
 TEST_F(CliProgram, UsageErrorsHelpAndVersion) {
@@ -281,12 +394,15 @@ TEST_F(CliProgram, UsageErrorsHelpAndVersion) {
     r = RunProgram({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("FILE"), std::string::npos);
+    EXPECT_NE(r.out.find("Exit status:\n  0 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  2    a command line that cannot be used\n"), std::string::npos);
     r = RunProgram({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("flickwright-build ", 0), 0u);
     r = RunProgram({dir.File("missing.lst")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Cannot open file " + dir.File("missing.lst") + "\n");
+    EXPECT_EQ(r.err, "flickwright-build: cannot read " + dir.File("missing.lst") +
+                         ": No such file or directory\n");
     std::ofstream(dir.File("empty.txt")) << "\r\n\r\n";
     r = RunProgram({dir.File("empty.txt")});
     EXPECT_EQ(r.status, 2);

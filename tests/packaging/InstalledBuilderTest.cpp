@@ -25,7 +25,8 @@ TEST(InstalledBuilder, BuildsAMovieFromFramesInItsWorkingFolder) {
     TRunInput input;
     input.folder = dir.Path();
     input.dropVars = {"LD_LIBRARY_PATH", "QT_PLUGIN_PATH", "DISPLAY", "WAYLAND_DISPLAY"};
-    const TRun r = RunProgram(Builder, {"-q", "-o", "walk.avi", "-d", "3", "f0.bmp", "f1.bmp"}, input);
+    const TRun r =
+        RunProgram(Builder, {"-q", "-o", "walk.avi", "-d", "3", "f0.bmp", "f1.bmp"}, input);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     ExpectAviHolds(dir.File("walk.avi"),
