@@ -18,14 +18,14 @@ _flickwright_build() {
         mapfile -t COMPREPLY < <(compgen -W "avi mp4 mov mkv webm gif apng webp" -- "$cur")
         return
         ;;
-    -r | --fps | -d | --duration | --durations | --quality | --keyframes | --data-rate | --loop)
+    -r | --fps | -d | --duration | --durations | --quality | --keyframes | --data-rate | --loop | -j | --jobs)
         return
         ;;
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "-o --output -f --format -r --fps -d --duration
             --durations -c --compressor --quality --keyframes --data-rate --loop --constant-rate
-            --save-project --save-concat --build --list-compressors -q --quiet
+            --save-project --save-concat --build -j --jobs --list-compressors -q --quiet
             -h --help --version" -- "$cur")
         return
     fi

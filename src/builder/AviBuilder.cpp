@@ -1,9 +1,14 @@
 #include "builder/AviBuilder.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <thread>
 
+#include "builder/BuildFrame.h"
+#include "builder/BuildPipeline.h"
 #include "builder/FrameFit.h"
 #include "builder/FrameReader.h"
+#include "compress/FrameEncoder.h"
 #include "compress/MovieFormats.h"
 
 TAviBuilder::~TAviBuilder() = default;
@@ -67,38 +72,12 @@ void TAviBuilder::Build(bool compressed) {
             movie->ChooseCompression(DialogOwner());
         }
         movie->SetFormat(format.data(), format.size());
-        TFrameFitter fitter(format.data(), format.size());
-
         FrameCount = static_cast<int16_t>(names.size());
-        for (int i = 0; i < FrameCount; ++i) {
-            const std::string& name = names[static_cast<size_t>(i)];
-            // Frames before the first that read were read and reported already.
-            const bool read = static_cast<size_t>(i) >= first && frames.Load(name);
-            ShowProgress("Working On " + std::to_string(i + 1) + " of " +
-                             std::to_string(names.size()),
-                         i + 1, static_cast<int>(names.size()));
-            const uint8_t* bits = nullptr; // an empty sample keeps the previous image
-            size_t bytes = 0;
-            if (read && fitter.Matches(frames.Format(), frames.FormatBytes())) {
-                bits = frames.Bits();
-                bytes = frames.BitsBytes();
-            } else if (read && fitter.Fit(frames.Format(), frames.FormatBytes(), frames.Bits(),
-                                          frames.BitsBytes())) {
-                bits = fitter.Bits().data();
-                bytes = fitter.Bits().size();
-                ShowNote(name + " (" +
-                         TFrameFitter::Describe(frames.Format(), frames.FormatBytes()) +
-                         ") is fitted into the movie's " +
-                         TFrameFitter::Describe(format.data(), format.size()));
-            } else if (read) {
-                ShowMessage(name + " cannot be converted to the movie's " +
-                            TFrameFitter::Describe(format.data(), format.size()));
-            }
-            movie->WriteFrame(position, bits, bytes, name);
-            position += FlipDuration(i);
-            if (stopRequested_) {
-                break;
-            }
+        TEncoding encoding;
+        if (compressed && movie->Encoding(encoding) && SplittableFrames(encoding) > 0) {
+            WriteEncodedFrames(*movie, names, first, encoding, position);
+        } else {
+            WriteFrames(*movie, frames, names, first, format, position);
         }
     } catch (...) {
         Complete(*movie, position);
@@ -126,4 +105,64 @@ std::size_t TAviBuilder::FindFormatFrame(TFrameReader& frames,
                     ", the first frame that can be read");
     }
     return first;
+}
+
+void TAviBuilder::WriteFrames(TMovieWriter& movie, TFrameReader& frames,
+                              const std::vector<std::string>& names, std::size_t first,
+                              const std::vector<uint8_t>& format, int64_t& position) {
+    TFrameFitter fitter(format.data(), format.size());
+    for (int i = 0; i < FrameCount; ++i) {
+        const std::string& name = names[static_cast<size_t>(i)];
+        // Frames before the first that read were read and reported already.
+        const bool read = static_cast<size_t>(i) >= first && frames.Load(name);
+        ShowProgress("Working On " + std::to_string(i + 1) + " of " + std::to_string(names.size()),
+                     i + 1, static_cast<int>(names.size()));
+        const TBuildFrame frame = TakeBuildFrame(read, frames, fitter, format, name, *this);
+        movie.WriteFrame(position, frame.Bits, frame.Bytes, name);
+        position += FlipDuration(i);
+        if (stopRequested_) {
+            break;
+        }
+    }
+}
+
+void TAviBuilder::WriteEncodedFrames(TMovieWriter& movie, const std::vector<std::string>& names,
+                                     std::size_t first, const TEncoding& encoding,
+                                     int64_t& position) {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int workers = Jobs > 0 ? Jobs : std::max(cores, 1);
+    TBuildPipeline pipeline(encoding, names, static_cast<int>(first), workers == 1 ? 0 : workers);
+    const auto show = [this](const std::vector<TPipelineMessage>& messages) {
+        for (const TPipelineMessage& m : messages) {
+            if (m.Note) {
+                ShowNote(m.Text);
+            } else {
+                ShowMessage(m.Text);
+            }
+        }
+    };
+    for (int i = 0; i < FrameCount; ++i) {
+        // What the frame loop meets with the frame, in the same order.
+        TPipelineFrame frame = pipeline.Next([this] { WaitingForFrames(); });
+        show(frame.Read);
+        if (frame.Error) {
+            std::rethrow_exception(frame.Error);
+        }
+        ShowProgress("Working On " + std::to_string(i + 1) + " of " + std::to_string(names.size()),
+                     i + 1, static_cast<int>(names.size()));
+        show(frame.Fitted);
+        TFramePacket packet;
+        packet.Data = frame.Data.empty() ? nullptr : frame.Data.data();
+        packet.Bytes = frame.Data.size();
+        packet.Key = frame.Key;
+        packet.Failed = frame.Failed;
+        if (movie.WritePacket(position, packet, names[static_cast<size_t>(i)]) ==
+            TPacketWrite::Refused) {
+            pipeline.NotTaken();
+        }
+        position += FlipDuration(i);
+        if (stopRequested_) {
+            break;
+        }
+    }
 }

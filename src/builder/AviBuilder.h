@@ -17,6 +17,7 @@
 #include "compress/MovieWriter.h"
 
 class TFrameReader;
+struct TEncoding;
 
 class TAviBuilder : public TMessageSink {
 public:
@@ -29,6 +30,9 @@ public:
     // The movie's kind by name (see MovieFormats.h); empty: by the output's extension.
     std::string Format;
     TMovieOptions MovieOptions;
+    // Worker threads of a compressed build whose encoder can be split (BuildPipeline.h); 0: one
+    // per core; 1: the frames are read and encoded on the calling thread.
+    int Jobs = 0;
     // Set by the build: the number of frames, and the reader of the current frame (during the
     // build only).
     int16_t FrameCount = 0;
@@ -59,6 +63,9 @@ public:
     virtual int32_t FlipDuration(int Index) = 0;
     // The owner window of the compression-options dialog (a QWidget on the GUI side), or null.
     virtual void* DialogOwner() { return nullptr; }
+    // Called every few milliseconds while the build waits for its workers' next frame: lets the
+    // message loop handle what is pending.
+    virtual void WaitingForFrames() {}
 
 protected:
     // Runs a build, compressed or not: open the file, read the first frame, create the
@@ -70,6 +77,14 @@ private:
     // Reads frames from the first on until one gives the movie its format; its index, or the
     // number of names (and the message) when none does.
     std::size_t FindFormatFrame(TFrameReader& frames, const std::vector<std::string>& names);
+    // The frame loop, frames from first on read (those before it were read already): each
+    // frame read, then written through the movie writer.
+    void WriteFrames(TMovieWriter& movie, TFrameReader& frames,
+                     const std::vector<std::string>& names, std::size_t first,
+                     const std::vector<uint8_t>& format, int64_t& position);
+    // The same loop with the frames read and encoded by the build's workers (BuildPipeline.h).
+    void WriteEncodedFrames(TMovieWriter& movie, const std::vector<std::string>& names,
+                            std::size_t first, const TEncoding& encoding, int64_t& position);
 
     bool building_ = false;
     bool stopRequested_ = false;

@@ -106,6 +106,10 @@ void TBuildWnd::ShowProgress(const std::string& Text, int, int) {
     QCoreApplication::processEvents();
 }
 
+void TBuildWnd::WaitingForFrames() {
+    QCoreApplication::processEvents();
+}
+
 void TBuildWnd::ShowNote(const std::string& Text) {
     note_ = QString::fromLocal8Bit(Text.c_str());
     DLabel->setWordWrap(true);

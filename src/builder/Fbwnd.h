@@ -38,6 +38,8 @@ public:
     // A note stays under the progress text for the rest of the build.
     void ShowNote(const std::string& Text) override;
     int32_t FlipDuration(int Index) override;
+    // While the build's workers make the next frame, the window and the main window answer.
+    void WaitingForFrames() override;
     // The compression-options dialog of BuildAVICompressed belongs to this window.
     void* DialogOwner() override { return static_cast<QWidget*>(this); }
 

@@ -125,6 +125,7 @@ int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIs
     build.Format = o.Format;
     build.MovieOptions.Loop = o.Loop;
     build.MovieOptions.ConstantRate = o.ConstantRate;
+    build.Jobs = o.Jobs;
     TBatchBuilder::StopSignal = 0;
     const auto previous = std::signal(SIGINT, OnInterrupt);
     AVIFileInit();

@@ -61,8 +61,8 @@ bool ParseCompression(const QCommandLineParser& parser, const QCommandLineOption
         }
         const TMovieFormat& kind = CliMovieFormat(o);
         if (!MovieTakes(kind, *c)) {
-            result.Text = c->Name + " cannot be stored in " + kind.Description +
-                          " (see --list-compressors)";
+            result.Text =
+                c->Name + " cannot be stored in " + kind.Description + " (see --list-compressors)";
             return false;
         }
         o.Compressor = c->Code();
@@ -141,26 +141,29 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption dataRate("data-rate", "Data rate in KB per second (default none).",
                                       "N");
     const QCommandLineOption saveProject(
-        "save-project", "Write the project this command line describes to PATH instead of building.",
-        "PATH");
+        "save-project",
+        "Write the project this command line describes to PATH instead of building.", "PATH");
     const QCommandLineOption saveConcat(
         "save-concat", "Write an ffmpeg concat script of the frames to PATH instead of building.",
         "PATH");
     const QCommandLineOption build("build", "With --save-project or --save-concat: build too.");
     const QCommandLineOption listCompressors(
         "list-compressors", "List the compressors the output's kind takes, and their codes.");
-    const QCommandLineOption format(
-        {"f", "format"}, "Write a movie of kind NAME whatever the output's extension: " +
-                             QString::fromStdString(MovieFormatNames()) + ".",
-        "NAME");
+    const QCommandLineOption format({"f", "format"},
+                                    "Write a movie of kind NAME whatever the output's extension: " +
+                                        QString::fromStdString(MovieFormatNames()) + ".",
+                                    "NAME");
     const QCommandLineOption loop("loop", "Play an animation N times (default 0: forever).", "N");
     const QCommandLineOption constantRate(
         "constant-rate", "Store every frame period, a frame held longer as copies of it.");
+    const QCommandLineOption jobs(
+        {"j", "jobs"},
+        "Encode on N threads, 1 to 1024 (default one per core; 1: the frames one by one).", "N");
     const QCommandLineOption quiet({"q", "quiet"}, "Show no progress.");
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     const QCommandLineOption version("version", "Show the version.");
     parser.addOptions({output, format, fps, duration, durations, compressor, quality, keyFrames,
-                       dataRate, loop, constantRate, saveProject, saveConcat, build,
+                       dataRate, loop, constantRate, saveProject, saveConcat, build, jobs,
                        listCompressors, quiet, help, version});
     parser.addPositionalArgument(
         "FILE",
@@ -187,8 +190,8 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
     if (parser.isSet(format)) {
         o.Format = parser.value(format).toStdString();
         if (FindMovieFormat(o.Format) == nullptr) {
-            result.Text = "No such movie format: " + o.Format + " (one of " + MovieFormatNames() +
-                          ")";
+            result.Text =
+                "No such movie format: " + o.Format + " (one of " + MovieFormatNames() + ")";
             return result;
         }
     }
@@ -228,6 +231,11 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
         }
     }
     if (!ParseCompression(parser, compressor, quality, keyFrames, dataRate, result)) {
+        return result;
+    }
+    if (parser.isSet(jobs) && !ParseInt(parser.value(jobs), 1, 1024, o.Jobs)) {
+        result.Text = "The number of jobs must be a whole number from 1 to 1024: " +
+                      parser.value(jobs).toStdString();
         return result;
     }
     o.OutputGiven = parser.isSet(output);

@@ -18,6 +18,7 @@ struct TCliOptions {
     std::string Format;             // the movie kind by name; empty: by the output's extension
     int32_t Loop = 0;               // plays of an animation, 0 forever
     bool ConstantRate = false;      // every period stored, holds as copies
+    int32_t Jobs = 0;               // worker threads of a compressed build; 0: one per core
     // With a compressor (its code or name, see --list-compressors) the build is compressed,
     // starting from the window's presets; the values below replace the presets when given.
     std::string Compressor;
@@ -39,7 +40,6 @@ struct TCliParse {
     TCliOptions Options;
     std::string Text; // the help text, or what was wrong with the command line
 };
-
 
 struct TMovieFormat;
 // The kind of movie the options ask for: --format, else the output's extension.

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "compress/AviCompress.h"
+#include "compress/CompressedStream.h"
 #include "compress/MovieFormats.h"
 #include "compress/SaveOptions.h"
 
@@ -63,14 +64,15 @@ public:
         if (AVISaveOptions(owner, 0, 1, streams, blocks) == 0) {
             ShowMessage("Unable to Set Compression Type.");
         }
-        if (AVIMakeCompressedStream(&compressedStream_, stream_, options_, nullptr) !=
-            AVIERR_OK) {
+        if (AVIMakeCompressedStream(&compressedStream_, stream_, options_, nullptr) != AVIERR_OK) {
             ShowMessage("AVIMakeCompressedStream");
         }
     }
 
     void SetFormat(const uint8_t* format, size_t bytes) override {
-        if (AVIStreamSetFormat(Target(), 0, format, static_cast<int32_t>(bytes)) != AVIERR_OK) {
+        formatSet_ =
+            AVIStreamSetFormat(Target(), 0, format, static_cast<int32_t>(bytes)) == AVIERR_OK;
+        if (!formatSet_) {
             ShowMessage("AVIFileSetFormat");
         }
     }
@@ -79,16 +81,37 @@ public:
                     const std::string& fileName) override {
         // A position outside what AVI can address is refused like any failed write.
         const bool addressable = position >= 0 && position <= std::numeric_limits<int32_t>::max();
-        const HRESULT r =
-            addressable ? AVIStreamWrite(Target(), static_cast<int32_t>(position), 1, bits,
-                                         static_cast<int32_t>(bytes), AVIIF_KEYFRAME, nullptr,
-                                         nullptr)
-                        : AVIERR_BADPARAM;
+        const HRESULT r = addressable ? AVIStreamWrite(Target(), static_cast<int32_t>(position), 1,
+                                                       bits, static_cast<int32_t>(bytes),
+                                                       AVIIF_KEYFRAME, nullptr, nullptr)
+                                      : AVIERR_BADPARAM;
         if (r != AVIERR_OK) {
             ShowMessage(WriteErrorText(fileName));
             return false;
         }
         return true;
+    }
+
+    bool Encoding(TEncoding& encoding) const override {
+        const auto* compressed = dynamic_cast<const TCompressedStream*>(compressedStream_);
+        return compressed_ && formatSet_ && compressed != nullptr && compressed->Encoding(encoding);
+    }
+
+    TPacketWrite WritePacket(int64_t position, const TFramePacket& packet,
+                             const std::string& fileName) override {
+        auto* compressed = dynamic_cast<TCompressedStream*>(compressedStream_);
+        const bool addressable = position >= 0 && position <= std::numeric_limits<int32_t>::max();
+        HRESULT r = AVIERR_BADPARAM;
+        if (!packet.Failed && compressed != nullptr && addressable) {
+            r = compressed->WriteEncoded(static_cast<int32_t>(position), packet.Data,
+                                         static_cast<int32_t>(packet.Bytes), packet.Key);
+        }
+        if (r == AVIERR_OK) {
+            return TPacketWrite::Written;
+        }
+        ShowMessage(WriteErrorText(fileName));
+        // The compressed stream refuses a position before it takes the frame.
+        return packet.Failed || r != AVIERR_BADPARAM ? TPacketWrite::Failed : TPacketWrite::Refused;
     }
 
     std::string Close(int64_t end) override {
@@ -139,6 +162,7 @@ private:
     PAVISTREAM stream_ = nullptr;
     PAVISTREAM compressedStream_ = nullptr;
     AVICOMPRESSOPTIONS* options_ = nullptr;
+    bool formatSet_ = false;
 };
 
 } // namespace

@@ -258,6 +258,34 @@ HRESULT TCompressedStream::WriteQueuedEmpties() {
     return status;
 }
 
+bool TCompressedStream::Encoding(TEncoding& encoding) const {
+    if (compressor_.Uncompressed() || !formatSet_ || !encoder_.IsOpen() || framesSent_ > 0) {
+        return false;
+    }
+    encoding.Compressor = &compressor_;
+    encoding.Settings = settings_;
+    encoding.TimeBase = timeBase_;
+    encoding.Width = encoder_.Width();
+    encoding.Height = encoder_.Height();
+    encoding.Format = format_;
+    return true;
+}
+
+HRESULT TCompressedStream::WriteEncoded(int32_t position, const void* data, int32_t size,
+                                        bool key) {
+    if (position < 0 || size < 0 || (data == nullptr && size > 0) || framesSent_ > 0) {
+        return AVIERR_BADPARAM;
+    }
+    if (position <= lastPosition_) {
+        return AVIERR_BADPARAM; // at or before a sample already taken
+    }
+    if (!formatSet_) {
+        return AVIERR_BADFORMAT;
+    }
+    lastPosition_ = position; // taken, whatever the disk says, as Write takes a frame
+    return Store(position, data, size, key && size > 0);
+}
+
 HRESULT TCompressedStream::Store(int32_t position, const void* data, int32_t size, bool key) {
     return AVIStreamWrite(source_, position, 1, data, size, key ? AVIIF_KEYFRAME : 0, nullptr,
                           nullptr);

@@ -11,6 +11,7 @@
 
 #include "avi/AviStream.h"
 #include "compress/AviCompress.h"
+#include "compress/FrameEncoder.h"
 #include "compress/VideoEncoder.h"
 #include "display/DibDecoder.h"
 
@@ -30,6 +31,13 @@ public:
                   uint32_t dwFlags, int32_t* plSampWritten, int32_t* plBytesWritten) override;
     HRESULT Info(AVISTREAMINFO& info) override;
     HRESULT Close() override;
+
+    // Once the format is set, what encoders of this stream's very output are opened with, so
+    // that a build may encode on threads of its own; false for full frames or before the format.
+    bool Encoding(TEncoding& encoding) const;
+    // Stores a packet encoded that way (or an empty sample: no data) at position, after the
+    // samples taken; in place of Write, never mixed with it.
+    HRESULT WriteEncoded(int32_t position, const void* data, int32_t size, bool key);
 
 private:
     TCompressedStream(PAVISTREAM source, const TCompressor& compressor,

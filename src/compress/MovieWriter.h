@@ -17,6 +17,20 @@ struct TMovieOptions {
     bool ConstantRate = false; // a frame held n periods is written n times, not once
 };
 
+struct TEncoding;
+
+// One frame's packet, encoded by the build itself (see TMovieWriter::Encoding).
+struct TFramePacket {
+    const uint8_t* Data = nullptr; // none: an empty sample that keeps the previous image
+    size_t Bytes = 0;
+    bool Key = false;
+    bool Failed = false; // the frame could not be encoded: nothing is stored, the user is told
+};
+
+// What became of a packet: stored; failed (the user was told); or refused for its position
+// before it reached the file, as a frame that never reached the encoder (the user was told).
+enum class TPacketWrite { Written, Failed, Refused };
+
 // The stream a build asks for, from the first frame.
 struct TMovieStream {
     int32_t FPS = 1; // frame periods per second, at least 1
@@ -46,6 +60,22 @@ public:
     // Completes the movie, which ends at position end (the last frame's hold included). Returns
     // the message for the user when that failed, else empty; the caller shows it.
     virtual std::string Close(int64_t end) = 0;
+
+    // Once the format is set, a writer that encodes may let the build encode on threads of its
+    // own: it describes its encoder here (false: it encodes only through WriteFrame), and then
+    // takes each frame as a packet through WritePacket, with WriteFrame's positions and
+    // messages. A build uses one of the two for all its frames.
+    virtual bool Encoding(TEncoding& encoding) const {
+        (void)encoding;
+        return false;
+    }
+    virtual TPacketWrite WritePacket(int64_t position, const TFramePacket& packet,
+                                     const std::string& fileName) {
+        (void)position;
+        (void)packet;
+        (void)fileName;
+        return TPacketWrite::Failed;
+    }
 
     // Whether the writer reads the pixel blocks itself (to encode them) rather than handing
     // them on untouched: a reader may then not give views of its files.

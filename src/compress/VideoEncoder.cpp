@@ -49,7 +49,7 @@ int TVideoEncoder::Open(const TCompressor& compressor, int width, int height, AV
     ctx->codec_tag = compressor.Handler;
     // Packets must come out in frame order: each one is stored at its frame's position.
     ctx->max_b_frames = 0;
-    ctx->thread_count = 0; // as many as the encoder can use
+    ctx->thread_count = std::max(settings.Threads, 0);
 
     int lambda = 0;
     const bool byRate = settings.BitRate > 0 && compressor.DataRate;

@@ -26,6 +26,7 @@ struct TCompressSettings {
     bool Lossless = false; // the encoder's lossless mode, whatever the quality says; YUV
                            // encoders then take full-resolution chroma (4:4:4)
     bool GlobalHeader = false; // the container wants the codec's headers once, not in frames
+    int Threads = 0;           // threads of the encoder's own; 0: as many as it can use
 };
 
 class TVideoEncoder {

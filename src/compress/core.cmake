@@ -7,6 +7,7 @@ add_library(fw_compress STATIC
     ${CMAKE_CURRENT_LIST_DIR}/Compressors.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VideoEncoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EncoderThread.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FrameEncoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CompressedStream.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SaveOptions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CompressOptions.cpp

@@ -37,6 +37,11 @@ void TCompressHost::ShowMessage(const std::string& Text) {
     events.push_back("message " + Text);
 }
 
+void TCompressHost::ShowNote(const std::string& Text) {
+    notes.push_back(Text);
+    events.push_back("note " + Text);
+}
+
 int32_t TCompressHost::FlipDuration(int Index) {
     return static_cast<size_t>(Index) < durations.size() ? durations[static_cast<size_t>(Index)]
                                                          : 1;

@@ -28,7 +28,7 @@ public:
 
     void ShowProgress(const std::string& Text, int Frame, int Count) override;
     void ShowMessage(const std::string& Text) override;
-    void ShowNote(const std::string& Text) override { notes.push_back(Text); }
+    void ShowNote(const std::string& Text) override;
     int32_t FlipDuration(int Index) override;
     void* DialogOwner() override { return this; }
 
@@ -40,7 +40,8 @@ public:
 
     std::vector<std::string> messages;
     std::vector<std::string> notes;
-    std::vector<std::string> events; // "progress i", "message text", "dialog", in order
+    std::vector<std::string>
+        events; // "progress i", "message text", "note text", "dialog", in order
     std::vector<int32_t> durations;
     std::vector<TSaveOptionsRequest> requests;       // what each dialog was shown
     std::vector<AVICOMPRESSOPTIONS> offered;         // the block each dialog opened on

@@ -12,9 +12,11 @@
 #include "avi/Avi.h"
 #include "builder/Fbwnd.h"
 #include "common/Exceptions.h"
+#include "compress/SaveOptions.h"
 #include "controls/Mrpanel.h"
 #include "framelist/IntList.h"
 #include "support/AviCheck.h"
+#include "support/Demux.h"
 #include "support/FakeDialogs.h"
 #include "support/Fixtures.h"
 
@@ -208,6 +210,43 @@ TEST_F(BuildWnd, ClosingDuringABuildStopsItAfterTheCurrentFrame) {
     EXPECT_EQ(wnd->DLabel->text(), "Working On 1 of 3");
     ExpectAviHolds(wnd->OutputFile, {{0, PixelBlockOf(a), true}}, 1);
     EXPECT_TRUE(wnd->close()); // once the build is over, closing works
+}
+
+TEST_F(BuildWnd, ClosingDuringACompressedBuildOnWorkersLeavesACompleteFile) {
+    for (int i = 0; i < 40; ++i) {
+        TBmpShape s;
+        s.width = 16;
+        s.height = 16;
+        s.seed = static_cast<uint8_t>(i + 1);
+        const std::string path = dir.File("w" + std::to_string(i) + ".bmp");
+        WriteBytes(path, MakeBmp(s));
+        wnd->FileNames.push_back(path);
+        durations.Add(1);
+    }
+    const TSaveOptionsDialog before =
+        SetSaveOptionsDialog([](const TSaveOptionsRequest&, AVICOMPRESSOPTIONS& o) {
+            o.fccHandler = mmioFOURCC('H', 'F', 'Y', 'U');
+            o.dwFlags = AVICOMPRESSF_VALID;
+            return true;
+        });
+    wnd->OutputFile = dir.File("p.avi");
+    wnd->FPS = 8;
+    wnd->Jobs = 4;
+    wnd->show();
+    bool closedDuring = true;
+    QTimer::singleShot(0, [&] { closedDuring = wnd->close(); });
+    wnd->BuildAVICompressed();
+    SetSaveOptionsDialog(before);
+    EXPECT_FALSE(closedDuring);
+    ASSERT_FALSE(wnd.isNull());
+    EXPECT_EQ(wnd->DLabel->text(), "Working On 1 of 40");
+    EXPECT_TRUE(dialogs.Texts().empty());
+    // The workers had frames ahead; the file ends with the frame on screen, complete.
+    const TDemuxed movie = Demux(wnd->OutputFile);
+    EXPECT_EQ(movie.error, "");
+    ASSERT_EQ(movie.packets.size(), 1u);
+    EXPECT_EQ(movie.packets[0].pts, 0);
+    EXPECT_TRUE(wnd->close());
 }
 
 } // namespace

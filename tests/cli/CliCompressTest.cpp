@@ -35,6 +35,10 @@ TEST(CliCompressOptions, TakeACodeOrANameAndTheirValues) {
     EXPECT_EQ(p.Options.Quality, 8000);
     EXPECT_EQ(p.Options.KeyFrameEvery, 3);
     EXPECT_EQ(p.Options.DataRate, 100);
+    EXPECT_EQ(p.Options.Jobs, 0) << "not given: one worker per core";
+    const TCliParse jobs = ParseCommandLine(Args({"-c", "MJPG", "-j", "3", "f.bmp"}));
+    ASSERT_EQ(jobs.Action, TCliParse::Build) << jobs.Text;
+    EXPECT_EQ(jobs.Options.Jobs, 3);
     const TCliParse byName = ParseCommandLine(Args({"--compressor", "Motion JPEG", "f.bmp"}));
     ASSERT_EQ(byName.Action, TCliParse::Build) << byName.Text;
     EXPECT_EQ(byName.Options.Compressor, "MJPG");
@@ -70,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TBadCompression{{"-c", "MSVC", "--quality", "10001"}, "quality"},
                       TBadCompression{{"-c", "MSVC", "--quality", "-1"}, "quality"},
                       TBadCompression{{"-c", "MSVC", "--keyframes", "x"}, "key-frame"},
-                      TBadCompression{{"-c", "MSVC", "--data-rate", "4194304"}, "data rate"}));
+                      TBadCompression{{"-c", "MSVC", "--data-rate", "4194304"}, "data rate"},
+                      TBadCompression{{"-c", "MSVC", "--jobs", "0"}, "number of jobs"},
+                      TBadCompression{{"-c", "MSVC", "--jobs", "1025"}, "number of jobs"}));
 
 TEST(CliCompressOptions, AnswerTheDialogFromThePresets) {
     TCliOptions o;

@@ -1,0 +1,262 @@
+#include "builder/BuildPipeline.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <utility>
+
+#include "builder/BuildFrame.h"
+#include "builder/Dib.h"
+#include "builder/FrameFit.h"
+#include "builder/FrameReader.h"
+
+namespace {
+
+// Collects what the reader tells the user about one frame, to be shown when the build comes
+// to that frame.
+class TCapture : public TMessageSink {
+public:
+    std::vector<TPipelineMessage>* To = nullptr;
+    void ShowMessage(const std::string& text) override { To->push_back({false, text}); }
+    void ShowNote(const std::string& text) override { To->push_back({true, text}); }
+};
+
+// Frames of encoders whose frames stand alone go in groups of this many: enough to spare
+// opening an encoder per frame, few enough to keep every worker busy on short lists.
+constexpr int StandAloneGroup = 4;
+
+} // namespace
+
+struct TBuildPipeline::TGroup {
+    uint64_t Generation = 0;
+    int Start = 0;
+    int End = -1; // one past its last frame, once done
+    bool Started = false;
+    bool Done = false;
+    std::deque<TPipelineFrame> Ready; // its frames in order, as they are made
+};
+
+TBuildPipeline::TBuildPipeline(const TEncoding& encoding, std::vector<std::string> names, int first,
+                               int workers)
+    : encoding_(encoding), names_(std::move(names)), first_(first), workers_(std::max(workers, 0)),
+      split_(SplittableFrames(encoding)), groupFrames_(split_ > 1 ? split_ : StandAloneGroup),
+      countEncoded_(split_ > 1) {
+    if (split_ <= 0) {
+        throw std::logic_error("frames of this encoder cannot be split");
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    Plan();
+    for (int i = 0; i < workers_; ++i) {
+        threads_.emplace_back([this] { Work(); });
+    }
+}
+
+TBuildPipeline::~TBuildPipeline() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : threads_) {
+        t.join();
+    }
+}
+
+void TBuildPipeline::Plan() {
+    const int count = static_cast<int>(names_.size());
+    while (static_cast<int>(groups_.size()) < MostGroups() && planned_ < count) {
+        auto group = std::make_shared<TGroup>();
+        group->Generation = generation_;
+        group->Start = planned_;
+        groups_.push_back(group);
+        queue_.push_back(group);
+        planned_ += groupFrames_; // a guess while frames may miss the encoder
+    }
+}
+
+void TBuildPipeline::Replan(int from) {
+    ++generation_;
+    groups_.clear();
+    queue_.clear();
+    planned_ = from;
+    Plan();
+}
+
+bool TBuildPipeline::Stale(const TGroup& group) {
+    return stop_ || group.Generation != generation_;
+}
+
+TPipelineFrame TBuildPipeline::Next(const std::function<void()>& idle) {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        // A group wholly taken gives way to the next, which must start where it ended.
+        while (!groups_.empty() && groups_.front()->Done && next_ >= groups_.front()->End) {
+            const int end = groups_.front()->End;
+            groups_.pop_front();
+            if (!groups_.empty() && groups_.front()->Start != end) {
+                Replan(end);
+            } else {
+                Plan();
+            }
+            changed_.notify_all();
+        }
+        if (groups_.empty()) {
+            throw std::logic_error("no frame past the last");
+        }
+        TGroup& group = *groups_.front();
+        // A group made again from an earlier frame repeats frames already given.
+        while (!group.Ready.empty() && group.Ready.front().Index < next_) {
+            group.Ready.pop_front();
+        }
+        if (!group.Ready.empty()) {
+            TPipelineFrame frame = std::move(group.Ready.front());
+            group.Ready.pop_front();
+            next_ = frame.Index + 1;
+            return frame;
+        }
+        if (workers_ == 0 && !group.Started) {
+            group.Started = true;
+            queue_.pop_front(); // it is the first planned
+            const std::shared_ptr<TGroup> held = groups_.front();
+            hold.unlock();
+            MakeGroup(*held);
+            hold.lock();
+            continue;
+        }
+        if (changed_.wait_for(hold, std::chrono::milliseconds(15)) == std::cv_status::timeout &&
+            idle) {
+            hold.unlock();
+            idle();
+            hold.lock();
+        }
+    }
+}
+
+void TBuildPipeline::NotTaken() {
+    if (!countEncoded_) {
+        return; // frames that stand alone are not moved by one missing
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    notTaken_.insert(next_ - 1);
+    // The group it was in is made again without it, from its first frame (a key frame).
+    Replan(groups_.empty() ? next_ : groups_.front()->Start);
+    changed_.notify_all();
+}
+
+void TBuildPipeline::Work() {
+    for (;;) {
+        std::shared_ptr<TGroup> group;
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            changed_.wait(hold, [this] { return stop_ || !queue_.empty(); });
+            if (stop_) {
+                return;
+            }
+            group = queue_.front();
+            queue_.pop_front();
+            group->Started = true;
+        }
+        MakeGroup(*group);
+    }
+}
+
+void TBuildPipeline::MakeGroup(TGroup& group) {
+    TCapture capture;
+    TDIB dib(capture);
+    TFrameReader reader(capture, dib);
+    TFrameFitter fitter(encoding_.Format.data(), encoding_.Format.size());
+    TFrameEncoder encoder(encoding_);
+    std::vector<TPipelineFrame> frames;
+    std::vector<bool> resolved;    // the frame has its packet, or needs none
+    std::vector<size_t> encodedAt; // the frame each of the encoder's numbers stands for
+    std::vector<TEncodedPacket> packets;
+    size_t published = 0;
+
+    const auto assign = [&] {
+        for (TEncodedPacket& p : packets) {
+            if (p.Frame >= 0 && static_cast<size_t>(p.Frame) < encodedAt.size()) {
+                TPipelineFrame& f = frames[encodedAt[static_cast<size_t>(p.Frame)]];
+                f.Data = std::move(p.Data);
+                f.Key = p.Key;
+                resolved[encodedAt[static_cast<size_t>(p.Frame)]] = true;
+            }
+        }
+        packets.clear();
+    };
+    // Hands the frames made so far to the build; with all, those still without a packet too
+    // (a frame the encoder dropped keeps the image before it). False once the group is stale.
+    const auto publish = [&](bool all, int end) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (Stale(group)) {
+            return false;
+        }
+        for (; published < frames.size() && (all || resolved[published]); ++published) {
+            TPipelineFrame& f = frames[published];
+            f.Empty = f.Empty || (!resolved[published]);
+            group.Ready.push_back(std::move(f));
+        }
+        if (all) {
+            group.End = end;
+            group.Done = true;
+        }
+        changed_.notify_all();
+        return true;
+    };
+
+    const int count = static_cast<int>(names_.size());
+    int end = group.Start;
+    for (int e = group.Start; e < count; ++e) {
+        if (countEncoded_ ? static_cast<int>(encodedAt.size()) == groupFrames_
+                          : e - group.Start == groupFrames_) {
+            break;
+        }
+        bool skip = false;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (Stale(group)) {
+                return;
+            }
+            skip = notTaken_.count(e) > 0;
+        }
+        end = e + 1;
+        if (skip) {
+            continue;
+        }
+        TPipelineFrame f;
+        f.Index = e;
+        capture.To = &f.Read;
+        bool encoded = false;
+        try {
+            const bool read = e >= first_ && reader.Load(names_[static_cast<size_t>(e)]);
+            capture.To = &f.Fitted;
+            const TBuildFrame frame = TakeBuildFrame(read, reader, fitter, encoding_.Format,
+                                                     names_[static_cast<size_t>(e)], capture);
+            // As the compressed stream takes a sample: no bytes keep the previous image.
+            if (frame.Bytes == 0) {
+                f.Empty = true;
+            } else if (frame.Bits == nullptr || !encoder.Encode(frame.Bits, frame.Bytes, packets)) {
+                f.Failed = true;
+            } else {
+                encoded = true;
+            }
+        } catch (...) {
+            f.Error = std::current_exception();
+        }
+        capture.To = nullptr;
+        const bool last = f.Error != nullptr;
+        if (encoded) {
+            encodedAt.push_back(frames.size());
+        }
+        frames.push_back(std::move(f));
+        resolved.push_back(!encoded);
+        assign();
+        if (last) {
+            break;
+        }
+        if (!publish(false, end)) {
+            return;
+        }
+    }
+    encoder.Finish(packets);
+    assign();
+    publish(true, end);
+}

@@ -1,0 +1,92 @@
+// The frame loop of a compressed build spread over worker threads. The frames are cut into
+// groups in list order; a worker reads, decodes and encodes a group with an encoder of its own,
+// which gives the bytes one encoder would (see SplittableFrames), and the build takes the frames
+// back strictly in order, each with what the frame loop would have met with it: the reader's
+// messages and notes, those of fitting it into the movie's format, or the error that ends the
+// build there.
+//
+// Groups of frames that depend on the last key frame are planned on the guess that every frame
+// reaches the encoder. A frame that does not (a bitmap without pixels, one that cannot be
+// decoded, a position the writer refuses) moves the key frames of the sequential build; the
+// groups after it are then dropped and made again from the right frame, so the output stays
+// the same. At most workers + 2 groups are planned or held at a time, whatever the list's
+// length: memory holds the packets of those groups and one frame per worker being encoded.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "compress/FrameEncoder.h"
+
+struct TPipelineMessage {
+    bool Note = false; // a note (ShowNote) rather than a message (ShowMessage)
+    std::string Text;
+};
+
+struct TPipelineFrame {
+    int Index = -1;                       // in the list
+    std::vector<TPipelineMessage> Read;   // the reader's, in the order given
+    std::vector<TPipelineMessage> Fitted; // on fitting the frame into the movie's format
+    std::exception_ptr Error;             // reading raised it: the build ends at this frame
+    bool Empty = false;                   // no packet: an empty sample keeps the image before
+    bool Failed = false;                  // could not be encoded (the writer tells the user)
+    std::vector<uint8_t> Data;
+    bool Key = false;
+};
+
+class TBuildPipeline {
+public:
+    // Frames of names, fitted into encoding's format and encoded as it says (SplittableFrames
+    // must be above 0) by workers threads; with workers 0 the calling thread makes each group
+    // when the build comes to it. Frames before first are not read again: empty samples.
+    TBuildPipeline(const TEncoding& encoding, std::vector<std::string> names, int first,
+                   int workers);
+    ~TBuildPipeline(); // stops the workers after the frame each is on
+    TBuildPipeline(const TBuildPipeline&) = delete;
+    TBuildPipeline& operator=(const TBuildPipeline&) = delete;
+
+    // The next frame in list order, from 0; waits while it is being made, calling idle every
+    // few milliseconds. Not past the last frame, nor after a frame that carries an Error.
+    TPipelineFrame Next(const std::function<void()>& idle);
+    // The frame Next gave last did not reach the encoder (the writer refused its position).
+    void NotTaken();
+
+    // Groups planned or held at most: the bound of memory.
+    int MostGroups() const { return workers_ + 2; }
+
+private:
+    struct TGroup;
+    void Plan();           // under lock_
+    void Replan(int from); // under lock_: drops every group and plans anew from frame from
+    void Work();
+    void MakeGroup(TGroup& group);
+    bool Stale(const TGroup& group);
+
+    const TEncoding encoding_;
+    const std::vector<std::string> names_;
+    const int first_;
+    const int workers_;
+    const int split_;         // SplittableFrames of the encoding
+    const int groupFrames_;   // frames a group is planned with
+    const bool countEncoded_; // groups end after groupFrames_ frames reached the encoder
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<std::shared_ptr<TGroup>> groups_; // planned, in list order
+    std::deque<std::shared_ptr<TGroup>> queue_;  // planned and not yet taken by a worker
+    std::set<int> notTaken_;                     // frames never to be encoded
+    int planned_ = 0;                            // first frame of the next group to plan
+    int next_ = 0;                               // the frame Next gives next
+    uint64_t generation_ = 0;                    // bumped when groups are dropped
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};

@@ -1,0 +1,70 @@
+// Encoding outside the compressed stream, for builds that spread frames over threads: what it
+// takes to open encoders that give the stream's very bytes (TEncoding), how far its frames may
+// be split among such encoders, and one encoder instance that turns DIB pixel blocks into
+// packets (TFrameEncoder).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "compress/Compressors.h"
+#include "compress/VideoEncoder.h"
+#include "display/DibDecoder.h"
+
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+struct AVFrame;
+struct AVPacket;
+
+struct TEncoding {
+    const TCompressor* Compressor = nullptr;
+    TCompressSettings Settings;
+    AVRational TimeBase{1, 1};
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint8_t> Format; // the frames' DIB format (info header and colour table)
+};
+
+// How many frames in a row one fresh encoder may take so that the packets are byte for byte
+// those of a single encoder given every frame: 1 for encoders whose frames stand alone, the
+// key-frame interval for those whose frames depend only on the frames since the last key frame
+// (a fresh encoder starts with one), 0 when the frames cannot be split (an encoder that carries
+// state past key frames, or one with threads of its own, which gets the cores through them).
+int SplittableFrames(const TEncoding& encoding);
+
+struct TEncodedPacket {
+    int64_t Frame = 0; // the frame's number among those this encoder took, from 0
+    std::vector<uint8_t> Data;
+    bool Key = false;
+};
+
+class TFrameEncoder {
+public:
+    // Opens a single-threaded encoder of the encoding; IsOpen tells whether that worked.
+    explicit TFrameEncoder(const TEncoding& encoding);
+    ~TFrameEncoder();
+    TFrameEncoder(const TFrameEncoder&) = delete;
+    TFrameEncoder& operator=(const TFrameEncoder&) = delete;
+
+    bool IsOpen() const { return encoder_.IsOpen() && frame_ != nullptr && packet_ != nullptr; }
+
+    // Decodes one pixel block under the encoding's format and encodes it as the next frame;
+    // the packets ready are appended to out. False when the block could not be decoded or the
+    // encoder failed (the frame then took no number).
+    bool Encode(const void* bits, size_t size, std::vector<TEncodedPacket>& out);
+    // Ends the encoding: the packets still held are appended to out. False on an encoder error.
+    bool Finish(std::vector<TEncodedPacket>& out);
+
+private:
+    bool Drain(std::vector<TEncodedPacket>& out);
+
+    const TEncoding& encoding_;
+    TVideoEncoder encoder_;
+    TDibDecoder decoder_;
+    AVFrame* frame_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    int64_t frames_ = 0;
+};

@@ -1,0 +1,235 @@
+// Compressed builds on worker threads against the same builds frame by frame (--jobs 1): the
+// same file byte for byte and the same progress and messages in the same order, plainly and
+// when a frame fails to read, has no pixels, is refused its position or meets a full disk; and
+// the frames one by one against the compressed stream fed by the AVI calls themselves.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "avi/Avi.h"
+#include "avi/AviTuning.h"
+#include "builder/BuildHost.h"
+#include "builder/BuildPipeline.h"
+#include "builder/Dib.h"
+#include "common/Exceptions.h"
+#include "compress/AviCompress.h"
+#include "compress/Compressors.h"
+#include "support/Demux.h"
+#include "support/Fixtures.h"
+#include "support/Movie.h"
+
+namespace {
+
+constexpr int Frames = 40;
+constexpr int Workers = 6;
+
+struct TRun {
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> events;
+    std::string error; // the text of what the build raised
+};
+
+class PipelineBuild : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        AviTuning() = TAviTuning{};
+        AviTuning().SuperIndexEntries = 64; // headers that do not follow the disk's free space
+        AVIFileInit();
+        for (int i = 0; i < Frames; ++i) {
+            names.push_back(dir.File("f" + std::to_string(i) + ".bmp"));
+            WriteBytes(names.back(), BmpOf(MakePicture(48, 32, i)));
+        }
+        handler = mmioStringToFOURCC(GetParam(), 0);
+        if (FindCompressor(handler) == nullptr) {
+            GTEST_SKIP() << GetParam() << ": its encoder is not in this libavcodec";
+        }
+    }
+    void TearDown() override {
+        AVIFileExit();
+        AviTuning() = TAviTuning{};
+    }
+
+    TRun Run(int jobs) {
+        TCompressHost host;
+        host.FileNames = names;
+        host.OutputFile = dir.File("out.avi");
+        host.FPS = 8;
+        host.Jobs = jobs;
+        host.durations = durations;
+        host.Confirm(handler);
+        TRun run;
+        try {
+            host.BuildAVICompressed();
+        } catch (const Exception& e) {
+            run.error = e.Message();
+        }
+        run.bytes = ReadBytes(host.OutputFile);
+        run.events = host.events;
+        std::remove(host.OutputFile.c_str());
+        return run;
+    }
+
+    // Builds one by one and on workers; both must agree in every respect.
+    TRun ExpectSameBuilds() {
+        const TRun one = Run(1);
+        const TRun many = Run(Workers);
+        EXPECT_EQ(many.events, one.events);
+        EXPECT_EQ(many.error, one.error);
+        EXPECT_EQ(many.bytes.size(), one.bytes.size());
+        EXPECT_TRUE(many.bytes == one.bytes) << "the files differ";
+        return one;
+    }
+
+    int Count(const TRun& run, const std::string& event) const {
+        int n = 0;
+        for (const std::string& e : run.events) {
+            n += e == event ? 1 : 0;
+        }
+        return n;
+    }
+
+    TTempDir dir;
+    std::vector<std::string> names;
+    std::vector<int32_t> durations = std::vector<int32_t>(Frames, 1);
+    FOURCC handler = 0;
+};
+
+TEST_P(PipelineBuild, GivesTheFileAndReportsOfTheBuildFrameByFrame) {
+    durations[5] = 3;
+    durations[30] = 1000;
+    const TRun run = ExpectSameBuilds();
+    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(Count(run, "progress 40"), 1);
+    WriteBytes(dir.File("check.avi"), run.bytes);
+    const TDemuxed check = Demux(dir.File("check.avi"));
+    EXPECT_EQ(check.error, "");
+    int frames = 0;
+    for (const TDemuxPacket& p : check.packets) {
+        frames += p.data.empty() ? 0 : 1;
+    }
+    EXPECT_EQ(frames, Frames);
+}
+
+TEST_P(PipelineBuild, EndsAtAFrameThatFailsToReadAsTheBuildFrameByFrame) {
+    std::remove(names[23].c_str());
+    const TRun run = ExpectSameBuilds();
+    EXPECT_EQ(run.error, "Cannot open file " + names[23]);
+    EXPECT_EQ(Count(run, "progress 23"), 1);
+    EXPECT_EQ(Count(run, "progress 24"), 0);
+    WriteBytes(dir.File("check.avi"), run.bytes);
+    const TDemuxed check = Demux(dir.File("check.avi"));
+    EXPECT_EQ(check.error, "");
+    ASSERT_FALSE(check.packets.empty());
+    EXPECT_EQ(check.packets.back().pts, 22) << "the file ends with the last frame read";
+}
+
+TEST_P(PipelineBuild, ReportsARefusedWriteForItsOwnFrameAsTheBuildFrameByFrame) {
+    durations[16] = 0; // frame 17 comes at frame 16's position, which is taken
+    const TRun run = ExpectSameBuilds();
+    EXPECT_EQ(Count(run, "message Unable to Write Image File " + names[17]), 1);
+    EXPECT_EQ(run.events.size(), 1u + Frames + 1u) << "dialog, progress, one message";
+}
+
+TEST_P(PipelineBuild, KeepsTheImageBeforeAFrameWithoutPixelsAsTheBuildFrameByFrame) {
+    std::vector<uint8_t> bad = BmpOf(MakePicture(48, 32, 10));
+    SetLE16(bad, 26, 2); // planes: the reader keeps no pixels
+    WriteBytes(names[10], bad);
+    const TRun run = ExpectSameBuilds();
+    EXPECT_EQ(Count(run, "message Invalid Windows Bitmap"), 1);
+}
+
+TEST_P(PipelineBuild, FitsFramesOfAnotherSizeAsTheBuildFrameByFrame) {
+    WriteBytes(names[12], BmpOf(MakePicture(20, 30, 12)));
+    WriteBytes(names[13], BmpOf(MakePicture(96, 16, 13)));
+    const TRun run = ExpectSameBuilds();
+    int notes = 0;
+    for (const std::string& e : run.events) {
+        notes += e.rfind("note ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(notes, 2);
+}
+
+TEST_P(PipelineBuild, MeetsAFullDiskAsTheBuildFrameByFrame) {
+    const size_t whole = Run(1).bytes.size();
+    AviTuning().WriteLimit = whole * 45 / 100;
+    const TRun run = ExpectSameBuilds();
+    EXPECT_GT(run.events.size(), 1u + Frames) << "the disk filled up";
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, PipelineBuild,
+                         ::testing::Values("MSVC", "MJPG", "HFYU", "MPNG", "ULRG", "FFV1"));
+
+// ---- against the compressed stream ----
+
+class TQuiet : public TMessageSink {
+public:
+    void ShowMessage(const std::string&) override {}
+};
+
+// The compressed stream fed frame by frame through the AVI calls, as the build did before it
+// had workers; the positions as the durations give them.
+void StreamBuild(const std::string& out, FOURCC handler, const std::vector<std::string>& names,
+                 const std::vector<int32_t>& durations) {
+    PAVIFILE file = nullptr;
+    ASSERT_EQ(AVIFileOpen(&file, out.c_str(), OF_WRITE | OF_CREATE, nullptr), AVIERR_OK);
+    TQuiet quiet;
+    TDIB dib(quiet);
+    dib.LoadFromFile(names[0]);
+    AVISTREAMINFO info;
+    info.fccType = streamtypeVIDEO;
+    info.dwFlags = 10000;
+    info.dwScale = 1;
+    info.dwRate = 8;
+    info.rcFrame = {0, 0, dib.Width, dib.Height};
+    PAVISTREAM stream = nullptr;
+    PAVISTREAM compressed = nullptr;
+    ASSERT_EQ(AVIFileCreateStream(file, &stream, &info), AVIERR_OK);
+    AVICOMPRESSOPTIONS options = Presets();
+    options.fccHandler = handler;
+    ASSERT_EQ(AVIMakeCompressedStream(&compressed, stream, &options, nullptr), AVIERR_OK);
+    ASSERT_EQ(AVIStreamSetFormat(compressed, 0, dib.BitmapInfo,
+                                 static_cast<int32_t>(BitmapInfoHeaderBytes + dib.ColorTableSize)),
+              AVIERR_OK);
+    int32_t position = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        dib.LoadFromFile(names[i]);
+        AVIStreamWrite(compressed, position, 1, dib.Bits, dib.ImageSize, AVIIF_KEYFRAME, nullptr,
+                       nullptr);
+        position += durations[i];
+    }
+    AVIStreamRelease(stream);
+    AVIStreamRelease(compressed);
+    AVIFileRelease(file);
+}
+
+class PipelineAgainstStream : public PipelineBuild {};
+
+TEST_P(PipelineAgainstStream, WhenFramesMissTheEncoder) {
+    // A frame without pixels and a refused position both move the key frames that follow.
+    std::vector<uint8_t> bad = BmpOf(MakePicture(48, 32, 10));
+    SetLE16(bad, 26, 2);
+    WriteBytes(names[10], bad);
+    durations[16] = 0;
+    const std::string reference = dir.File("reference.avi");
+    StreamBuild(reference, handler, names, durations);
+    const TRun run = Run(Workers);
+    WriteBytes(dir.File("check.avi"), run.bytes);
+    const TDemuxed want = Demux(reference);
+    const TDemuxed got = Demux(dir.File("check.avi"));
+    ASSERT_EQ(want.error, "");
+    ASSERT_EQ(got.error, "");
+    ASSERT_EQ(got.packets.size(), want.packets.size());
+    for (size_t i = 0; i < want.packets.size(); ++i) {
+        SCOPED_TRACE("packet " + std::to_string(i));
+        EXPECT_EQ(got.packets[i].pts, want.packets[i].pts);
+        EXPECT_EQ(got.packets[i].key, want.packets[i].key);
+        EXPECT_TRUE(got.packets[i].data == want.packets[i].data);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyFrameGroups, PipelineAgainstStream, ::testing::Values("MSVC", "FFV1"));
+
+} // namespace
