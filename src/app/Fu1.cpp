@@ -109,6 +109,9 @@ void TAVIListWnd::ConnectEvents() {
         RunCommand([&] { Listbox1DrawItem(Sender, Index, Rect, {Selected}); });
     };
     Listbox1->OnClick = [this](QObject* Sender) { RunCommand([&] { Listbox1Click(Sender); }); };
+    Listbox1->OnMoveItems = [this](QObject* Sender, const std::vector<int>& Rows, int Before) {
+        RunCommand([&] { Listbox1MoveItems(Sender, Rows, Before); });
+    };
     FlipSpin->OnChange = [this](QObject* Sender) { RunCommand([&] { FlipSpinChange(Sender); }); };
 }
 
@@ -346,6 +349,11 @@ void TAVIListWnd::PasteAfterLastItemClick(QObject*) {
 
 void TAVIListWnd::SortList1Click(QObject*) {
     RecordListChange(*this, "Sort List", [this] { SortNames(*Listbox1); });
+}
+
+void TAVIListWnd::Listbox1MoveItems(QObject*, const std::vector<int>& Rows, int Before) {
+    RecordListChange(*this, "Move",
+                     [&] { MoveEntries(*Listbox1, FlipDurations, Rows, Before); });
 }
 
 void TAVIListWnd::ClearfileListClick(QObject*) {

@@ -217,6 +217,8 @@ public:
     void PasteAfterLastItemClick(QObject* Sender);
     void SortList1Click(QObject* Sender);
     void ClearfileListClick(QObject* Sender);
+    // Items dragged to another place in the list.
+    void Listbox1MoveItems(QObject* Sender, const std::vector<int>& Rows, int Before);
     // File menu.
     void OpenProject1Click(QObject* Sender);
     void SaveProject1Click(QObject* Sender);

@@ -1,5 +1,9 @@
 #include "display/ListBox.h"
 
+#include <algorithm>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -59,6 +63,10 @@ TListBox::TListBox(QWidget* Parent) : QListWidget(Parent) {
     setUniformItemSizes(false);
     setSpacing(0);
     setItemDelegate(new TListBoxDelegate(this));
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setDropIndicatorShown(true);
 }
 
 std::string TListBox::Item(int Index) const {
@@ -201,6 +209,54 @@ void TListBox::mousePressEvent(QMouseEvent* Event) {
     QListWidget::mousePressEvent(Event);
     if (indexAt(Event->position().toPoint()).isValid()) {
         Click();
+    }
+}
+
+int TListBox::DropRow(QPoint Pos) const {
+    const QModelIndex at = indexAt(Pos);
+    if (!at.isValid()) {
+        return Count();
+    }
+    const QRect rect = visualRect(at);
+    return Pos.y() < rect.center().y() ? at.row() : at.row() + 1;
+}
+
+void TListBox::dragEnterEvent(QDragEnterEvent* Event) {
+    if (Event->source() != this || !OnMoveItems) {
+        Event->ignore();
+        return;
+    }
+    QListWidget::dragEnterEvent(Event);
+    Event->acceptProposedAction();
+}
+
+void TListBox::dragMoveEvent(QDragMoveEvent* Event) {
+    if (Event->source() != this || !OnMoveItems) {
+        Event->ignore();
+        return;
+    }
+    QListWidget::dragMoveEvent(Event); // the drop indicator
+    Event->acceptProposedAction();
+}
+
+void TListBox::dropEvent(QDropEvent* Event) {
+    if (Event->source() != this || !OnMoveItems) {
+        Event->ignore();
+        return;
+    }
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    const int before = DropRow(Event->position().toPoint());
+    // Accepted as a copy: the view would otherwise remove the dragged items itself.
+    Event->setDropAction(Qt::CopyAction);
+    Event->accept();
+    setState(NoState);
+    viewport()->update();
+    if (!rows.empty()) {
+        OnMoveItems(this, rows, before);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "display/ListCanvas.h"
 
@@ -56,7 +57,14 @@ public:
     // The height an item gets when no OnMeasureItem is set, and the one passed to it.
     int DesignItemHeight = 13;
 
+    // Where a drop at Pos (in the viewport) puts what it moves: before the item at the returned
+    // index, Count() for after the last.
+    int DropRow(QPoint Pos) const;
+
     std::function<void(QObject* Sender)> OnClick;
+    // Items dragged within the list and dropped: Rows (ascending) go before the item at Before.
+    // The list moves nothing itself; without a handler its items cannot be dragged.
+    std::function<void(QObject* Sender, const std::vector<int>& Rows, int Before)> OnMoveItems;
     std::function<void(QObject* Sender, int Index, int& Height)> OnMeasureItem;
     std::function<void(QObject* Sender, int Index, const QRect& Rect, bool Selected)> OnDrawItem;
     // The hint of entry Index when the mouse rests on it; an empty text (or no function) shows
@@ -69,6 +77,11 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
+    // Only the list's own items are taken; any other drag (files from a file manager) goes on
+    // to the window.
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
 
 private:
     QListWidgetItem* MakeItem(const std::string& Text, int Index);

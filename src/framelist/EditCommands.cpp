@@ -136,6 +136,49 @@ void SortNames(TListBox& Names) {
     Names.SetItemIndex(-1);
 }
 
+void MoveEntries(TListBox& Names, TIntegerList& Durations, const std::vector<int>& Rows,
+                 int Before) {
+    const int count = Names.Count();
+    std::vector<bool> moving(static_cast<size_t>(count), false);
+    for (int row : Rows) {
+        if (row >= 0 && row < count) {
+            moving[static_cast<size_t>(row)] = true;
+        }
+    }
+    struct TEntry {
+        std::string Name;
+        int32_t Duration;
+    };
+    std::vector<TEntry> staying;
+    std::vector<TEntry> moved;
+    int at = 0; // where the moved ones go among those that stay
+    for (int i = 0; i < count; ++i) {
+        TEntry e{Names.Item(i), i < Durations.Count() ? Durations[i] : 1};
+        if (moving[static_cast<size_t>(i)]) {
+            moved.push_back(std::move(e));
+        } else {
+            staying.push_back(std::move(e));
+            at += i < Before ? 1 : 0;
+        }
+    }
+    if (moved.empty()) {
+        return;
+    }
+    staying.insert(staying.begin() + at, moved.begin(), moved.end());
+    Names.Clear();
+    for (int i = 0; i < count; ++i) {
+        const TEntry& e = staying[static_cast<size_t>(i)];
+        Names.Add(e.Name);
+        if (i < Durations.Count()) {
+            Durations.Put(i, e.Duration);
+        }
+    }
+    Names.SetItemIndex(at);
+    for (int i = at; i < at + static_cast<int>(moved.size()); ++i) {
+        Names.SetSelected(i, true);
+    }
+}
+
 void ClearFrameList(TListBox& Names, TIntegerList& Durations) {
     Durations.Clear();
     Names.Clear();

@@ -43,5 +43,12 @@ void SortNames(TListBox& Names);
 // The order SortNames uses: true when A sorts before B.
 bool NameLess(const std::string& A, const std::string& B);
 
+// Moves the items at Rows (ascending, each once) to stand together, in their order, before the
+// item that was at Before (Count: after the last), each taking its duration along: unlike the
+// other commands, a move by dragging carries the frames' holds. The moved items end up
+// selected, the first of them current.
+void MoveEntries(TListBox& Names, TIntegerList& Durations, const std::vector<int>& Rows,
+                 int Before);
+
 // Empties the durations and the names.
 void ClearFrameList(TListBox& Names, TIntegerList& Durations);

@@ -13,6 +13,7 @@ fw_add_test(test_framelist_gui
     ${CMAKE_CURRENT_LIST_DIR}/ProjectWindowTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UndoWindowTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CommandLineTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MoveByDragTest.cpp
     LIBS fw_app fw_framelist_gui Qt6::Test)
 fw_add_test(test_filelist_write ${CMAKE_CURRENT_LIST_DIR}/FileListWriterTest.cpp LIBS fw_framelist)
 # Not a test: a drag source for dropping files onto the real program under Xvfb
