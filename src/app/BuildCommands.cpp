@@ -14,7 +14,11 @@
 #include "app/Application.h"
 #include "app/Fu1.h"
 #include "app/MenuItem.h"
+#include "builder/CompressDlg.h"
 #include "builder/Fbwnd.h"
+#include "compress/CompressOptions.h"
+#include "compress/Compressors.h"
+#include "compress/SaveOptions.h"
 #include "player/MediaPlayer.h"
 #include "controls/Aspedit.h"
 #include "display/ListBox.h"
@@ -67,6 +71,37 @@ void PlayMovie(TMediaPlayer& Player, const std::string& FileName) {
     Player.Play();
 }
 
+// For one compressed build: the compression dialog opens on the project's compressor and
+// settings, and what the user confirms becomes the project's.
+class TProjectCompressionDialog {
+public:
+    explicit TProjectCompressionDialog(TAVIListWnd& Wnd) {
+        previous_ = SetSaveOptionsDialog({});
+        SetSaveOptionsDialog([&Wnd, shown = previous_](const TSaveOptionsRequest& Request,
+                                                       AVICOMPRESSOPTIONS& Options) {
+            const TProjectCompression& c = Wnd.Compression;
+            if (!c.Compressor.empty()) {
+                SetCompression(Options, c.Compressor, c.Quality, c.KeyFrameEvery, c.DataRate);
+            }
+            const bool confirmed = shown ? shown(Request, Options) : ShowCompressDlg(Request, Options);
+            if (confirmed) {
+                const TCompressor* chosen = FindCompressor(Options.fccHandler);
+                Wnd.Compression = {chosen != nullptr ? chosen->Code() : std::string(),
+                                   static_cast<int32_t>(Options.dwQuality),
+                                   static_cast<int32_t>(Options.dwKeyFrameEvery),
+                                   static_cast<int32_t>(Options.dwBytesPerSecond / 1024)};
+            }
+            return confirmed;
+        });
+    }
+    ~TProjectCompressionDialog() { SetSaveOptionsDialog(previous_); }
+    TProjectCompressionDialog(const TProjectCompressionDialog&) = delete;
+    TProjectCompressionDialog& operator=(const TProjectCompressionDialog&) = delete;
+
+private:
+    TSaveOptionsDialog previous_;
+};
+
 // Step by step inside the progress window; an error leaves at once.
 void BuildAndPlay(TAVIListWnd& Wnd, TBuildWnd& Progress, TBuildKind Kind) {
     Progress.OutputFile = QFile::encodeName(Wnd.FileEdit->text()).toStdString();
@@ -82,6 +117,7 @@ void BuildAndPlay(TAVIListWnd& Wnd, TBuildWnd& Progress, TBuildKind Kind) {
     Progress.FlipDurations = &Wnd.FlipDurations;
 
     if (Kind == TBuildKind::Compressed) {
+        const TProjectCompressionDialog remembered(Wnd);
         Progress.BuildAVICompressed();
     } else {
         Progress.BuildAVI();

@@ -1,5 +1,6 @@
 #include "cli/CliCompress.h"
 
+#include "compress/CompressOptions.h"
 #include "compress/Compressors.h"
 #include "compress/MovieFormats.h"
 
@@ -14,21 +15,7 @@ void QuietCodecNotes() {
 
 TSaveOptionsDialog CommandLineCompression(const TCliOptions& Options) {
     return [o = Options](const TSaveOptionsRequest&, AVICOMPRESSOPTIONS& block) {
-        block.fccType = streamtypeVIDEO;
-        block.fccHandler = mmioStringToFOURCC(o.Compressor.c_str(), 0);
-        if (o.Quality >= 0) {
-            block.dwQuality = static_cast<uint32_t>(o.Quality);
-        }
-        if (o.KeyFrameEvery >= 0) {
-            block.dwKeyFrameEvery = static_cast<uint32_t>(o.KeyFrameEvery);
-        }
-        if (o.DataRate >= 0) {
-            block.dwBytesPerSecond = static_cast<uint32_t>(o.DataRate) * 1024;
-        }
-        block.dwFlags = (block.dwFlags & AVICOMPRESSF_INTERLEAVE) | AVICOMPRESSF_VALID |
-                        (block.dwKeyFrameEvery ? AVICOMPRESSF_KEYFRAMES : 0) |
-                        (block.dwBytesPerSecond ? AVICOMPRESSF_DATARATE : 0);
-        return true;
+        return SetCompression(block, o.Compressor, o.Quality, o.KeyFrameEvery, o.DataRate);
     };
 }
 

@@ -65,3 +65,26 @@ void TCompressOptionsModel::Store(AVICOMPRESSOPTIONS& options) const {
                       (KeyFrames ? AVICOMPRESSF_KEYFRAMES : 0) |
                       (UseDataRate ? AVICOMPRESSF_DATARATE : 0);
 }
+
+bool SetCompression(AVICOMPRESSOPTIONS& Options, const std::string& Code, int Quality,
+                    int KeyFrameEvery, int DataRate) {
+    const TCompressor* compressor = FindCompressor(Code);
+    if (compressor == nullptr) {
+        return false;
+    }
+    Options.fccType = streamtypeVIDEO;
+    Options.fccHandler = compressor->Handler;
+    if (Quality >= 0) {
+        Options.dwQuality = static_cast<uint32_t>(Quality);
+    }
+    if (KeyFrameEvery >= 0) {
+        Options.dwKeyFrameEvery = static_cast<uint32_t>(KeyFrameEvery);
+    }
+    if (DataRate >= 0) {
+        Options.dwBytesPerSecond = static_cast<uint32_t>(DataRate) * 1024;
+    }
+    Options.dwFlags = (Options.dwFlags & AVICOMPRESSF_INTERLEAVE) | AVICOMPRESSF_VALID |
+                      (Options.dwKeyFrameEvery ? AVICOMPRESSF_KEYFRAMES : 0) |
+                      (Options.dwBytesPerSecond ? AVICOMPRESSF_DATARATE : 0);
+    return true;
+}

@@ -3,6 +3,7 @@
 // block when it opens and written back when the user confirms.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "compress/SaveOptions.h"
@@ -44,3 +45,10 @@ private:
     std::vector<const TCompressor*> compressors_;
     int selected_ = -1;
 };
+
+// Sets Options to compress with Code (a compressor's code or name; see FindCompressor) and, for
+// each value of 0 or more, that setting (the data rate in KB per second); the others stay as
+// the block has them. The block becomes valid, with the flags of the settings in force. False,
+// the block unchanged, when no compressor has that code or name.
+bool SetCompression(AVICOMPRESSOPTIONS& Options, const std::string& Code, int Quality,
+                    int KeyFrameEvery, int DataRate);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "BuildCommandsFixture.h"
+#include "app/ProjectCommands.h"
 #include "builder/Fbwnd.h"
 #include "compress/AviCompress.h"
 #include "support/Movie.h"
@@ -23,6 +24,7 @@ public:
         previous_ =
             SetSaveOptionsDialog([this](const TSaveOptionsRequest& R, AVICOMPRESSOPTIONS& O) {
                 Requests.push_back(R);
+                Offered.push_back(O);
                 BuildRunning.push_back(wnd_.RunningBuild != nullptr);
                 OwnedByProgress.push_back(wnd_.RunningBuild != nullptr &&
                                           R.Owner == static_cast<QWidget*>(wnd_.RunningBuild));
@@ -42,6 +44,7 @@ public:
     TOptionsAnswer& operator=(const TOptionsAnswer&) = delete;
 
     FOURCC Handler = 0; // 0: the user cancels
+    std::vector<AVICOMPRESSOPTIONS> Offered; // the block each dialog opened on
     std::vector<TSaveOptionsRequest> Requests;
     std::vector<bool> BuildRunning;
     std::vector<bool> OwnedByProgress; // the dialog's owner is the progress window
@@ -163,6 +166,27 @@ TEST_F(BuildCompressedTest, TheCompressedFilePlaysInALoop) {
         EXPECT_TRUE(player.IsPlaying());
     }
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// The project's compressor: the dialog opens on it, and what the user confirms becomes the
+// project's, an unsaved change until it is saved.
+TEST_F(BuildCompressedTest, TheDialogOpensOnTheProjectsCompressorAndKeepsTheChoice) {
+    wnd.AutoPlayChk->SetChecked(false);
+    wnd.Compression = {"MJPG", 8000, 3, 0};
+    dialogs.files = {out + ".flickwright"};
+    Run(&TAVIListWnd::SaveProjectAs1);
+    TOptionsAnswer answer(wnd);
+    answer.Handler = mmioFOURCC('H', 'F', 'Y', 'U');
+    Run(&TAVIListWnd::BuildAVICMenu);
+    ASSERT_EQ(answer.Offered.size(), 1u);
+    EXPECT_EQ(answer.Offered[0].fccHandler, mmioFOURCC('M', 'J', 'P', 'G'));
+    EXPECT_EQ(answer.Offered[0].dwQuality, 8000u);
+    EXPECT_EQ(answer.Offered[0].dwKeyFrameEvery, 3u);
+    EXPECT_EQ(wnd.Compression.Compressor, "HFYU");
+    EXPECT_EQ(wnd.Compression.Quality, 7500);
+    EXPECT_TRUE(HasUnsavedChanges(wnd));
+    Run(&TAVIListWnd::SaveProject1);
+    EXPECT_EQ(ReadProject(out + ".flickwright").Compression.Compressor, "HFYU");
 }
 
 } // namespace
