@@ -3,6 +3,7 @@
 #include "FuzzTargets.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "FuzzFile.h"
@@ -12,6 +13,7 @@
 #include "display/PreviewImage.h"
 #include "display/PreviewRender.h"
 #include "display/Surface.h"
+#include "image/ImageReader.h"
 
 namespace {
 
@@ -26,6 +28,19 @@ std::string CheckBlocks(const TPreviewImage& preview, const std::uint8_t* data, 
         return "the kept file header differs from the file's first 14 bytes";
     }
     if (!preview.Held()) {
+        return {};
+    }
+    if (!IsPlainBitmap(data, size)) {
+        // Decoded by the image reader: a standard DIB of the size its header gives.
+        const std::uint8_t* info = preview.PreviewInfo.get();
+        const std::uint32_t bits = info[14] | info[15] << 8;
+        const std::size_t rows = static_cast<std::size_t>(std::abs(int{preview.PreviewHeight}));
+        const std::size_t rowBytes =
+            (static_cast<std::size_t>(preview.PreviewWidth) * bits + 31) / 32 * 4;
+        if (preview.PreviewColorBytes != (bits == 8 ? 1024 : 0) ||
+            static_cast<std::size_t>(preview.PreviewBitsSize) != rowBytes * rows) {
+            return "a decoded image's blocks do not fit its header";
+        }
         return {};
     }
     const std::size_t afterHeaders = size > 54 ? size - 54 : 0;

@@ -2,6 +2,7 @@
 
 #include "display/DibFormat.h"
 #include "display/RegularFile.h"
+#include "image/ImageReader.h"
 
 bool IsLoadableBitmap(const std::string& fileName) {
     constexpr std::size_t needed = BitmapFileHeaderSize + 4;
@@ -9,9 +10,11 @@ bool IsLoadableBitmap(const std::string& fileName) {
     if (head.empty()) {
         return true; // the platform's loader gives an empty image for an empty file
     }
-    if (head.size() < needed || head[0] != 'B' || head[1] != 'M') {
-        return false;
+    if (head.size() == needed && head[0] == 'B' && head[1] == 'M') {
+        const std::uint32_t infoSize = ReadLE32(head.data() + BitmapFileHeaderSize);
+        if (infoSize == 12 || infoSize == BitmapInfoHeaderSize) {
+            return true;
+        }
     }
-    const std::uint32_t infoSize = ReadLE32(head.data() + BitmapFileHeaderSize);
-    return infoSize == 12 || infoSize == BitmapInfoHeaderSize;
+    return IsReadableImageFile(fileName);
 }

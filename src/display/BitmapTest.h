@@ -3,8 +3,10 @@
 
 #include <string>
 
-// True for an empty file, and for a file of 18 bytes or more that begins with "BM" and whose
-// info header size (32 bits at offset 14) is 12 or 40; nothing else is checked. False for files
-// of 1 to 17 bytes and everything else. Only the first 18 bytes are read. Raises EFOpenError
-// "Cannot open file <name>" for a name that is missing, not a regular file or not readable.
+// True for an empty file, for a file of 18 bytes or more that begins with "BM" and whose info
+// header size (32 bits at offset 14) is 12 or 40 (nothing else of it is checked; only the first
+// 18 bytes are read), and for any other file that the image reader decodes (PNG, JPEG, BMP of
+// any header, ...; IsReadableImageFile). False for everything else, files of 1 to 17 bytes
+// among them. Raises EFOpenError "Cannot open file <name>" for a name that is missing, not a
+// regular file or not readable.
 bool IsLoadableBitmap(const std::string& fileName);

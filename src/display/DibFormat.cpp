@@ -1,5 +1,7 @@
 #include "display/DibFormat.h"
 
+#include "common/FrameLimit.h"
+
 extern "C" {
 #include <libavutil/imgutils.h>
 }
@@ -85,7 +87,8 @@ TDibStatus CheckDibFormat(const void* info, std::size_t infoSize, TDibLayout* la
     }
     const int width = h.biWidth;
     const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    if (av_image_check_size(static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+    if (!FrameSizeAllowed(width, height) ||
+        av_image_check_size(static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                             nullptr) < 0) {
         return TDibStatus::Dimensions;
     }

@@ -48,7 +48,7 @@ enum class TDibStatus {
     ShortFormat, // the format block is shorter than the 40-byte header
     HeaderSize,  // biSize is not 40
     Planes,      // biPlanes is not 1
-    Dimensions,  // width not positive, height 0, or a picture too large to hold
+    Dimensions,  // width not positive, height 0, or a picture larger than a frame may be
     BitCount,    // not 1, 4, 8, 16, 24 or 32 bits per pixel
     Compression, // a compression or colour-mask layout the decoder does not take
     ColorTable,  // the format block lacks colour entries or masks that the pixels need

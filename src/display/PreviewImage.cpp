@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "common/Dialogs.h"
+#include "common/Exceptions.h"
+#include "common/FrameLimit.h"
 #include "display/DibFormat.h"
 #include "display/RegularFile.h"
+#include "image/ImageReader.h"
 
 void TPreviewImage::Release() {
     PreviewBits.reset();
@@ -41,11 +44,44 @@ std::unique_ptr<std::uint8_t[]> Block(const std::uint8_t* head, std::size_t head
 
 constexpr std::int64_t MaxBlock = INT32_MAX; // the size fields are 32-bit signed
 
+// Any image but a plain bitmap: the image reader's DIB, or its message.
+void LoadOtherImage(const std::string& fileName, const std::vector<std::uint8_t>& file,
+                    TPreviewImage& preview) {
+    // The file's first bytes, as for a bitmap.
+    std::memset(preview.PreviewFileHeader, 0, sizeof preview.PreviewFileHeader);
+    if (!file.empty()) {
+        std::memcpy(preview.PreviewFileHeader, file.data(),
+                    std::min(file.size(), sizeof preview.PreviewFileHeader));
+    }
+    preview.PreviewWidth = 0;
+    preview.PreviewHeight = 0;
+    TImageDib dib;
+    try {
+        dib = ReadImage(file.data(), file.size(), fileName);
+    } catch (const EInvalidGraphic& e) {
+        Dialogs().ShowMessage(e.Message());
+        return;
+    }
+    const std::size_t colorBytes = dib.Info.size() - BitmapInfoHeaderSize;
+    auto infoBlock = Block(dib.Info.data(), dib.Info.size(), dib.Info, 0, 0);
+    auto bitsBlock = Block(dib.Bits.data(), dib.Bits.size(), dib.Bits, 0, 0);
+    preview.PreviewColorBytes = static_cast<std::int32_t>(colorBytes);
+    preview.PreviewBitsSize = static_cast<std::int32_t>(dib.Bits.size());
+    preview.PreviewWidth = static_cast<std::int16_t>(dib.Width);
+    preview.PreviewHeight = static_cast<std::int16_t>(dib.Height);
+    preview.PreviewInfo = std::move(infoBlock);
+    preview.PreviewBits = std::move(bitsBlock);
+}
+
 } // namespace
 
 bool ReadPreviewBlocks(const std::string& fileName, TPreviewImage& preview) {
     preview.Release();
     const std::vector<std::uint8_t> file = ReadRegularFile(fileName);
+    if (!IsPlainBitmap(file.data(), file.size())) {
+        LoadOtherImage(fileName, file, preview);
+        return;
+    }
 
     // Both headers, with zeros for what a short file does not supply.
     constexpr std::size_t headersSize = BitmapFileHeaderSize + BitmapInfoHeaderSize;
@@ -61,6 +97,10 @@ bool ReadPreviewBlocks(const std::string& fileName, TPreviewImage& preview) {
     preview.PreviewHeight = static_cast<std::int16_t>(info.biHeight & 0xFFFF);
     if (info.biPlanes != 1) {
         return false;
+    }
+    if (!FrameSizeAllowed(info.biWidth, info.biHeight)) {
+        Dialogs().ShowMessage(FrameTooLargeText(fileName, info.biWidth, info.biHeight));
+        return;
     }
 
     std::uint64_t entries = 0;

@@ -35,7 +35,12 @@ struct TPreviewImage {
 // When planes is not 1 it shows "<fileName> is an Invalid Windows Bitmap" through Dialogs() and
 // holds no image. Header bytes the file does not have count as zero; a block never takes more
 // than the file supplies after its offset, and a file size field not above the pixel offset
-// gives an empty pixel block. Raises EFOpenError as ReadRegularFile does; then nothing is held.
+// gives an empty pixel block. A bitmap larger than a frame may be shows "<fileName> is too large
+// to be a frame (W x H)" and holds no image.
+// Any other file (not a plain bitmap, see IsPlainBitmap) goes to the image reader: its DIB is
+// held (40-byte header, colour table for 8 bits), or the reader's message naming the file is
+// shown and nothing is held, with PreviewWidth and PreviewHeight 0.
+// Raises EFOpenError as ReadRegularFile does; then nothing is held.
 void LoadPreviewImage(const std::string& fileName, TPreviewImage& preview);
 
 // LoadPreviewImage without the message, for readers off the GUI thread: false when the planes

@@ -1,5 +1,6 @@
 # fw_display: the widget-free half of the display: the bitmap test, the preview reader, the DIB
-# decoder and the drawing layer with its surface. Standard C++ and FFmpeg only.
+# decoder and the drawing layer with its surface. Standard C++ and FFmpeg only; includes src/image
+# (frames from any image) and src/common.
 add_library(fw_display STATIC
     ${CMAKE_CURRENT_LIST_DIR}/BitmapTest.h
     ${CMAKE_CURRENT_LIST_DIR}/BitmapTest.cpp
@@ -24,6 +25,6 @@ add_library(fw_display STATIC
     ${CMAKE_CURRENT_LIST_DIR}/Surface.h
     ${CMAKE_CURRENT_LIST_DIR}/Surface.cpp)
 find_package(Threads REQUIRED)
-target_link_libraries(fw_display PUBLIC fw_common PkgConfig::FFMPEG Threads::Threads)
+target_link_libraries(fw_display PUBLIC fw_image fw_common PkgConfig::FFMPEG Threads::Threads)
 # Nothing here is a Qt object.
 set_target_properties(fw_display PROPERTIES AUTOMOC OFF)

@@ -7,6 +7,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -143,6 +144,51 @@ void Palettize(TImageDib& dib) {
     dib.BitCount = 8;
 }
 
+// Packed RGB with channels narrower than 8 bits (5-6-5, 5-5-5, 4-4-4 and their kin).
+bool NarrowRgb(const AVPixFmtDescriptor* desc) {
+    if (desc == nullptr || !(desc->flags & AV_PIX_FMT_FLAG_RGB) ||
+        (desc->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_PLANAR | AV_PIX_FMT_FLAG_FLOAT)) ||
+        desc->nb_components < 3) {
+        return false;
+    }
+    for (int c = 0; c < desc->nb_components; ++c) {
+        if (desc->comp[c].depth < 8) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Such a picture's channels on the 8-bit scale rounded to nearest (31 -> 255, 16 -> 132), as the
+// DIB decoder widens 16-bit bitmaps; libswscale repeats the top bits instead, one off for some
+// values. Writes B, G, R (and A when bytesPerPixel is 4) from the bottom row up.
+void WidenNarrowRgb(const AVFrame* picture, const AVPixFmtDescriptor* desc, std::uint8_t* bottomRow,
+                    std::size_t rowBytes, int bytesPerPixel) {
+    const int width = picture->width;
+    std::vector<std::uint32_t> line(static_cast<std::size_t>(width));
+    const int order[4] = {2, 1, 0, 3}; // component of each output byte: B, G, R, A
+    for (int y = 0; y < picture->height; ++y) {
+        std::uint8_t* row =
+            bottomRow - static_cast<std::ptrdiff_t>(y) * static_cast<std::ptrdiff_t>(rowBytes);
+        for (int k = 0; k < bytesPerPixel; ++k) {
+            const int c = order[k];
+            if (c >= desc->nb_components) {
+                for (int x = 0; x < width; ++x) {
+                    row[x * bytesPerPixel + k] = 0xFF;
+                }
+                continue;
+            }
+            av_read_image_line2(line.data(), const_cast<const std::uint8_t**>(picture->data),
+                                picture->linesize, desc, 0, y, c, width, 0, 4);
+            const std::uint32_t max = (1u << desc->comp[c].depth) - 1;
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t v = line[static_cast<std::size_t>(x)];
+                row[x * bytesPerPixel + k] = static_cast<std::uint8_t>((v * 255 + max / 2) / max);
+            }
+        }
+    }
+}
+
 } // namespace
 
 int DibBitCountFor(const AVFrame* picture) {
@@ -210,8 +256,13 @@ TImageDib PictureToDib(const AVFrame* picture, const std::string& fileName, bool
         Convert(picture, AV_PIX_FMT_GRAY8, bottomRow, static_cast<int>(rowBytes), fileName);
         return dib;
     }
-    Convert(picture, dib.BitCount == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, bottomRow,
-            static_cast<int>(rowBytes), fileName);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    if (NarrowRgb(desc)) {
+        WidenNarrowRgb(picture, desc, bottomRow, rowBytes, dib.BitCount / 8);
+    } else {
+        Convert(picture, dib.BitCount == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, bottomRow,
+                static_cast<int>(rowBytes), fileName);
+    }
     if (dib.BitCount == 32 && Opaque(dib.Bits)) {
         DropAlpha(dib); // an alpha channel that is opaque everywhere says nothing
         if (paletteKind) {

@@ -40,8 +40,11 @@ bool IsPlainBitmap(const std::uint8_t* head, std::size_t size) {
     if (size == 0) {
         return true;
     }
-    if (size < 18 || head[0] != 'B' || head[1] != 'M') {
+    if (size < 2 || head[0] != 'B' || head[1] != 'M') {
         return false;
+    }
+    if (size < 18) {
+        return true; // a bitmap cut short, as the plain road always read it
     }
     std::uint8_t h[PlainBitmapHeadBytes] = {};
     std::copy(head, head + std::min(size, PlainBitmapHeadBytes), h);
@@ -69,15 +72,23 @@ bool IsImageFile(const std::string& fileName) {
     return !ProbeImageKind(head.data(), head.size()).empty();
 }
 
-TImageDib ReadImage(const std::uint8_t* data, std::size_t size, const std::string& fileName) {
-    AVFrame* picture = av_frame_alloc();
-    if (picture == nullptr) {
-        throw EOutOfResources("Out of memory");
+namespace {
+
+struct TPicture {
+    AVFrame* Frame = av_frame_alloc();
+    TPicture() {
+        if (Frame == nullptr) {
+            throw EOutOfResources("Out of memory");
+        }
     }
-    struct TFree {
-        AVFrame*& f;
-        ~TFree() { av_frame_free(&f); }
-    } release{picture};
+    ~TPicture() { av_frame_free(&Frame); }
+    TPicture(const TPicture&) = delete;
+    TPicture& operator=(const TPicture&) = delete;
+};
+
+// The first picture of the image, in the decoder's own form.
+void DecodeAny(const std::uint8_t* data, std::size_t size, const std::string& fileName,
+               AVFrame* picture) {
     try {
         DecodeImage(data, size, fileName, picture);
     } catch (const EInvalidGraphic&) {
@@ -88,7 +99,31 @@ TImageDib ReadImage(const std::uint8_t* data, std::size_t size, const std::strin
         const std::vector<std::uint8_t> plain = UnmaskBitmap(data, size, fileName);
         DecodeImage(plain.data(), plain.size(), fileName, picture);
     }
-    return PictureToDib(picture, fileName, ProbeImageKind(data, size) == "gif");
+}
+
+} // namespace
+
+TImageDib ReadImage(const std::uint8_t* data, std::size_t size, const std::string& fileName) {
+    TPicture picture;
+    DecodeAny(data, size, fileName, picture.Frame);
+    return PictureToDib(picture.Frame, fileName, ProbeImageKind(data, size) == "gif");
+}
+
+bool IsReadableImageFile(const std::string& fileName) {
+    TInputFile file(fileName);
+    const std::vector<std::uint8_t> head = ReadAll(file, HeadBytes);
+    if (file.Size() > MaxFileBytes || ProbeImageKind(head.data(), head.size()).empty()) {
+        return false;
+    }
+    file.Rewind();
+    const std::vector<std::uint8_t> data = ReadAll(file, MaxFileBytes);
+    TPicture picture;
+    try {
+        DecodeAny(data.data(), data.size(), fileName, picture.Frame);
+    } catch (const EInvalidGraphic&) {
+        return false;
+    }
+    return true;
 }
 
 TImageDib ReadImageFile(const std::string& fileName) {

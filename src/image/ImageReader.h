@@ -25,8 +25,9 @@ struct TImageDib {
 
 // Whether the first bytes of a file (size of them, at least 34 when the file has them) are
 // those of a plain Windows bitmap, which the program keeps exactly as stored: "BM", a 40-byte
-// info header, BI_RGB, BI_RLE8 or BI_RLE4. An empty file counts as one too, as it always has;
-// header bytes a short file lacks read as zero. Every other file is for the image reader.
+// info header, BI_RGB, BI_RLE8 or BI_RLE4. An empty file counts as one too, as it always has,
+// and so does "BM" cut short before the header's size; header bytes a short file lacks read as
+// zero. Every other file is for the image reader.
 constexpr std::size_t PlainBitmapHeadBytes = 34;
 bool IsPlainBitmap(const std::uint8_t* head, std::size_t size);
 // The same for a file's first bytes. Raises EFOpenError as IsImageFile does.
@@ -40,6 +41,11 @@ std::string ProbeImageKind(const std::uint8_t* data, std::size_t size);
 // decoding). Raises EFOpenError "Cannot open file <name>" when it is not a regular file that
 // can be opened.
 bool IsImageFile(const std::string& fileName);
+
+// Whether the file is an image the reader decodes: IsImageFile, then its first picture decoded
+// (not converted). False for anything ReadImageFile refuses with EInvalidGraphic; raises what
+// it raises otherwise.
+bool IsReadableImageFile(const std::string& fileName);
 
 // Reads and decodes the file into a DIB (the first frame of an animation). Raises EFOpenError
 // when it cannot be opened, EReadError when reading fails, EOutOfResources when memory runs

@@ -14,11 +14,11 @@
 
 #include "app/Application.h"
 #include "builder/Fbwnd.h"
-#include "support/Fixtures.h"
-#include "player/MediaPlayer.h"
-#include "player/MovieWnd.h"
 #include "controls/Aspedit.h"
 #include "display/ListBox.h"
+#include "player/MediaPlayer.h"
+#include "player/MovieWnd.h"
+#include "support/Fixtures.h"
 
 namespace {
 

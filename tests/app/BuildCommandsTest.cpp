@@ -8,12 +8,12 @@
 #include <filesystem>
 
 #include "BuildCommandsFixture.h"
-#include "support/Demux.h"
 #include "builder/Fbwnd.h"
-#include "player/MediaPlayer.h"
-#include "player/MovieWnd.h"
 #include "controls/Aspedit.h"
 #include "display/ListBox.h"
+#include "player/MediaPlayer.h"
+#include "player/MovieWnd.h"
+#include "support/Demux.h"
 
 namespace {
 

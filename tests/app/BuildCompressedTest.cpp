@@ -8,10 +8,10 @@
 #include "app/ProjectCommands.h"
 #include "builder/Fbwnd.h"
 #include "compress/AviCompress.h"
-#include "support/Movie.h"
 #include "compress/SaveOptions.h"
-#include "player/MediaPlayer.h"
 #include "display/ListBox.h"
+#include "player/MediaPlayer.h"
+#include "support/Movie.h"
 
 namespace {
 

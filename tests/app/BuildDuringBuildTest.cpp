@@ -6,8 +6,8 @@
 #include "BuildCommandsFixture.h"
 #include "app/ProjectCommands.h"
 #include "builder/Fbwnd.h"
-#include "player/MediaPlayer.h"
 #include "display/ListBox.h"
+#include "player/MediaPlayer.h"
 
 namespace {
 

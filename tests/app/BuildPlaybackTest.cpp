@@ -3,9 +3,9 @@
 #include <QLineEdit>
 
 #include "BuildCommandsFixture.h"
+#include "display/ListBox.h"
 #include "player/MediaPlayer.h"
 #include "player/MovieWnd.h"
-#include "display/ListBox.h"
 
 namespace {
 

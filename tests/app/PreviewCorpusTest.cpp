@@ -1,9 +1,8 @@
 // Every file of the BMP corpus selected in the real window: nothing crashes or over-reads (the
-// sanitizer build checks that), the only message is the header check's, what is drawn is shown
-// centred exactly as the surface holds it, and the good files look like their references.
+// sanitizer build checks that), every message names the file, what is drawn is shown centred
+// exactly as the surface holds it, and every good file is drawn and looks like its reference.
 #include <algorithm>
 #include <filesystem>
-#include <set>
 #include <sstream>
 
 #include "PreviewFixture.h"
@@ -16,17 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The good files the window draws. The others fail the bitmap test (108- and 124-byte
-// headers), the header check (core headers) or the drawing layer (colour masks after the
-// header, which the reader does not keep above 8 bits).
-const std::set<std::string> GoodFilesDrawn = {
-    "g/pal1.bmp",     "g/pal1bg.bmp",   "g/pal1wb.bmp",        "g/pal4.bmp",
-    "g/pal4gs.bmp",   "g/pal4rle.bmp",  "g/pal8-0.bmp",        "g/pal8.bmp",
-    "g/pal8gs.bmp",   "g/pal8rle.bmp",  "g/pal8nonsquare.bmp", "g/pal8topdown.bmp",
-    "g/pal8w124.bmp", "g/pal8w125.bmp", "g/pal8w126.bmp",      "g/rgb16.bmp",
-    "g/rgb24.bmp",    "g/rgb24pal.bmp", "g/rgb32.bmp",
-};
-
 class PreviewCorpus : public PreviewTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(PreviewCorpus, SelectedInTheWindow) {
@@ -37,12 +25,12 @@ TEST_P(PreviewCorpus, SelectedInTheWindow) {
     EXPECT_EQ(wnd.FlipSpin->Value(), 2);
     EXPECT_EQ(wnd.LastPreviewName, path);
     for (const std::string& text : dialogs.Texts()) {
-        EXPECT_EQ(text, path + " is an Invalid Windows Bitmap");
+        EXPECT_EQ(text.rfind(path + " ", 0), 0u) << "a message that names the file: " << text;
     }
     const bool drawn = wnd.PreviewImage.Held() && !wnd.PreviewBitmap.Empty() &&
                        DrawDibLastStatus(wnd.DrawDibContext) == TDibStatus::Ok;
     if (file[0] == 'g') {
-        EXPECT_EQ(drawn, GoodFilesDrawn.count(file) == 1);
+        EXPECT_TRUE(drawn) << "every good file is drawn";
     }
     if (!drawn) {
         return;
@@ -83,9 +71,7 @@ TEST(PreviewCorpusFiles, ArePresent) {
     if (!fs::exists(Suite() / "reference.tsv")) {
         FAIL() << "BMP corpus not found at " << Suite();
     }
-    for (const std::string& f : GoodFilesDrawn) {
-        EXPECT_TRUE(fs::exists(Suite() / f)) << f;
-    }
+    EXPECT_GT(CorpusFiles().size(), 80u);
 }
 
 } // namespace

@@ -278,7 +278,6 @@ TEST_P(PreviewRefuse, OnlyTheDurationChanges) {
 INSTANTIATE_TEST_SUITE_P(
     Preview, PreviewRefuse,
     ::testing::Values(
-        RefuseCase{"CoreHeader", Made::File, CoreHeaderFile(0, 0), true, {120, 1}},
         RefuseCase{"Empty", Made::File, {}, true, {0, 0}},
         RefuseCase{"Header108", Made::File, HeaderSize(108), false, {100, 50}},
         RefuseCase{"Header124", Made::File, HeaderSize(124), false, {100, 50}},
@@ -301,15 +300,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A core-header file whose colour bytes happen to read 1 passes the header check; the drawing
 // layer does not take its header, so the surface is resized and left undrawn, silently.
-TEST_F(PreviewTest, CoreHeaderThatReadsOnePlaneIsKeptButNotDrawn) {
+TEST_F(PreviewTest, CoreHeaderBitmapIsDrawnByTheImageReader) {
+    // Its colour entries lie where a 40-byte header would be; read as one, it drew nothing.
     Add(Write("core.bmp", CoreHeaderFile(1, 0)));
     Click(0);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_TRUE(wnd.PreviewImage.Held());
     ASSERT_EQ(wnd.PreviewBitmap.Width(), 120);
-    ASSERT_EQ(wnd.PreviewBitmap.Height(), 1);
-    for (int x = 0; x < 120; ++x) {
-        EXPECT_EQ(wnd.PreviewBitmap.Pixel(x, 0), TSurface::Background);
+    ASSERT_EQ(wnd.PreviewBitmap.Height(), 4);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            EXPECT_EQ(wnd.PreviewBitmap.Pixel(x, y), 0xFF330001u); // colour 0: blue 1, green 0
+        }
     }
 }
 
@@ -458,7 +460,9 @@ TEST_F(PreviewTest, WithoutADrawingContextFilesAreReadButNothingIsDrawn) {
     DrawDibClose(wnd.DrawDibContext);
     wnd.DrawDibContext = nullptr;
     Add(Write("a.bmp", Bmp24(Pattern(100, 50, Bright))));
-    Add(Write("bad.bmp", CoreHeaderFile(0, 0)));
+    TBytes bad = Bmp24(Pattern(20, 10, Bright));
+    PutLE16(bad, 26, 0); // planes
+    Add(Write("bad.bmp", bad));
     Click(0);
     EXPECT_TRUE(wnd.PreviewImage.Held());
     EXPECT_TRUE(wnd.PreviewBitmap.Empty());

@@ -22,8 +22,7 @@ std::unique_ptr<TAVIListWnd> NewWindow() {
 }
 
 TEST_F(WindowTest, SettingsLiveInTheTestFolder) {
-    const QSettings store(QSettings::IniFormat, QSettings::UserScope, "Flickwright",
-                          "Flickwright");
+    const QSettings store(QSettings::IniFormat, QSettings::UserScope, "Flickwright", "Flickwright");
     EXPECT_FALSE(store.fileName().startsWith(QDir::homePath() + "/.config"))
         << store.fileName().toStdString();
     EXPECT_TRUE(QFileInfo(store.fileName()).absolutePath().startsWith(QDir::tempPath()))

@@ -233,12 +233,25 @@ TEST_P(HostileBitmap, EveryReaderTakesOnlyWhatTheFileHolds) {
 
     EXPECT_TRUE(IsLoadableBitmap(path));
 
+    const int32_t width = static_cast<int32_t>(bytes[18] | bytes[19] << 8 | bytes[20] << 16 |
+                                               uint32_t{bytes[21]} << 24);
+    const int32_t height = static_cast<int32_t>(bytes[22] | bytes[23] << 8 | bytes[24] << 16 |
+                                                uint32_t{bytes[25]} << 24);
+    const bool tooLarge = !FrameSizeAllowed(width, height);
+
     TPreviewImage preview;
     const TSurface surface = Preview(path, preview);
-    EXPECT_TRUE(dialogs.shown.empty());
-    ASSERT_TRUE(preview.Held());
-    EXPECT_EQ(preview.PreviewBitsSize, c.previewBits);
-    EXPECT_EQ(preview.PreviewColorBytes, c.previewColors);
+    if (tooLarge) {
+        // Refused before a pixel is decoded.
+        EXPECT_EQ(dialogs.Texts(),
+                  std::vector<std::string>{FrameTooLargeText(path, width, height)});
+        EXPECT_FALSE(preview.Held());
+    } else {
+        EXPECT_TRUE(dialogs.shown.empty());
+        ASSERT_TRUE(preview.Held());
+        EXPECT_EQ(preview.PreviewBitsSize, c.previewBits);
+        EXPECT_EQ(preview.PreviewColorBytes, c.previewColors);
+    }
     if (c.drawsLikeSound) {
         TPreviewImage soundPreview;
         const TSurface sound = Preview(good, soundPreview);
@@ -262,12 +275,8 @@ TEST_P(HostileBitmap, EveryReaderTakesOnlyWhatTheFileHolds) {
     // format instead.
     build.FileNames = {path, good};
     build.BuildAVI();
-    const int32_t width = static_cast<int32_t>(bytes[18] | bytes[19] << 8 | bytes[20] << 16 |
-                                               uint32_t{bytes[21]} << 24);
-    const int32_t height = static_cast<int32_t>(bytes[22] | bytes[23] << 8 | bytes[24] << 16 |
-                                                uint32_t{bytes[25]} << 24);
     const TPlayed played = [&] {
-        if (!FrameSizeAllowed(width, height)) {
+        if (tooLarge) {
             const std::vector<std::string> want = {FrameTooLargeText(path, width, height),
                                                    "The movie takes its format from " + good +
                                                        ", the first frame that can be read"};

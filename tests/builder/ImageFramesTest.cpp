@@ -151,12 +151,17 @@ TEST_P(GoodBitmapBuilds, DecodeAsTheFileDoesOnItsOwn) {
     const TDecodedMovie movie = DecodeMovie(build.OutputFile);
     ASSERT_EQ(movie.error, "");
     ASSERT_EQ(movie.frames.size(), 1u);
-    TDecodedImage own = DecodeImageFile(path);
-    if (!own.error.empty()) { // masks libavcodec does not know: the reference image
-        own = DecodeImageFile((Suite() / References(GetParam()).at(0)).string());
+    // As libavcodec decodes the file on its own, or as its reference shows it where libavcodec
+    // knows no such masks or widens narrow channels otherwise (its top bits repeated, where the
+    // image reader rounds to nearest as the references do).
+    const TDecodedImage own = DecodeImageFile(path);
+    if (own.error.empty() && MaxDifference(movie.frames[0].picture, own.picture) == 0) {
+        return;
     }
-    ASSERT_EQ(own.error, "");
-    EXPECT_EQ(MaxDifference(movie.frames[0].picture, own.picture), 0);
+    const TDecodedImage reference =
+        DecodeImageFile((Suite() / References(GetParam()).at(0)).string());
+    ASSERT_EQ(reference.error, "");
+    EXPECT_EQ(MaxDifference(movie.frames[0].picture, reference.picture), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, GoodBitmapBuilds, ::testing::ValuesIn(GoodFiles()),

@@ -8,6 +8,7 @@
 #include "DibFixtures.h"
 #include "common/Exceptions.h"
 #include "display/BitmapTest.h"
+#include "support/BmpSuite.h"
 
 namespace {
 
@@ -64,6 +65,20 @@ INSTANTIATE_TEST_SUITE_P(
                       TestCase{"wholeBitmap",
                                BmpFile(IndexedDib(Pattern(3, 2, {0x010203, 0x040506}), 1)), true}),
     [](const auto& info) { return info.param.name; });
+
+TEST(BitmapTest, TakesEveryImageTheReaderDecodesAndNoOther) {
+    // Headers of other sizes, bitfields and other kinds: the image reader decides by decoding.
+    for (const char* good : {"g/pal8v5.bmp", "g/pal8v4.bmp", "g/rgb16-565.bmp", "g/pal8os2.bmp"}) {
+        EXPECT_TRUE(IsLoadableBitmap((Suite() / good).string())) << good;
+    }
+    TTempDir dir;
+    std::ifstream in(Suite() / "g/pal8v5.bmp", std::ios::binary);
+    TBytes v5((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    v5.resize(v5.size() / 3);
+    EXPECT_FALSE(IsLoadableBitmap(dir.Write("cut.bmp", v5))) << "a V5 bitmap cut short";
+    const TBytes text = {'P', 'N', 'G', ' ', 'o', 'r', ' ', 'n', 'o', 't', '\n'};
+    EXPECT_FALSE(IsLoadableBitmap(dir.Write("text.png", text)));
+}
 
 // Names that are not regular files are refused without being read.
 void ExpectCannotOpen(const std::string& name) {

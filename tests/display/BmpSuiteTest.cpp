@@ -55,32 +55,21 @@ TBytes ReadAll(const fs::path& p) {
     return TBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The files that the bitmap test passes, the preview reader keeps and the drawing layer draws.
-// The other good files are left undrawn by the readers' rules: 108- and 124-byte headers fail
-// the bitmap test; core headers fail the planes check; BI_BITFIELDS masks lie after the header,
-// where the reader keeps no table above 8 bits.
-const std::set<std::string> PreviewDraws = {
-    "g/pal1.bmp",
-    "g/pal1bg.bmp",
-    "g/pal1wb.bmp",
-    "g/pal4.bmp",
-    "g/pal4gs.bmp",
-    "g/pal4rle.bmp",
-    "g/pal8-0.bmp",
-    "g/pal8.bmp",
-    "g/pal8gs.bmp",
-    "g/pal8nonsquare.bmp",
-    "g/pal8rle.bmp",
-    "g/pal8topdown.bmp",
-    "g/pal8w124.bmp",
-    "g/pal8w125.bmp",
-    "g/pal8w126.bmp",
-    "g/rgb16.bmp",
-    "g/rgb24.bmp",
-    "g/rgb24pal.bmp",
-    "g/rgb32.bmp",
-    // Questionable files it draws: one-colour and oversized palettes, skipped or cut RLE runs
-    // (skipped pixels take colour 0), a gap before the pixels, junk in the unused bits.
+// The files the preview leaves undrawn: those neither its own reader nor the image reader
+// takes (the readers say why). Every good file is drawn.
+const std::set<std::string> PreviewLeaves = {
+    "b/badbitcount.bmp", "b/badheadersize.bmp", "b/badplanes.bmp",      "b/badwidth.bmp",
+    "b/reallybig.bmp",   "b/rletopdown.bmp",    "b/shortfile.bmp",      "q/pal2.bmp",
+    "q/pal2color.bmp",   "q/pal8os2v2-16.bmp",  "q/pal8os2v2-40sz.bmp", "q/rgb24jpeg.bmp",
+    "q/rgb24png.bmp",    "q/rgb24rle24.bmp",    "q/rgba64.bmp",         "x/ba-bm.bmp",
+};
+
+// Besides the good files, the drawings compared with their reference: the questionable and bad
+// files the preview's own reader draws. Those the image reader draws are only drawn: their
+// references composite alpha, apply colour profiles or round wide channels otherwise.
+const std::set<std::string> Compared = {
+    // One-colour and oversized palettes, skipped or cut RLE runs (skipped pixels take colour
+    // 0), a gap before the pixels, junk in the unused bits.
     "q/pal1p1.bmp",
     "q/pal4rlecut.bmp",
     "q/pal4rletrns.bmp",
@@ -91,7 +80,7 @@ const std::set<std::string> PreviewDraws = {
     "q/rgb16faketrns.bmp",
     "q/rgb24largepal.bmp",
     "q/rgb32fakealpha.bmp",
-    // Bad files it draws in part: wrong image size, resolution or colours-used fields, a file
+    // Bad files drawn in part: wrong image size, resolution or colours-used fields, a file
     // size field past the end (only the data there is is taken), RLE streams that overrun
     // their rows, colour indices past the table.
     "b/badbitssize.bmp",
@@ -132,8 +121,8 @@ TEST_P(BmpSuite, PreviewTestReadAndDraw) {
             DrawDibClose(hdd);
         }
     }
-    EXPECT_EQ(drawn, PreviewDraws.count(file) == 1);
-    if (drawn) {
+    EXPECT_EQ(drawn, PreviewLeaves.count(file) == 0);
+    if (drawn && (file[0] == 'g' || Compared.count(file) == 1)) {
         ExpectLooksLikeItsReference(file, SurfacePicture(surface));
     }
 }
@@ -170,7 +159,10 @@ TEST(BmpSuiteCorpus, IsPresent) {
         FAIL() << "BMP corpus not found at " << Suite();
     }
     EXPECT_GT(CorpusFiles().size(), 80u);
-    for (const std::string& f : PreviewDraws) {
+    for (const std::string& f : PreviewLeaves) {
+        EXPECT_TRUE(fs::exists(Suite() / f)) << f;
+    }
+    for (const std::string& f : Compared) {
         EXPECT_TRUE(fs::exists(Suite() / f)) << f;
     }
 }

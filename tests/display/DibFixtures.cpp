@@ -260,7 +260,8 @@ TBytes BmpFile(const TDibBlocks& dib) {
     PutLE32(f, 2, static_cast<std::uint32_t>(f.size()));
     PutLE32(f, 10, static_cast<std::uint32_t>(14 + dib.Info.size()));
     std::copy(dib.Info.begin(), dib.Info.end(), f.begin() + 14);
-    std::copy(dib.Bits.begin(), dib.Bits.end(), f.begin() + 14 + static_cast<std::ptrdiff_t>(dib.Info.size()));
+    std::copy(dib.Bits.begin(), dib.Bits.end(),
+              f.begin() + 14 + static_cast<std::ptrdiff_t>(dib.Info.size()));
     return f;
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "common/FrameLimit.h"
+
 #include <cstring>
 
 #include "DibFixtures.h"
 #include "common/Exceptions.h"
+#include "common/FrameLimit.h"
 #include "display/DrawDib.h"
 #include "display/PreviewImage.h"
 #include "support/FakeDialogs.h"
@@ -117,9 +120,9 @@ TEST_F(PreviewReader, EightBitFileWithTwentyColoursDraws) {
 
 // ---- the header check and its message ----
 
-TEST_F(PreviewReader, CoreHeaderFileGivesTheMessage) {
+TEST_F(PreviewReader, CoreHeaderFileIsReadByTheImageReader) {
     // 12-byte header: width 5 and height 4 as 16-bit values, planes 1, 8 bits, then a table of
-    // 3-byte entries whose first two bytes land where the 40-byte header has its planes.
+    // 3-byte entries (blue, green, red), then rows of colour 0x11.
     TBytes file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                    0,   12,  0, 0, 0, 5, 0, 4, 0, 1, 0, 8, 0};
     for (int i = 0; i < 256 * 3; ++i) {
@@ -129,14 +132,30 @@ TEST_F(PreviewReader, CoreHeaderFileGivesTheMessage) {
     PutLE32(file, 2, static_cast<std::uint32_t>(file.size()));
     PutLE32(file, 10, 26 + 256 * 3);
     TPreviewImage p;
-    const std::string name = Load(file, p);
-    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{name + " is an Invalid Windows Bitmap"});
-    EXPECT_FALSE(p.Held());
-    EXPECT_EQ(p.PreviewInfo, nullptr);
-    EXPECT_EQ(p.PreviewBits, nullptr);
-    // Read as a 40-byte header: width = both 16-bit sizes, height = planes and bit count.
+    Load(file, p);
+    EXPECT_TRUE(dialogs.Texts().empty());
+    ASSERT_TRUE(p.Held());
     EXPECT_EQ(p.PreviewWidth, 5);
-    EXPECT_EQ(p.PreviewHeight, 1);
+    EXPECT_EQ(p.PreviewHeight, 4);
+    // A standard 8-bit DIB: its colour table holds the file's entries as 4-byte ones.
+    ASSERT_EQ(p.PreviewColorBytes, 1024);
+    const std::uint8_t* entry = p.PreviewInfo.get() + 40 + 4 * 0x11;
+    EXPECT_EQ(entry[0], 0x40 + 3 * 0x11);
+    EXPECT_EQ(entry[1], 0x41 + 3 * 0x11);
+    EXPECT_EQ(entry[2], 0x42 + 3 * 0x11);
+    EXPECT_EQ(p.PreviewBits[0], 0x11);
+}
+
+TEST_F(PreviewReader, AnImageTheReaderRefusesGivesItsMessage) {
+    TBytes text = {0x89, 'P', 'N', 'G', 'n', 'o', 't', ' ', 'r', 'e', 'a', 'l', 'l', 'y'};
+    TPreviewImage p;
+    Load(BmpFile(IndexedDib(Pattern(2, 2, Colours(2)), 8)), p);
+    ASSERT_TRUE(p.Held());
+    const std::string name = Load(text, p);
+    EXPECT_FALSE(p.Held());
+    EXPECT_EQ(p.PreviewWidth, 0);
+    ASSERT_EQ(dialogs.Texts().size(), 1u);
+    EXPECT_EQ(dialogs.Texts()[0].rfind(name + " ", 0), 0u) << dialogs.Texts()[0];
 }
 
 struct PlanesCase {
@@ -163,7 +182,12 @@ TEST_P(PlanesCheck, SetsTheSizeFirstAndRefusesAllButOnePlane) {
     const std::string name = Load(BmpFile(dib), p);
     EXPECT_EQ(p.PreviewWidth, c.previewWidth);
     EXPECT_EQ(p.PreviewHeight, c.previewHeight);
-    if (c.planes == 1) {
+    if (c.planes == 1 && !FrameSizeAllowed(c.width, c.height)) {
+        // Larger than a frame may be: refused before a pixel is decoded.
+        EXPECT_FALSE(p.Held());
+        EXPECT_EQ(dialogs.Texts(),
+                  std::vector<std::string>{FrameTooLargeText(name, c.width, c.height)});
+    } else if (c.planes == 1) {
         EXPECT_TRUE(p.Held());
         EXPECT_TRUE(dialogs.Texts().empty());
     } else {
