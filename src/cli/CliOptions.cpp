@@ -114,9 +114,9 @@ std::string MovieFormatNames() {
 TCliParse ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Builds an AVI video from Windows bitmap files, uncompressed or (with -c) through a "
-        "compressor. Each FILE is a bitmap or a "
-        "file list (.lst, .txt) naming one bitmap per line; every bitmap is one frame, stored "
+        "Builds an AVI video from still images (BMP, PNG, JPEG, TIFF, WebP, GIF, TGA, PPM, ...), "
+        "uncompressed or (with -c) through a compressor. Each FILE is an image or a "
+        "file list (.lst, .txt) naming one image per line; every image is one frame, stored "
         "once, and its flip duration is the number of frame periods it stays on screen. A "
         "project (.flickwright) brings its frames, durations, frame rate, output and compressor, "
         "and an ffmpeg concat script its frames and durations; options given here win.");
@@ -165,11 +165,11 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
     parser.addOptions({output, format, fps, duration, durations, compressor, quality, keyFrames,
                        dataRate, loop, constantRate, saveProject, saveConcat, build, jobs,
                        listCompressors, quiet, help, version});
-    parser.addPositionalArgument(
-        "FILE",
-        "A bitmap, a file list (.lst, .txt), a project (.flickwright) or a concat script; - reads "
-        "a file list from standard input.",
-        "FILE...");
+    parser.addPositionalArgument("FILE",
+                                 "An image (.bmp, .png, .jpg, ...), a file list (.lst, .txt), a "
+                                 "project (.flickwright) or a concat script; - reads a file list "
+                                 "from standard input.",
+                                 "FILE...");
 
     TCliParse result;
     if (!parser.parse(arguments)) {

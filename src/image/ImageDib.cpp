@@ -50,13 +50,46 @@ bool ShowsTransparency(const AVFrame* picture) {
 // conversion, as in the DIB decoder.
 constexpr int SwsFlags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
 
+// The JPEG decoder's full-range formats, which libswscale takes as their plain kin with the
+// range given apart (and warns about on stderr otherwise).
+AVPixelFormat PlainYuv(AVPixelFormat format, bool& fullRange) {
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV411P;
+    default:
+        return format;
+    }
+}
+
 void Convert(const AVFrame* picture, AVPixelFormat to, std::uint8_t* bottomRow, int rowBytes,
              const std::string& fileName) {
-    SwsContext* sws =
-        sws_getContext(picture->width, picture->height, static_cast<AVPixelFormat>(picture->format),
-                       picture->width, picture->height, to, SwsFlags, nullptr, nullptr, nullptr);
+    bool fullRange = picture->color_range == AVCOL_RANGE_JPEG;
+    const AVPixelFormat from = PlainYuv(static_cast<AVPixelFormat>(picture->format), fullRange);
+    SwsContext* sws = sws_getContext(picture->width, picture->height, from, picture->width,
+                                     picture->height, to, SwsFlags, nullptr, nullptr, nullptr);
     if (sws == nullptr) {
         throw EInvalidGraphic(fileName + " has a pixel format that cannot be converted");
+    }
+    int* inverse = nullptr;
+    int* table = nullptr;
+    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+    if (fullRange && sws_getColorspaceDetails(sws, &inverse, &srcRange, &table, &dstRange,
+                                              &brightness, &contrast, &saturation) >= 0) {
+        sws_setColorspaceDetails(sws, inverse, 1, table, dstRange, brightness, contrast,
+                                 saturation);
     }
     // Writing from the last row up with a negative stride lays the rows out bottom-up.
     std::uint8_t* dst[4] = {bottomRow, nullptr, nullptr, nullptr};

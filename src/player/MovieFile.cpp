@@ -1,5 +1,7 @@
 #include "player/MovieFile.h"
 
+#include "common/FrameLimit.h"
+
 #include "player/DeviceError.h"
 #include "player/PlaybackTimeline.h"
 
@@ -101,8 +103,9 @@ void TMovieFile::OpenDecoder() {
     width_ = stream->codecpar->width;
     height_ = stream->codecpar->height;
     // FFmpeg clears a frame size it refuses (65535 x 65535, say); no sample of such a stream
-    // decodes, and the movie would play as an empty window without a word.
-    if (width_ <= 0 || height_ <= 0) {
+    // decodes, and the movie would play as an empty window without a word. A size it takes but
+    // no frame may have (16000 x 16000 from a few bytes of RLE) would cost gigabytes a frame.
+    if (width_ <= 0 || height_ <= 0 || !FrameSizeAllowed(width_, height_)) {
         throw CannotPlay(fileName_, "its frame size cannot be shown");
     }
     if (stream->time_base.num > 0 && stream->time_base.den > 0) {

@@ -46,6 +46,17 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"Odd (x)|*.Avi", {"Odd (x) (*.Avi *.AVI *.avi)"}}, FilterCase{"No pattern", {}},
         FilterCase{"Empty|", {}}, FilterCase{"|*.AVI", {"(*.AVI *.avi)"}}));
 
+TEST(FileFilterTest, TheImageFilterNamesEveryKindInBothCases) {
+    const QStringList filters = QtNameFilters(ImageFilesFilter);
+    ASSERT_EQ(filters.size(), 3);
+    EXPECT_TRUE(filters[0].startsWith("Images (*.bmp *.BMP *.png *.PNG *.jpg *.JPG *.jpeg *.JPEG "
+                                      "*.tif *.TIF *.tiff *.TIFF *.webp *.WEBP *.gif *.GIF "
+                                      "*.tga *.TGA *.ppm *.PPM "))
+        << filters[0].toStdString();
+    EXPECT_EQ(filters[1], "Bitmaps (*.bmp *.BMP)");
+    EXPECT_EQ(filters[2], "All files (*)");
+}
+
 TEST(FileFilterTest, Wildcards) {
     EXPECT_TRUE(HasWildcards("*.AVI"));
     EXPECT_TRUE(HasWildcards("frame?.bmp"));

@@ -319,6 +319,38 @@ TEST_P(HostileBitmap, EveryReaderTakesOnlyWhatTheFileHolds) {
 INSTANTIATE_TEST_SUITE_P(Files, HostileBitmap, ::testing::ValuesIn(HostileBmps),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Hostile, ThePlayerRefusesAStreamLargerThanAFrame) {
+    // Four bytes of RLE under a format declaring 16000 x 16000: FFmpeg takes the size, and
+    // each decoded frame would cost a gigabyte.
+    std::vector<uint8_t> format(40 + 1024, 0);
+    SetLE32(format, 0, 40);
+    SetLE32(format, 4, 16000);
+    SetLE32(format, 8, 16000);
+    SetLE16(format, 12, 1);
+    SetLE16(format, 14, 8);
+    SetLE32(format, 16, 1); // BI_RLE8
+    SetLE32(format, 32, 256);
+    const uint8_t rle[] = {4, 1, 0, 1};
+    PAVIFILE file = nullptr;
+    PAVISTREAM stream = nullptr;
+    ASSERT_EQ(AVIFileOpen(&file, build.OutputFile.c_str(), OF_WRITE | OF_CREATE, nullptr), 0);
+    AVISTREAMINFO info;
+    info.fccType = streamtypeVIDEO;
+    info.dwScale = 1;
+    info.dwRate = 8;
+    info.rcFrame = {0, 0, 16000, 16000};
+    ASSERT_EQ(AVIFileCreateStream(file, &stream, &info), 0);
+    ASSERT_EQ(AVIStreamSetFormat(stream, 0, format.data(), static_cast<int32_t>(format.size())), 0);
+    ASSERT_EQ(AVIStreamWrite(stream, 0, 1, rle, 4, AVIIF_KEYFRAME, nullptr, nullptr), 0);
+    AVIStreamRelease(stream);
+    AVIFileRelease(file);
+
+    const TPeakGrowth peak;
+    const TPlayed played = Play(build.OutputFile);
+    EXPECT_EQ(played.error, "Cannot play " + build.OutputFile + ": its frame size cannot be shown");
+    EXPECT_LT(peak.Kb(), MaxGrowthKb) << "peak memory grew by " << peak.Kb() << " KiB";
+}
+
 // ---- a file list of 100 MB without a line end ----
 
 constexpr off_t HundredMegabytes = off_t{100} << 20;

@@ -19,6 +19,8 @@
 #include "common/Exceptions.h"
 #include "support/AviCheck.h"
 #include "support/Fixtures.h"
+#include "support/ImageFiles.h"
+#include "support/Movie.h"
 #include "support/RiffWalker.h"
 #include "support/RunProgram.h"
 
@@ -248,6 +250,24 @@ TEST_F(CliProgram, FileListsAndTheCommonDurationAndRate) {
                     {2000, PixelBlockOf(frames[2]), true}},
                    2001);
     EXPECT_EQ(TRiffWalker(out).StreamHeader().at(7), 30u);
+}
+
+TEST_F(CliProgram, BuildsFromPngAndJpegFramesAndNamesTheOneThatIsNoImage) {
+    const std::string png = dir.File("a.png");
+    WriteBytes(png, EncodeImage("png", AV_PIX_FMT_RGB24, MakeRgba(40, 30, 1)));
+    const std::string jpeg = dir.File("b.jpg");
+    WriteBytes(jpeg, EncodeImage("mjpeg", AV_PIX_FMT_YUVJ420P, MakeRgba(80, 60, 2)));
+    const std::string text = dir.File("c.png");
+    WriteBytes(text, {'t', 'e', 'x', 't'});
+    const std::string out = dir.File("images.avi");
+    const TRun r = RunProgram({"-q", "-o", out, png, jpeg, text});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, text + " is not an image file this program can read\n");
+    const TDecodedMovie movie = DecodeMovie(out);
+    ASSERT_EQ(movie.error, "");
+    ASSERT_EQ(movie.frames.size(), 2u);
+    EXPECT_EQ(MaxDifference(movie.frames[0].picture, DecodeImageFile(png).picture), 0);
+    EXPECT_EQ(movie.frames[1].picture.width, 40) << "the JPEG is fitted into the PNG's size";
 }
 
 TEST_F(CliProgram, AnInvalidFrameIsReportedAndTheExitStatusSaysSo) {
