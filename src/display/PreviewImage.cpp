@@ -44,9 +44,9 @@ std::unique_ptr<std::uint8_t[]> Block(const std::uint8_t* head, std::size_t head
 
 constexpr std::int64_t MaxBlock = INT32_MAX; // the size fields are 32-bit signed
 
-// Any image but a plain bitmap: the image reader's DIB, or its message.
-void LoadOtherImage(const std::string& fileName, const std::vector<std::uint8_t>& file,
-                    TPreviewImage& preview) {
+// Any image but a plain bitmap: the image reader's DIB, or false with its message in why.
+bool LoadOtherImage(const std::string& fileName, const std::vector<std::uint8_t>& file,
+                    TPreviewImage& preview, std::string& why) {
     // The file's first bytes, as for a bitmap.
     std::memset(preview.PreviewFileHeader, 0, sizeof preview.PreviewFileHeader);
     if (!file.empty()) {
@@ -59,8 +59,8 @@ void LoadOtherImage(const std::string& fileName, const std::vector<std::uint8_t>
     try {
         dib = ReadImage(file.data(), file.size(), fileName);
     } catch (const EInvalidGraphic& e) {
-        Dialogs().ShowMessage(e.Message());
-        return;
+        why = e.Message();
+        return false;
     }
     const std::size_t colorBytes = dib.Info.size() - BitmapInfoHeaderSize;
     auto infoBlock = Block(dib.Info.data(), dib.Info.size(), dib.Info, 0, 0);
@@ -71,16 +71,19 @@ void LoadOtherImage(const std::string& fileName, const std::vector<std::uint8_t>
     preview.PreviewHeight = static_cast<std::int16_t>(dib.Height);
     preview.PreviewInfo = std::move(infoBlock);
     preview.PreviewBits = std::move(bitsBlock);
+    return true;
 }
 
 } // namespace
 
-bool ReadPreviewBlocks(const std::string& fileName, TPreviewImage& preview) {
+bool ReadPreviewBlocks(const std::string& fileName, TPreviewImage& preview, std::string* why) {
     preview.Release();
+    std::string refusal;
+    std::string& reason = why != nullptr ? *why : refusal;
+    reason.clear();
     const std::vector<std::uint8_t> file = ReadRegularFile(fileName);
     if (!IsPlainBitmap(file.data(), file.size())) {
-        LoadOtherImage(fileName, file, preview);
-        return;
+        return LoadOtherImage(fileName, file, preview, reason);
     }
 
     // Both headers, with zeros for what a short file does not supply.
@@ -96,11 +99,12 @@ bool ReadPreviewBlocks(const std::string& fileName, TPreviewImage& preview) {
     preview.PreviewWidth = static_cast<std::int16_t>(info.biWidth & 0xFFFF);
     preview.PreviewHeight = static_cast<std::int16_t>(info.biHeight & 0xFFFF);
     if (info.biPlanes != 1) {
+        reason = fileName + " is an Invalid Windows Bitmap";
         return false;
     }
     if (!FrameSizeAllowed(info.biWidth, info.biHeight)) {
-        Dialogs().ShowMessage(FrameTooLargeText(fileName, info.biWidth, info.biHeight));
-        return;
+        reason = FrameTooLargeText(fileName, info.biWidth, info.biHeight);
+        return false;
     }
 
     std::uint64_t entries = 0;
@@ -139,7 +143,8 @@ bool ReadPreviewBlocks(const std::string& fileName, TPreviewImage& preview) {
 }
 
 void LoadPreviewImage(const std::string& fileName, TPreviewImage& preview) {
-    if (!ReadPreviewBlocks(fileName, preview)) {
-        Dialogs().ShowMessage(fileName + " is an Invalid Windows Bitmap");
+    std::string why;
+    if (!ReadPreviewBlocks(fileName, preview, &why)) {
+        Dialogs().ShowMessage(why);
     }
 }

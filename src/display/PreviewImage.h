@@ -43,6 +43,8 @@ struct TPreviewImage {
 // Raises EFOpenError as ReadRegularFile does; then nothing is held.
 void LoadPreviewImage(const std::string& fileName, TPreviewImage& preview);
 
-// LoadPreviewImage without the message, for readers off the GUI thread: false when the planes
-// field is not 1 (no image is then held). Raises as LoadPreviewImage does.
-bool ReadPreviewBlocks(const std::string& fileName, TPreviewImage& preview);
+// LoadPreviewImage without the message, for readers off the GUI thread: false when no image is
+// held (planes not 1, larger than a frame, or an image the reader refuses), with the message
+// LoadPreviewImage would show in why when given. Raises as LoadPreviewImage does.
+bool ReadPreviewBlocks(const std::string& fileName, TPreviewImage& preview,
+                       std::string* why = nullptr);
