@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Frames from PNG files: 300 frames of 1920 x 1080, read, decoded and converted into an
 # uncompressed build by flickwright-build, against ffmpeg -i %04d.png -c:v rawvideo on the same
-# frames (both from the page cache, 8 frames per second). Prints the best wall time of RUNS runs,
+# frames (and the same with -pix_fmt bgr24, the layout an AVI reader expects) (both from the page cache, 8 frames per second). Prints the best wall time of RUNS runs,
 # frames per second, the peak resident memory and the output size, then reads both outputs with
 # libavformat (fw-bench-probe).
 #
@@ -78,8 +78,13 @@ echo "$count PNG frames of 1920 x 1080 into an uncompressed AVI, best of $runs r
 printf "%-18s %8s %8s %9s %9s\n" tool "wall s" "frames/s" "peak MiB" "file MiB"
 best "$scratch/ours.avi" "$fw" -q -o "$scratch/ours.avi" "${files[@]}"
 row flickwright-build
-best "$scratch/ffmpeg.avi" ffmpeg -v error -y -framerate 8 -i "$frames/%04d.png" -c:v rawvideo \
+# The command as people type it keeps the PNGs' RGB order, which an AVI cannot say (ffmpeg
+# warns that its file is unreadable); with -pix_fmt bgr24 it writes the DIB order, as we do.
+best "$scratch/ffmpeg.avi" ffmpeg -v quiet -y -framerate 8 -i "$frames/%04d.png" -c:v rawvideo \
     "$scratch/ffmpeg.avi"
 row ffmpeg
+best "$scratch/ffmpeg-bgr.avi" ffmpeg -v error -y -framerate 8 -i "$frames/%04d.png" \
+    -c:v rawvideo -pix_fmt bgr24 "$scratch/ffmpeg-bgr.avi"
+row "ffmpeg bgr24"
 echo
-"$probe" "$scratch/ours.avi" "$scratch/ffmpeg.avi"
+"$probe" "$scratch/ours.avi" "$scratch/ffmpeg.avi" "$scratch/ffmpeg-bgr.avi"
