@@ -95,22 +95,25 @@ void TAVIListWnd::ConnectViewEvents() {
         return ShowFolderInNames ? QString() : QString::fromUtf8(Listbox1->Item(Index));
     };
 
-    // An edit may come in steps (a name, then its duration): the line is drawn again once
-    // they are all done, as well as at once.
+    // A change of the list comes in steps (each name, then the durations): the line is drawn
+    // once they are all done, so filling a list of 16368 names costs one count, not 16368.
     statusRefresh_.setSingleShot(true);
     connect(&statusRefresh_, &QTimer::timeout, this, &TAVIListWnd::UpdateStatusLine);
+    const auto listEdited = [this] {
+        FramePlay->Stop();
+        statusRefresh_.start(0);
+    };
     const auto edited = [this] {
         FramePlay->Stop();
         UpdateStatusLine();
-        statusRefresh_.start(0);
     };
     QAbstractItemModel* model = Listbox1->model();
-    connect(model, &QAbstractItemModel::rowsInserted, this, edited);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, edited);
-    connect(model, &QAbstractItemModel::rowsMoved, this, edited);
-    connect(model, &QAbstractItemModel::modelReset, this, edited);
-    connect(model, &QAbstractItemModel::dataChanged, this, edited);
-    connect(model, &QAbstractItemModel::layoutChanged, this, edited);
+    connect(model, &QAbstractItemModel::rowsInserted, this, listEdited);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, listEdited);
+    connect(model, &QAbstractItemModel::rowsMoved, this, listEdited);
+    connect(model, &QAbstractItemModel::modelReset, this, listEdited);
+    connect(model, &QAbstractItemModel::dataChanged, this, listEdited);
+    connect(model, &QAbstractItemModel::layoutChanged, this, listEdited);
     const TNotifyEvent flipChange = FlipSpin->OnChange;
     FlipSpin->OnChange = [this, flipChange, edited](QObject* Sender) {
         const int index = Listbox1->ItemIndex();

@@ -192,6 +192,7 @@ TEST_F(ViewTest, StatusLineCountsFramesTimeAndTheSelectedFrame) {
     Add(Write("a.bmp", Bmp24(Pattern(100, 50, Bright))), 1);
     Add(Write("b.bmp", Bmp24(Pattern(30, 20, Bright))), 3);
     Add(Write("c.bmp", Bmp24(Pattern(30, 20, Bright))), 2);
+    Settle(); // drawn once the list's change is done
     EXPECT_EQ(line->text(), "3 frames, 0:00.8 at 8 fps");
     Click(0);
     EXPECT_EQ(line->text(), "3 frames, 0:00.8 at 8 fps; frame 1: 100 x 50, 24-bit BMP");
@@ -200,6 +201,7 @@ TEST_F(ViewTest, StatusLineCountsFramesTimeAndTheSelectedFrame) {
     wnd.FPSSpin->SetValue(2);
     EXPECT_EQ(line->text(), "3 frames, 0:07.0 at 2 fps; frame 1: 100 x 50, 24-bit BMP");
     wnd.Listbox1->Delete(2);
+    Settle();
     EXPECT_EQ(line->text(), "2 frames, 0:06.0 at 2 fps; frame 1: 100 x 50, 24-bit BMP");
 }
 
