@@ -205,6 +205,17 @@ TEST_F(ViewTest, StatusLineCountsFramesTimeAndTheSelectedFrame) {
     EXPECT_EQ(line->text(), "2 frames, 0:06.0 at 2 fps; frame 1: 100 x 50, 24-bit BMP");
 }
 
+TEST_F(ViewTest, StatusLineNamesTheKindOfTheSelectedFileFromItsContent) {
+    QImage png(80, 60, QImage::Format_RGB32);
+    png.fill(QColor(10, 20, 30));
+    // A PNG under a bitmap's name: the kind comes from what the file holds.
+    const std::string name = dir.filePath("looks_like.bmp").toStdString();
+    ASSERT_TRUE(png.save(QString::fromStdString(name), "PNG"));
+    Add(name);
+    Click(0);
+    EXPECT_EQ(wnd.StatusLine->text(), "1 frame, 0:00.1 at 8 fps; frame 1: 80 x 60, PNG");
+}
+
 TEST_F(ViewTest, StatusLineCatchesUpWithAnEditMadeInSteps) {
     // The name first, its duration after, as a command may add them.
     wnd.Listbox1->Add("x.bmp");
