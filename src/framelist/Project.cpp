@@ -169,6 +169,56 @@ std::vector<TProjectFrame> ReadFrames(const TReading& r, const json& v,
     return frames;
 }
 
+// Whether s is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
+bool IsUtf8(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int more = 0;
+        uint32_t code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + static_cast<size_t>(more) >= s.size()) {
+            return false; // cut short
+        }
+        for (int k = 1; k <= more; ++k) {
+            const auto n = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((n & 0xC0) != 0x80) {
+                return false;
+            }
+            code = code << 6 | (n & 0x3F);
+        }
+        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (more == 3 && (code < 0x10000 || code > 0x10FFFF))) {
+            return false;
+        }
+        i += static_cast<size_t>(more) + 1;
+    }
+    return true;
+}
+
+// A name the project's JSON can carry as it is; a name of other bytes would come back changed.
+std::string Storable(const std::string& name, const std::string& what, const std::string& file) {
+    if (!IsUtf8(name)) {
+        throw Exception("Cannot save project " + file + ": " + what +
+                        " is not UTF-8 text, which a project cannot keep unchanged");
+    }
+    return name;
+}
+
 fs::path AbsoluteFolderOf(const std::string& holder) {
     std::error_code ec;
     fs::path path = fs::absolute(fs::path(holder), ec);
@@ -279,8 +329,10 @@ std::string ProjectText(const TProject& Project, const std::string& ProjectFile)
     nlohmann::ordered_json doc;
     doc["version"] = ProjectVersion;
     doc["frameRate"] = Project.FrameRate;
-    doc["output"] =
-        Project.OutputFile.empty() ? std::string() : StoredName(Project.OutputFile, ProjectFile);
+    doc["output"] = Project.OutputFile.empty()
+                        ? std::string()
+                        : Storable(StoredName(Project.OutputFile, ProjectFile),
+                                   "the output file's name", ProjectFile);
     const TProjectCompression& c = Project.Compression;
     if (c.Compressor.empty()) {
         doc["compression"] = nullptr;
@@ -305,13 +357,13 @@ std::string ProjectText(const TProject& Project, const std::string& ProjectFile)
     doc["frames"] = nlohmann::ordered_json::array();
     for (const TProjectFrame& f : Project.Frames) {
         nlohmann::ordered_json frame;
-        frame["file"] = StoredName(f.File, ProjectFile);
+        frame["file"] = Storable(StoredName(f.File, ProjectFile),
+                                 "the name of frame " + std::to_string(doc["frames"].size() + 1),
+                                 ProjectFile);
         frame["duration"] = f.Duration;
         doc["frames"].push_back(frame);
     }
-    // Names are the system's bytes; one that is not UTF-8 is written with replacement
-    // characters rather than making the whole save fail.
-    return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::strict) + "\n";
 }
 
 void SaveProject(const std::string& FileName, const TProject& Project) {

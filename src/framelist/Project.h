@@ -60,7 +60,8 @@ TProject ParseProject(const std::string& Text, const std::string& ProjectFile);
 // refuses a file larger than MaxProjectFileSize, then ParseProject.
 TProject ReadProject(const std::string& FileName);
 
-// The text of Project as saved at ProjectFile.
+// The text of Project as saved at ProjectFile. A name that is not UTF-8 (the system's names are
+// bytes) cannot be kept unchanged in JSON: it raises Exception "Cannot save project ...".
 std::string ProjectText(const TProject& Project, const std::string& ProjectFile);
 // Writes it through the file-list writer: all or nothing, with its messages.
 void SaveProject(const std::string& FileName, const TProject& Project);

@@ -163,6 +163,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "NUL"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ProjectFileTest, NamesAreKeptByteForByteOrNotSavedAtAll) {
+    TProject p = Sample();
+    p.Frames.push_back({In("\xc3\xa9t\xc3\xa9 \xe2\x9c\x93.bmp"), 2}); // UTF-8 is kept as it is
+    SaveProject(In("work.flickwright"), p);
+    EXPECT_EQ(ReadProject(In("work.flickwright")), p);
+    const std::string before = ReadAll(In("work.flickwright"));
+    for (const char* bytes : {"\xe9t\xe9.bmp", "cut\xc3", "\xed\xa0\x80.bmp", "\xc0\xaf.bmp"}) {
+        TProject bad = p;
+        bad.Frames[1].File = In(bytes);
+        try {
+            SaveProject(In("work.flickwright"), bad);
+            FAIL() << "saved";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Cannot save project " + In("work.flickwright") +
+                                       ": the name of frame 2 is not UTF-8 text, which a project "
+                                       "cannot keep unchanged");
+        }
+    }
+    EXPECT_EQ(ReadAll(In("work.flickwright")), before) << "the saved project is left alone";
+}
+
 TEST_F(ProjectFileTest, FileOfAHundredMegabytesIsRefusedUnread) {
     const std::string file = In("big.flickwright");
     {
