@@ -3,11 +3,14 @@
 #include "common/FrameLimit.h"
 
 #include "player/DeviceError.h"
+#include "player/WebpAnimation.h"
 #include "player/PlaybackTimeline.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -37,6 +40,9 @@ TMovieFile::TMovieFile(const std::string& FileName) : fileName_(FileName) {
     if (!std::filesystem::is_regular_file(FileName, failed)) {
         throw EFOpenError(FileName);
     }
+    if (OpenWebp()) {
+        return;
+    }
     // "file:" keeps a name such as "concat:x" or "http://x" from reaching another protocol.
     const std::string url = "file:" + FileName;
     int result = avformat_open_input(&format_, url.c_str(), nullptr, nullptr);
@@ -54,6 +60,35 @@ TMovieFile::TMovieFile(const std::string& FileName) : fileName_(FileName) {
         avformat_close_input(&format_);
         throw;
     }
+}
+
+bool TMovieFile::OpenWebp() {
+    std::ifstream in(fileName_, std::ios::binary);
+    uint8_t head[32] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    if (!in && in.gcount() <= 0) {
+        throw EFOpenError(fileName_);
+    }
+    const size_t got = static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0));
+    if (!TWebpAnimation::IsAnimation(head, got)) {
+        return false;
+    }
+    // The RIFF size says how much there is; never more than the file holds.
+    const uint64_t declared = uint64_t{head[4]} | uint64_t{head[5]} << 8 |
+                              uint64_t{head[6]} << 16 | uint64_t{head[7]} << 24;
+    std::vector<uint8_t> data(head, head + got);
+    data.resize(std::max<size_t>(got, std::min<uint64_t>(declared + 8, uint64_t{1} << 30)));
+    in.read(reinterpret_cast<char*>(data.data()) + got,
+            static_cast<std::streamsize>(data.size() - got));
+    data.resize(got + static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    webp_ = std::make_unique<TWebpAnimation>(std::move(data), fileName_);
+    width_ = webp_->Width();
+    height_ = webp_->Height();
+    timeBaseNum_ = 1;
+    timeBaseDen_ = 1000;
+    start_ = 0;
+    end_ = webp_->Duration();
+    return true;
 }
 
 TMovieFile::~TMovieFile() {
@@ -114,6 +149,11 @@ void TMovieFile::OpenDecoder() {
     }
     start_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     end_ = stream->duration > 0 ? SaturatingAdd(start_, stream->duration) : start_;
+    if (stream->duration <= 0 && format_->duration > 0) {
+        // Matroska tells the end (the last frame's hold) for the whole file only.
+        end_ = SaturatingAdd(start_,
+                             av_rescale_q(format_->duration, AV_TIME_BASE_Q, stream->time_base));
+    }
     if (!TPlaybackTimeline::Playable(timeBaseNum_, timeBaseDen_, start_, end_)) {
         throw CannotPlay(fileName_, TimesOutOfRange);
     }
@@ -124,6 +164,9 @@ void TMovieFile::Fail(const char* what, int error) const {
 }
 
 bool TMovieFile::ReadFrame(AVFrame* Frame, int64_t& Position) {
+    if (webp_) {
+        return webp_->ReadFrame(Frame, Position);
+    }
     for (;;) {
         int result = avcodec_receive_frame(decoder_, Frame);
         if (result == 0) {
@@ -170,6 +213,10 @@ bool TMovieFile::ReadFrame(AVFrame* Frame, int64_t& Position) {
 }
 
 void TMovieFile::Rewind() {
+    if (webp_) {
+        webp_->Rewind();
+        return;
+    }
     int result = av_seek_frame(format_, stream_, start_, AVSEEK_FLAG_BACKWARD);
     if (result < 0) {
         result = avformat_seek_file(format_, stream_, INT64_MIN, start_, start_, 0);

@@ -1,10 +1,14 @@
 // One movie file opened for playback: the first video stream of the container, demuxed with
 // libavformat and decoded with libavcodec one frame at a time, so memory does not grow with the
-// length of the movie.
+// length of the movie. An animated WebP, which FFmpeg cannot decode, is read with libwebp, in
+// positions of a millisecond.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class TWebpAnimation;
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -41,10 +45,13 @@ public:
     void Rewind();
 
 private:
+    // Opens the file as an animated WebP when it is one; false when it is not.
+    bool OpenWebp();
     void OpenDecoder();
     [[noreturn]] void Fail(const char* what, int error) const;
 
     std::string fileName_;
+    std::unique_ptr<TWebpAnimation> webp_;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* decoder_ = nullptr;
     AVPacket* packet_ = nullptr;

@@ -1,4 +1,4 @@
-# fw_player: opening and decoding a movie with FFmpeg, conversion to 32-bit RGB and the timing of
+# fw_player: opening and decoding a movie with FFmpeg (animated WebP with libwebp), conversion to 32-bit RGB and the timing of
 # playback against a replaceable clock. No Qt.
 add_library(fw_player STATIC
     ${CMAKE_CURRENT_LIST_DIR}/DeviceError.h
@@ -8,8 +8,10 @@ add_library(fw_player STATIC
     ${CMAKE_CURRENT_LIST_DIR}/PlaybackTimeline.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MovieFile.h
     ${CMAKE_CURRENT_LIST_DIR}/MovieFile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WebpAnimation.h
+    ${CMAKE_CURRENT_LIST_DIR}/WebpAnimation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FrameConverter.h
     ${CMAKE_CURRENT_LIST_DIR}/FrameConverter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MoviePlayback.h
     ${CMAKE_CURRENT_LIST_DIR}/MoviePlayback.cpp)
-target_link_libraries(fw_player PUBLIC fw_common PkgConfig::FFMPEG)
+target_link_libraries(fw_player PUBLIC fw_common PkgConfig::FFMPEG PkgConfig::WEBP)
