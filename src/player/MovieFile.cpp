@@ -64,11 +64,11 @@ TMovieFile::TMovieFile(const std::string& FileName) : fileName_(FileName) {
 
 bool TMovieFile::OpenWebp() {
     std::ifstream in(fileName_, std::ios::binary);
+    if (!in.is_open()) {
+        return false; // libavformat says why
+    }
     uint8_t head[32] = {};
     in.read(reinterpret_cast<char*>(head), sizeof head);
-    if (!in && in.gcount() <= 0) {
-        throw EFOpenError(fileName_);
-    }
     const size_t got = static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0));
     if (!TWebpAnimation::IsAnimation(head, got)) {
         return false;
