@@ -1,5 +1,6 @@
 #include "app/BuildCommands.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
@@ -115,6 +116,7 @@ void BuildAndPlay(TAVIListWnd& Wnd, TBuildWnd& Progress, TBuildKind Kind) {
         Progress.FileNames.push_back(Wnd.Listbox1->Item(i));
     }
     Progress.FlipDurations = &Wnd.FlipDurations;
+    Progress.MovieOptions.ConstantRate = Wnd.ConstantRateChk->isChecked();
 
     if (Kind == TBuildKind::Compressed) {
         const TProjectCompressionDialog remembered(Wnd);

@@ -22,6 +22,7 @@
 #include "framelist/Project.h"
 #include "framelist/UndoStack.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -70,6 +71,9 @@ public:
     QLabel* FPSLabel = nullptr;
     QLineEdit* FileEdit = nullptr;
     TASpinEdit* FPSSpin = nullptr;
+    // Checked: builds into containers other than AVI store every period, a frame held longer
+    // as copies of it, for editors that mishandle frames of different lengths.
+    QCheckBox* ConstantRateChk = nullptr;
     QPushButton* Button1 = nullptr;
     TMRPanel* FilesPanel = nullptr;
     TMRPanel* DPanel = nullptr;

@@ -1,6 +1,7 @@
 // F9 through the real window: what it builds, what the progress window shows, and how errors
 // reach the user.
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include "player/MediaPlayer.h"
 #include "player/MovieWnd.h"
 #include "support/Demux.h"
+#include "support/Movie.h"
 
 namespace {
 
@@ -147,6 +149,27 @@ TEST_F(BuildCommandTest, NoFileAfterTheBuildShowsNothingMoreAndPlaysNothing) {
     // Only the builder's own messages: the stream, the format and the one write failed.
     EXPECT_EQ(dialogs.Texts(),
               (TTexts{"AVIFileCreateStream", "AVIFileSetFormat", "Error writing Image."}));
+}
+
+// The window builds by the output's extension: an MP4 holds each frame once for its own hold,
+// or, with the Options page's check box, every period as its own frame.
+TEST_F(BuildCommandTest, AnMp4IsBuiltWithHoldsAsTimeOrAtAConstantRateWhenTheBoxIsChecked) {
+    wnd.AutoPlayChk->SetChecked(false);
+    Drop({Bitmap("a.bmp", Red, 16, 16), Bitmap("b.bmp", Green, 16, 16),
+          Bitmap("c.bmp", Blue, 16, 16)});
+    const std::vector<int32_t> durations = {1, 3, 2};
+    for (int i = 0; i < 3; ++i) {
+        SetDuration(i, durations[static_cast<size_t>(i)]);
+    }
+    for (const bool constant : {false, true}) {
+        wnd.ConstantRateChk->setChecked(constant);
+        const std::string out = SetOutput(constant ? "constant.mp4" : "holds.mp4");
+        Run(&TAVIListWnd::BuildAVIMenu);
+        const TDecodedMovie movie = DecodeMovie(out, nullptr);
+        ASSERT_EQ(movie.error, "") << out;
+        ASSERT_EQ(movie.frames.size(), constant ? 6u : 3u) << out;
+        EXPECT_EQ(movie.frames.back().pts, constant ? 5 : 4) << "in periods of 1/8 s";
+    }
 }
 
 } // namespace
