@@ -97,8 +97,6 @@ void TAVIListWnd::CreateComponents() {
     FPSSpin->SetValue(8);
     ConstantRateChk = Place(new QCheckBox("Constant frame rate (holds as copies)", OptionsPanel),
                             "ConstantRateChk", 8, 136, 260, 20);
-    ConstantRateChk->setToolTip("Store every frame period instead of each frame once with its "
-                                "hold (MP4, MKV, WebM, GIF)");
     Button1 = Place(new QPushButton("...", OptionsPanel), "Button1", 200, 32, 25, 25);
     Button1->setToolTip(Button1Hint);
     for (QWidget* w : std::initializer_list<QWidget*>{SaveLabel, FPSLabel, FileEdit, FPSSpin}) {
