@@ -4,12 +4,32 @@
 #include <cstdint>
 #include <thread>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include "builder/BuildFrame.h"
 #include "builder/BuildPipeline.h"
 #include "builder/FrameFit.h"
 #include "builder/FrameReader.h"
 #include "compress/FrameEncoder.h"
 #include "compress/MovieFormats.h"
+
+namespace {
+
+// The cores the program may run on: those of its affinity mask where the system says (a build
+// under taskset takes the cores it was given), else all of them.
+int UsableCores() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return CPU_COUNT(&set);
+    }
+#endif
+    return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+}
+
+} // namespace
 
 TAviBuilder::~TAviBuilder() = default;
 
@@ -42,8 +62,8 @@ void TAviBuilder::Build(bool compressed) {
 
     // A copy, so that nothing the host does during the build changes the frames under it.
     const std::vector<std::string> names = FileNames;
-    if (names.empty() || names.size() > static_cast<size_t>(INT16_MAX)) {
-        throw EListError(); // FrameCount is 16-bit, and a build needs a first frame
+    if (names.empty() || names.size() > static_cast<size_t>(INT32_MAX)) {
+        throw EListError(); // a build needs a first frame
     }
     if (FPS < 1) {
         FPS = 1;
@@ -72,7 +92,7 @@ void TAviBuilder::Build(bool compressed) {
             movie->ChooseCompression(DialogOwner());
         }
         movie->SetFormat(format.data(), format.size());
-        FrameCount = static_cast<int16_t>(names.size());
+        FrameCount = static_cast<int32_t>(names.size());
         TEncoding encoding;
         if (compressed && movie->Encoding(encoding) && SplittableFrames(encoding) > 0) {
             WriteEncodedFrames(*movie, names, first, encoding, position);
@@ -129,8 +149,7 @@ void TAviBuilder::WriteFrames(TMovieWriter& movie, TFrameReader& frames,
 void TAviBuilder::WriteEncodedFrames(TMovieWriter& movie, const std::vector<std::string>& names,
                                      std::size_t first, const TEncoding& encoding,
                                      int64_t& position) {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    const int workers = Jobs > 0 ? Jobs : std::max(cores, 1);
+    const int workers = Jobs > 0 ? Jobs : UsableCores();
     TBuildPipeline pipeline(encoding, names, static_cast<int>(first), workers == 1 ? 0 : workers);
     const auto show = [this](const std::vector<TPipelineMessage>& messages) {
         for (const TPipelineMessage& m : messages) {

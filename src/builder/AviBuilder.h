@@ -35,7 +35,7 @@ public:
     int Jobs = 0;
     // Set by the build: the number of frames, and the reader of the current frame (during the
     // build only).
-    int16_t FrameCount = 0;
+    int32_t FrameCount = 0; // not bound to 16 bits: the batch builder takes long lists
     std::unique_ptr<TDIB> DIB;
 
     // The uncompressed build. Frames may be any image the image reader takes (FrameReader.h);

@@ -107,10 +107,6 @@ int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIs
     if (frames.empty()) {
         return Usage(err, "The file lists name no frames.");
     }
-    if (frames.size() > static_cast<size_t>(INT16_MAX)) {
-        return Usage(err, "Too many frames: " + std::to_string(frames.size()) + " (at most " +
-                              std::to_string(INT16_MAX) + ").");
-    }
 
     // Found before any frame is read, and said once, instead of a message for every frame.
     if (const std::string why = WhyNotCreatable(output); !why.empty()) {

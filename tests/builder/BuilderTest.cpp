@@ -209,6 +209,22 @@ TEST_F(Builder, ProgressCountsFromOneToTheNumberOfNames) {
     EXPECT_EQ(build.progress.back(), "Working On 12 of 12");
 }
 
+TEST_F(Builder, AListPastSixteenBitsIsBuiltWhole) {
+    // The batch builder's lists are not bound by the window's: 40000 frames (one small file
+    // named again and again), every one a sample.
+    AddFrame(Shape(3));
+    build.FileNames.resize(40000, build.FileNames.front());
+    build.BuildAVI();
+    EXPECT_TRUE(build.messages.empty());
+    EXPECT_EQ(build.FrameCount, 40000);
+    ASSERT_EQ(build.progress.size(), 40000u);
+    EXPECT_EQ(build.progress.back(), "Working On 40000 of 40000");
+    const TDemuxed movie = Demux(build.OutputFile);
+    EXPECT_EQ(movie.error, "");
+    ASSERT_EQ(movie.packets.size(), 40000u);
+    EXPECT_EQ(movie.packets.back().pts, 39999);
+}
+
 TEST_F(Builder, EachDurationIsReadWhenItsFrameHasBeenWritten) {
     std::vector<TSample> samples;
     for (int i = 0; i < 4; ++i) {
