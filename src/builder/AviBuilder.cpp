@@ -149,7 +149,16 @@ void TAviBuilder::WriteFrames(TMovieWriter& movie, TFrameReader& frames,
 void TAviBuilder::WriteEncodedFrames(TMovieWriter& movie, const std::vector<std::string>& names,
                                      std::size_t first, const TEncoding& encoding,
                                      int64_t& position) {
-    const int workers = Jobs > 0 ? Jobs : UsableCores();
+    int workers = Jobs > 0 ? Jobs : UsableCores();
+    if (Jobs <= 0) {
+        // A worker holds about nine copies of a 24-bit frame (the file, the decoder's packet
+        // and picture, the encoder's input and its reference); by default the workers stay
+        // within a budget, so that HD frames do not take a gigabyte on many cores.
+        const int64_t perWorker = int64_t{9} * 3 * encoding.Width * encoding.Height;
+        const int64_t budget = int64_t{240} << 20;
+        workers = static_cast<int>(
+            std::clamp<int64_t>(budget / std::max<int64_t>(perWorker, 1), 1, workers));
+    }
     TBuildPipeline pipeline(encoding, names, static_cast<int>(first), workers == 1 ? 0 : workers);
     const auto show = [this](const std::vector<TPipelineMessage>& messages) {
         for (const TPipelineMessage& m : messages) {

@@ -31,7 +31,8 @@ public:
     std::string Format;
     TMovieOptions MovieOptions;
     // Worker threads of a compressed build whose encoder can be split (BuildPipeline.h); 0: one
-    // per core; 1: the frames are read and encoded on the calling thread.
+    // per core, fewer for large frames (a memory budget); 1: the frames are read and encoded
+    // on the calling thread.
     int Jobs = 0;
     // Set by the build: the number of frames, and the reader of the current frame (during the
     // build only).
