@@ -28,9 +28,15 @@ void FuzzSetUp() {
 
 const std::vector<TFuzzTarget>& FuzzTargets() {
     static const std::vector<TFuzzTarget> targets = {
-        {"preview", FuzzPreview},       {"dibdecoder", FuzzDibDecoder}, {"tdib", FuzzDib},
-        {"intlist", FuzzIntListStream}, {"filelist", FuzzFileList},     {"player", FuzzPlayer},
-        {"image", FuzzImage},           {"project", FuzzProject},
+        {"preview", FuzzPreview},
+        {"dibdecoder", FuzzDibDecoder},
+        {"tdib", FuzzDib},
+        {"intlist", FuzzIntListStream},
+        {"filelist", FuzzFileList},
+        {"player", FuzzPlayer},
+        {"image", FuzzImage},
+        {"project", FuzzProject},
+        {"concat", FuzzConcatScript},
     };
     return targets;
 }

@@ -46,3 +46,5 @@ std::string FuzzPlayer(const std::uint8_t* data, std::size_t size);
 std::string FuzzImage(const std::uint8_t* data, std::size_t size);
 // The project reader, and a project it reads written out and read again.
 std::string FuzzProject(const std::uint8_t* data, std::size_t size);
+// The concat script reader, and the frames it reads written out and read again.
+std::string FuzzConcatScript(const std::uint8_t* data, std::size_t size);

@@ -1,7 +1,7 @@
 // fw_fuzz_seeds <dir>: writes the seed files of the targets whose inputs the BMP corpus does
 // not supply: property streams of integer lists, file lists, small movies, images of every
-// kind the image reader knows, and projects as the program saves them.
-//   <dir>/intlist/  <dir>/filelist/  <dir>/player/  <dir>/image/  <dir>/project/
+// kind the image reader knows, projects and concat scripts as the program saves them.
+//   <dir>/intlist/  <dir>/filelist/  <dir>/player/  <dir>/image/  <dir>/project/  <dir>/concat/
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SeedMovies.h"
+#include "framelist/ConcatScript.h"
 #include "framelist/Filer.h"
 #include "framelist/IntList.h"
 #include "framelist/Project.h"
@@ -150,6 +151,25 @@ int WriteProjectSeeds(const fs::path& dir) {
     return static_cast<int>(seeds.size());
 }
 
+// Concat scripts as the program exports them, and the forms ffmpeg's own scripts take.
+int WriteConcatSeeds(const fs::path& dir) {
+    const std::string file = "/frames/walk.ffconcat";
+    const std::vector<TProjectFrame> frames = {
+        {"/frames/a.bmp", 1}, {"/frames/it's.png", 3}, {"/elsewhere/c.jpg", 1000000}};
+    const std::vector<std::pair<const char*, std::string>> seeds = {
+        {"at-8.ffconcat", ConcatScriptText(frames, 8, file)},
+        {"at-10000.ffconcat", ConcatScriptText(frames, 10000, file)},
+        {"at-1.ffconcat", ConcatScriptText({{"/frames/one.bmp", 7}}, 1, file)},
+        {"forms.ffconcat", "# made by hand\r\nffconcat version 1.0\r\n\r\nfile a\\ b.bmp\n"
+                           "duration 00:01:02.5\nfile 'c'\\''d.bmp'\nduration 40ms\n"
+                           "file e.bmp\nduration 1500us\nfile e.bmp\n"},
+    };
+    for (const auto& [name, bytes] : seeds) {
+        Save(dir / name, bytes);
+    }
+    return static_cast<int>(seeds.size());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -159,7 +179,7 @@ int main(int argc, char** argv) {
     }
     av_log_set_level(AV_LOG_ERROR);
     const fs::path root = argv[1];
-    for (const char* target : {"intlist", "filelist", "player", "image", "project"}) {
+    for (const char* target : {"intlist", "filelist", "player", "image", "project", "concat"}) {
         fs::create_directories(root / target);
     }
     const int lists = WriteIntListSeeds(root / "intlist");
@@ -167,8 +187,9 @@ int main(int argc, char** argv) {
     const int movies = WriteSeedMovies(root / "player");
     const int images = WriteImageSeeds(root / "image");
     const int projects = WriteProjectSeeds(root / "project");
-    std::printf("seeds: %d integer-list streams, %d file lists, %d movies, %d images, %d projects "
-                "in %s\n",
-                lists, texts, movies, images, projects, root.c_str());
+    const int scripts = WriteConcatSeeds(root / "concat");
+    std::printf("seeds: %d integer-list streams, %d file lists, %d movies, %d images, %d projects, "
+                "%d concat scripts in %s\n",
+                lists, texts, movies, images, projects, scripts, root.c_str());
     return movies > 0 && images > 0 ? 0 : 1;
 }

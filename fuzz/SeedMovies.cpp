@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "avi/Avi.h"
+#include "compress/MovieFormats.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -214,6 +216,37 @@ private:
     SwsContext* sws_ = nullptr;
 };
 
+class TQuietSink : public TMessageSink {
+public:
+    void ShowMessage(const std::string& text) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+};
+
+// A 24-bit movie through the program's own writer of the kind, as an uncompressed build
+// writes it.
+bool WriteKindMovie(const std::filesystem::path& path, const TMovieFormat& kind) {
+    TQuietSink messages;
+    std::unique_ptr<TMovieWriter> writer = kind.Make(messages, kind, false, TMovieOptions{});
+    std::vector<std::uint8_t> format(40);
+    BITMAPINFOHEADER h;
+    h.biSize = 40;
+    h.biWidth = Size;
+    h.biHeight = Size;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    WriteBitmapInfoHeader(h, format.data());
+    writer->Open(path.string());
+    writer->CreateStream({Fps, Size, Size});
+    writer->SetFormat(format.data(), format.size());
+    bool ok = true;
+    for (int i = 0; ok && i < 3; ++i) {
+        const std::vector<std::uint8_t> pixels = DibPixels(i, 24);
+        ok = writer->WriteFrame(Positions[i], pixels.data(), pixels.size(), "seed");
+    }
+    return writer->Close(Positions[2] + 2).empty() && ok;
+}
+
 } // namespace
 
 int WriteSeedMovies(const std::filesystem::path& dir) {
@@ -236,6 +269,19 @@ int WriteSeedMovies(const std::filesystem::path& dir) {
         const auto path = dir / (std::string(name) + ".avi");
         TEncodedMovie movie;
         if (movie.Write(path, codec)) {
+            ++written;
+        } else {
+            std::fprintf(stderr, "could not write %s\n", path.c_str());
+            std::filesystem::remove(path);
+        }
+    }
+    // Every other container the program writes and the player opens.
+    for (const TMovieFormat& kind : MovieFormats()) {
+        if (kind.Name == "avi") {
+            continue;
+        }
+        const auto path = dir / (kind.Name + "." + kind.Extensions.front());
+        if (WriteKindMovie(path, kind)) {
             ++written;
         } else {
             std::fprintf(stderr, "could not write %s\n", path.c_str());

@@ -1,6 +1,8 @@
 #include "framelist/ConcatScript.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "common/InputFile.h"
 #include "framelist/FileListWriter.h"
@@ -94,7 +96,10 @@ bool ParseMicros(const std::string& text, int64_t& micros) {
             fraction += (text[at++] - '0') * scale;
         }
     }
-    micros = seconds * Micro + fraction;
+    // Hours of twelve digits do not fit in microseconds; held there, such a duration is still
+    // refused as longer than any hold.
+    constexpr int64_t MaxSeconds = INT64_MAX / Micro - 1;
+    micros = std::min(seconds, MaxSeconds) * Micro + fraction;
     const std::string unit = text.substr(at);
     if (unit == "ms") {
         micros /= 1000;
@@ -143,8 +148,8 @@ bool IsConcatScript(const std::string& Text) {
     return Text.compare(at, sizeof ConcatHeader - 1, ConcatHeader) == 0;
 }
 
-std::vector<TProjectFrame> ParseConcatScript(const std::string& Text,
-                                             const std::string& ScriptFile, int32_t FrameRate) {
+std::vector<TProjectFrame> ParseConcatScript(const std::string& Text, const std::string& ScriptFile,
+                                             int32_t FrameRate) {
     const int32_t rate = FrameRate < 1 ? 1 : FrameRate;
     std::vector<TProjectFrame> frames;
     std::vector<bool> timed; // whether each frame had its own duration

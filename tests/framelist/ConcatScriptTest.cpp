@@ -165,6 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "not a duration"},
         BadCase{"HugeDuration", "ffconcat version 1.0\nfile a\nduration 1000000\n",
                 "more than 1000000 frame periods"},
+        BadCase{"HoursBeyondMicroseconds", "ffconcat version 1.0\nfile a\nduration 999999999999:59:59\n",
+                "more than 1000000 frame periods"},
         BadCase{"DurationFirst", "ffconcat version 1.0\nduration 1\n", "before the first file"},
         BadCase{"OtherVersion", "ffconcat version 2.0\n", "only \"ffconcat version 1.0\""},
         BadCase{"TrailingWords", "ffconcat version 1.0\nfile a b\n", "\"b\" after the file"}),
