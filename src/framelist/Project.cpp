@@ -257,9 +257,19 @@ TProject ParseProject(const std::string& Text, const std::string& ProjectFile) {
     if (TooDeep(Text)) {
         r.Fail("it is nested deeper than any project");
     }
+    // No project holds more than a few values for each frame; counting them as they are read
+    // refuses a file of millions of numbers before it costs memory for each of them.
+    constexpr size_t MaxValues = 8 * static_cast<size_t>(MaxProjectFrames) + 1000;
+    size_t values = 0;
+    const json::parser_callback_t count = [&](int, json::parse_event_t, json&) {
+        if (++values > MaxValues) {
+            r.Fail("it holds more values than any project");
+        }
+        return true;
+    };
     json doc;
     try {
-        doc = json::parse(Text);
+        doc = json::parse(Text, count);
     } catch (const json::parse_error& e) {
         r.Fail("it is not complete, valid JSON (the error is at byte " + std::to_string(e.byte) +
                ")");

@@ -38,6 +38,7 @@ extern "C" {
 #include "player/MovieFile.h"
 #include "support/AviCheck.h"
 #include "support/FakeDialogs.h"
+#include "support/PeakMemory.h"
 #include "support/Fixtures.h"
 #include "support/RecordingBuild.h"
 
@@ -47,29 +48,6 @@ namespace fs = std::filesystem;
 
 // What a reader may take at its peak for any of these inputs. They declare gigabytes.
 constexpr long MaxGrowthKb = 64 * 1024;
-
-long MaxRssKb() {
-    struct rusage usage;
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// The growth of the process's peak resident size from here on. Where the system lets the peak
-// be reset, it is measured from the current size; elsewhere only growth past the earlier peak
-// shows.
-class TPeakGrowth {
-public:
-    TPeakGrowth() {
-        std::ofstream reset("/proc/self/clear_refs");
-        reset << "5";
-        reset.flush();
-        base_ = MaxRssKb();
-    }
-    long Kb() const { return MaxRssKb() - base_; }
-
-private:
-    long base_ = 0;
-};
 
 class TMessages : public TMessageSink {
 public:

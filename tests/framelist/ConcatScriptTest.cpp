@@ -156,7 +156,8 @@ TEST_P(BadConcatTest, IsRefusedNamingFileAndLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadConcatTest,
     ::testing::Values(
-        BadCase{"OpenQuote", "ffconcat version 1.0\nfile 'a.bmp\n", "line 2: a quote is not closed"},
+        BadCase{"OpenQuote", "ffconcat version 1.0\nfile 'a.bmp\n",
+                "line 2: a quote is not closed"},
         BadCase{"Inpoint", "ffconcat version 1.0\nfile a.bmp\ninpoint 1\n",
                 "line 3: \"inpoint\" is not something a frame list holds"},
         BadCase{"BadDuration", "ffconcat version 1.0\nfile a\nduration soon\n",
@@ -165,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "not a duration"},
         BadCase{"HugeDuration", "ffconcat version 1.0\nfile a\nduration 1000000\n",
                 "more than 1000000 frame periods"},
-        BadCase{"HoursBeyondMicroseconds", "ffconcat version 1.0\nfile a\nduration 999999999999:59:59\n",
+        BadCase{"HoursBeyondMicroseconds",
+                "ffconcat version 1.0\nfile a\nduration 999999999999:59:59\n",
                 "more than 1000000 frame periods"},
         BadCase{"DurationFirst", "ffconcat version 1.0\nduration 1\n", "before the first file"},
         BadCase{"OtherVersion", "ffconcat version 2.0\n", "only \"ffconcat version 1.0\""},

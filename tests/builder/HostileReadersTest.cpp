@@ -1,0 +1,229 @@
+// Hostile files through the readers of images, projects and concat scripts: pictures whose
+// headers declare billions of pixels in a few kilobytes, a JPEG whose scan never reaches its
+// end marker, a project of 100 MB and one of millions of numbers, and a concat script of a
+// million lines. Each ends with the program's message or a sound result, and the peak memory
+// it takes stays small whatever the file declares.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/crc.h>
+}
+
+#include "builder/Dib.h"
+#include "builder/FrameReader.h"
+#include "common/Exceptions.h"
+#include "framelist/ConcatScript.h"
+#include "framelist/Project.h"
+#include "support/Fixtures.h"
+#include "support/ImageFiles.h"
+#include "support/PeakMemory.h"
+
+namespace {
+
+// What a reader may take at its peak for any of these files.
+constexpr long MaxGrowthKb = 64 * 1024;
+
+class TMessages : public TMessageSink {
+public:
+    void ShowMessage(const std::string& Text) override { texts.push_back(Text); }
+    std::vector<std::string> texts;
+};
+
+void Save(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string Be32(uint32_t v) {
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+std::string Le16(uint16_t v) {
+    return {char(v), char(v >> 8)};
+}
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    const uint32_t crc = ~av_crc(av_crc_get_table(AV_CRC_32_IEEE_LE), 0xFFFFFFFFu,
+                                 reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    return Be32(static_cast<uint32_t>(data.size())) + body + Be32(crc);
+}
+
+// 100 KB of PNG that declares 100000 x 100000 RGB pixels (30 GB).
+std::string PngBomb() {
+    const std::string ihdr = Be32(100000) + Be32(100000) + std::string("\x08\x02\x00\x00\x00", 5);
+    std::string idat(100 * 1024, '\0');
+    idat[0] = 0x78; // a zlib stream of stored blocks, never finished
+    idat[1] = 0x01;
+    return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) + PngChunk("IDAT", idat) +
+           PngChunk("IEND", "");
+}
+
+// A GIF whose screen and one image are 65535 x 65535 (4 GB of pixels).
+std::string GifBomb() {
+    std::string gif = "GIF89a" + Le16(65535) + Le16(65535) + std::string("\x80\x00\x00", 3);
+    gif += std::string("\x00\x00\x00\xff\xff\xff", 6); // two colours
+    gif += "," + Le16(0) + Le16(0) + Le16(65535) + Le16(65535) + std::string(1, '\0');
+    gif += std::string("\x02\x02\x4c\x01\x00", 5); // a few LZW codes, then no more
+    return gif + ";";
+}
+
+// A real 64 x 48 JPEG without its end marker, its scan going on for 12 MB. (The reader holds
+// the whole file and a copy of it as it decodes, so 12 MB is what the bound leaves room for.)
+std::string EndlessJpeg() {
+    const std::vector<uint8_t> jpeg =
+        EncodeImage("mjpeg", AV_PIX_FMT_YUVJ420P, MakeRgba(64, 48, 3));
+    std::string bytes(jpeg.begin(), jpeg.end());
+    EXPECT_GT(bytes.size(), 2u);
+    bytes.resize(bytes.size() - 2); // no FF D9
+    bytes.append(size_t{12} << 20, '\x55');
+    return bytes;
+}
+
+struct TImageCase {
+    const char* name;
+    std::string (*make)();
+    const char* message; // after the file's name; empty: the file gives a frame
+};
+
+void PrintTo(const TImageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HostileImage : public ::testing::TestWithParam<TImageCase> {
+protected:
+    TTempDir dir;
+};
+
+TEST_P(HostileImage, EndsWithTheMessageInBoundedMemory) {
+    const TImageCase& c = GetParam();
+    const std::string path = dir.File(std::string(c.name) + ".img");
+    Save(path, c.make());
+    const TPeakGrowth peak;
+    TMessages messages;
+    TDIB dib(messages);
+    TFrameReader reader(messages, dib);
+    const bool loaded = reader.Load(path);
+    if (*c.message != '\0') {
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(messages.texts, std::vector<std::string>{path + c.message});
+    } else {
+        EXPECT_TRUE(loaded) << (messages.texts.empty() ? "" : messages.texts.front());
+        EXPECT_EQ(reader.Width(), 64);
+        EXPECT_EQ(reader.Height(), 48);
+    }
+    EXPECT_LT(peak.Kb(), MaxGrowthKb) << "peak memory grew by " << peak.Kb() << " KiB";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileImage,
+    ::testing::Values(
+        // FFmpeg's PNG decoder refuses the size itself, before the reader learns it.
+        TImageCase{"PngOf100000x100000", PngBomb, " is a damaged or incomplete PNG image"},
+        TImageCase{"GifOf65535x65535", GifBomb, " is too large to be a frame (65535 x 65535)"},
+        TImageCase{"JpegThatNeverEnds", EndlessJpeg, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class HostileText : public ::testing::Test {
+protected:
+    TTempDir dir;
+};
+
+TEST_F(HostileText, AProjectOf100MegabytesIsRefusedUnread) {
+    const std::string path = dir.File("huge.flickwright");
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::string block(size_t{1} << 20, ' ');
+        out << R"({"version": 1, "frames": [)";
+        for (int i = 0; i < 100; ++i) {
+            out << block;
+        }
+        out << "]}";
+    }
+    const TPeakGrowth peak;
+    try {
+        ReadProject(path);
+        FAIL() << "read";
+    } catch (const EProjectError& e) {
+        EXPECT_EQ(e.Message().rfind("Cannot open project " + path + ": ", 0), 0u) << e.Message();
+        EXPECT_NE(e.Message().find("larger than any project"), std::string::npos) << e.Message();
+    }
+    EXPECT_LT(peak.Kb(), MaxGrowthKb) << "peak memory grew by " << peak.Kb() << " KiB";
+}
+
+// Just under the size limit, millions of numbers where no project has them: the reader must
+// not hold a value for each before it refuses them.
+TEST_F(HostileText, AProjectOfMillionsOfNumbersIsRefusedInBoundedMemory) {
+    const std::string path = dir.File("numbers.flickwright");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << R"({"version": 1, "frames": [], "numbers": [0)";
+        std::string block;
+        for (int i = 0; i < 1 << 18; ++i) {
+            block += ",0";
+        }
+        while (out.tellp() + std::streamoff(block.size()) <
+               std::streamoff(MaxProjectFileSize) - 8) {
+            out << block;
+        }
+        out << "]}";
+    }
+    const TPeakGrowth peak;
+    try {
+        ReadProject(path);
+        FAIL() << "read";
+    } catch (const EProjectError& e) {
+        EXPECT_EQ(e.Message(),
+                  "Cannot open project " + path + ": it holds more values than any project");
+    }
+    EXPECT_LT(peak.Kb(), MaxGrowthKb) << "peak memory grew by " << peak.Kb() << " KiB";
+}
+
+struct TScriptCase {
+    const char* name;
+    const char* line; // repeated a million times
+    const char* says; // part of the message; empty: the script reads
+};
+
+void PrintTo(const TScriptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HostileScript : public HostileText, public ::testing::WithParamInterface<TScriptCase> {};
+
+TEST_P(HostileScript, AMillionLinesEndInBoundedMemory) {
+    const TScriptCase& c = GetParam();
+    const std::string path = dir.File("million.ffconcat");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "ffconcat version 1.0\nfile first.bmp\n";
+        for (int i = 0; i < 1000000; ++i) {
+            out << c.line << '\n';
+        }
+    }
+    const TPeakGrowth peak;
+    try {
+        const std::vector<TProjectFrame> frames = ReadConcatScript(path, 8);
+        EXPECT_EQ(*c.says, '\0') << "read " << frames.size() << " frames";
+        EXPECT_EQ(frames.size(), 1u);
+    } catch (const EConcatError& e) {
+        EXPECT_NE(*c.says, '\0') << e.Message();
+        EXPECT_EQ(e.Message().rfind("Cannot open concat script " + path + ": ", 0), 0u);
+        EXPECT_NE(e.Message().find(c.says), std::string::npos) << e.Message();
+    }
+    EXPECT_LT(peak.Kb(), MaxGrowthKb) << "peak memory grew by " << peak.Kb() << " KiB";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HostileScript,
+    ::testing::Values(TScriptCase{"Files", "file frame.bmp",
+                                  "line 16370: more frames than the list's 16368"},
+                      TScriptCase{"Comments", "# a remark", ""},
+                      TScriptCase{"Durations", "duration 0.125", ""},
+                      TScriptCase{"Unknown", "inpoint 1", "line 3: \"inpoint\" is not something"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
