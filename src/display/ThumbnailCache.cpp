@@ -66,6 +66,8 @@ void TThumbnailCache::Clear() {
     made_.clear();
     uses_.clear();
     requests_.clear();
+    // A read under way is dropped when it ends, so the file is asked for anew.
+    making_.reset();
 }
 
 std::size_t TThumbnailCache::Pending() {

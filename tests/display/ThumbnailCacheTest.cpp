@@ -117,6 +117,26 @@ TEST(ThumbnailCache, KeepsTheMostRecentlyAskedForAndRemembersFailures) {
     EXPECT_EQ(cache.Find("a"), nullptr) << "cleared: made anew";
 }
 
+TEST(ThumbnailCache, AFileAskedForAgainAfterAClearIsReadAgain) {
+    HeldReader reader;
+    std::atomic<int> ready{0};
+    TThumbnailCache cache(
+        8, 8, 2, [&] { ++ready; },
+        [&](const std::string& n, int w, int h) { return reader.Read(n, w, h); });
+    EXPECT_EQ(cache.Find("a"), nullptr);
+    ASSERT_TRUE(reader.AskedFor(1));
+    cache.Clear(); // while "a" is being read: that read is dropped
+    EXPECT_EQ(cache.Find("a"), nullptr);
+    reader.Open();
+    // Wait without asking again, as a list that paints once does.
+    ASSERT_TRUE(reader.AskedFor(2)) << "the request after the clear was lost";
+    for (int i = 0; i < 1000 && ready.load() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(ready.load(), 1) << "one thumbnail made: the one asked for after the clear";
+    EXPECT_NE(cache.Find("a"), nullptr);
+}
+
 TEST(ThumbnailCache, EndsWithRequestsStillWaiting) {
     HeldReader reader;
     std::atomic<int> ready{0};
