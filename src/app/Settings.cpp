@@ -34,6 +34,8 @@ QString Local(const std::string& s) {
 
 void TSettings::UseFolder(const QString& Folder) {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Folder);
+    // Qt's own dialogs remember their state in the native format: kept there too.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Folder);
 }
 
 void TSettings::Clear() {

@@ -17,7 +17,8 @@ public:
     static constexpr int MaxRecentProjects = 8;
 
     // Keeps every setting in an INI file inside Folder instead of the user's configuration
-    // folder; tests point this at a temporary folder. Call it before the first read.
+    // folder, Qt's own (its file dialogs') too; tests point this at a temporary folder. Call
+    // it before the first read.
     static void UseFolder(const QString& Folder);
     // Forgets every stored setting.
     static void Clear();
@@ -57,8 +58,7 @@ void RememberWindowSettings(const TAVIListWnd& Wnd);
 // when the command fails after the choice.
 class TRememberedFolder {
 public:
-    TRememberedFolder(const char* Dialog, TFileDialogOptions& Options,
-                      const std::string& FileName);
+    TRememberedFolder(const char* Dialog, TFileDialogOptions& Options, const std::string& FileName);
     ~TRememberedFolder();
     TRememberedFolder(const TRememberedFolder&) = delete;
     TRememberedFolder& operator=(const TRememberedFolder&) = delete;

@@ -29,6 +29,14 @@ TEST_F(WindowTest, SettingsLiveInTheTestFolder) {
         << store.fileName().toStdString();
 }
 
+TEST_F(WindowTest, QtsOwnDialogStateLivesInTheTestFolderToo) {
+    // Where Qt's file dialogs keep their history and last folder.
+    const QSettings qt(QSettings::UserScope, "QtProject");
+    const QSettings store(QSettings::IniFormat, QSettings::UserScope, "Flickwright", "Flickwright");
+    EXPECT_TRUE(store.fileName().startsWith(QFileInfo(qt.fileName()).absolutePath() + "/"))
+        << qt.fileName().toStdString() << " beside " << store.fileName().toStdString();
+}
+
 TEST_F(WindowTest, ClosedWindowLeavesItsSettingsToTheNext) {
     wnd.ShowHints->Click();
     wnd.ShowFileNames->Click();
