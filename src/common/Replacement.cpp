@@ -11,7 +11,8 @@ namespace {
 // Creates a new empty file of a name no other file has in the target's folder; false when the
 // folder takes no new file.
 bool CreateTemporary(const fs::path& target, fs::path& tempPath) {
-    static std::mt19937 random{std::random_device{}()};
+    // One per thread: builds and saves may make replacements side by side.
+    thread_local std::mt19937 random{std::random_device{}()};
     std::string base = "."; // hidden, and named after the target
     base += target.filename().string();
     base += ".";
