@@ -4,7 +4,6 @@
 
 bool TFrameReader::Load(const std::string& fileName) {
     held_ = false;
-    image_ = TImageDib{};
     plain_ = IsPlainBitmapFile(fileName);
     if (plain_) {
         dib_.LoadFromFile(fileName);
@@ -20,7 +19,7 @@ bool TFrameReader::Load(const std::string& fileName) {
         return true;
     }
     try {
-        image_ = ReadImageFile(fileName);
+        ReadImageFile(fileName, image_, fileBytes_); // memory kept from frame to frame
     } catch (const EInvalidGraphic& e) {
         messages_.ShowMessage(e.Message());
         return false;

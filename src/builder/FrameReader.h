@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "builder/Dib.h"
 #include "image/ImageReader.h"
@@ -35,6 +36,7 @@ private:
     TMessageSink& messages_;
     TDIB& dib_;
     TImageDib image_;
+    std::vector<std::uint8_t> fileBytes_;
     bool plain_ = true;
     bool held_ = false;
 };

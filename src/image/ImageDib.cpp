@@ -241,6 +241,12 @@ int DibBitCountFor(const AVFrame* picture) {
 
 TImageDib PictureToDib(const AVFrame* picture, const std::string& fileName, bool paletteKind) {
     TImageDib dib;
+    PictureToDib(picture, fileName, paletteKind, dib);
+    return dib;
+}
+
+void PictureToDib(const AVFrame* picture, const std::string& fileName, bool paletteKind,
+                  TImageDib& dib) {
     dib.Width = picture->width;
     dib.Height = picture->height;
     dib.BitCount = DibBitCountFor(picture);
@@ -280,14 +286,14 @@ TImageDib PictureToDib(const AVFrame* picture, const std::string& fileName, bool
                         picture->data[0] + static_cast<std::ptrdiff_t>(y) * picture->linesize[0],
                         static_cast<std::size_t>(dib.Width));
         }
-        return dib;
+        return;
     }
     if (palette) { // grey: the ramp, and the levels as indexes
         for (std::uint32_t i = 0; i < PaletteEntries; ++i) {
             PutLE32(h + InfoHeaderBytes + 4 * i, i | i << 8 | i << 16);
         }
         Convert(picture, AV_PIX_FMT_GRAY8, bottomRow, static_cast<int>(rowBytes), fileName);
-        return dib;
+        return;
     }
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
     if (NarrowRgb(desc)) {
@@ -302,5 +308,4 @@ TImageDib PictureToDib(const AVFrame* picture, const std::string& fileName, bool
             Palettize(dib);
         }
     }
-    return dib;
 }

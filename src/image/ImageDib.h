@@ -15,3 +15,7 @@ int DibBitCountFor(const AVFrame* picture);
 // EOutOfResources when memory runs out and EInvalidGraphic naming fileName when libswscale
 // cannot convert its pixel format.
 TImageDib PictureToDib(const AVFrame* picture, const std::string& fileName, bool paletteKind);
+// The same into dib, whose blocks keep their memory when large enough (frame after frame of
+// one size costs no new pages).
+void PictureToDib(const AVFrame* picture, const std::string& fileName, bool paletteKind,
+                  TImageDib& dib);

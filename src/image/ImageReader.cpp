@@ -127,10 +127,26 @@ bool IsReadableImageFile(const std::string& fileName) {
 }
 
 TImageDib ReadImageFile(const std::string& fileName) {
+    TImageDib dib;
+    std::vector<std::uint8_t> scratch;
+    ReadImageFile(fileName, dib, scratch);
+    return dib;
+}
+
+void ReadImageFile(const std::string& fileName, TImageDib& dib,
+                   std::vector<std::uint8_t>& scratch) {
     TInputFile file(fileName);
     if (file.Size() > MaxFileBytes) {
         throw EInvalidGraphic(fileName + " is too large a file to be an image");
     }
-    const std::vector<std::uint8_t> data = ReadAll(file, MaxFileBytes);
-    return ReadImage(data.data(), data.size(), fileName);
+    try {
+        scratch.resize(static_cast<std::size_t>(file.Size()));
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources("Out of memory");
+    }
+    scratch.resize(file.Read(scratch.data(), scratch.size())); // fewer when it shrank
+    TPicture picture;
+    DecodeAny(scratch.data(), scratch.size(), fileName, picture.Frame);
+    PictureToDib(picture.Frame, fileName, ProbeImageKind(scratch.data(), scratch.size()) == "gif",
+                 dib);
 }

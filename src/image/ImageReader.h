@@ -54,5 +54,10 @@ bool IsReadableImageFile(const std::string& fileName);
 // large to be a frame (W x H)", refused before any pixels are allocated).
 TImageDib ReadImageFile(const std::string& fileName);
 
+// The same into dib, with scratch for the file's bytes: both keep their memory from one call to
+// the next, so that frame after frame of one size costs no new pages. dib is unspecified after
+// an error.
+void ReadImageFile(const std::string& fileName, TImageDib& dib, std::vector<std::uint8_t>& scratch);
+
 // The same for the bytes of a file in memory; fileName is used in messages only.
 TImageDib ReadImage(const std::uint8_t* data, std::size_t size, const std::string& fileName);
