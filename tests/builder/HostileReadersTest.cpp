@@ -24,8 +24,13 @@ extern "C" {
 
 namespace {
 
-// What a reader may take at its peak for any of these files.
+// What a reader may take at its peak for any of these files. Under AddressSanitizer its shadow
+// memory and its quarantine of freed blocks count in the peak too.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long MaxGrowthKb = 128 * 1024;
+#else
 constexpr long MaxGrowthKb = 64 * 1024;
+#endif
 
 class TMessages : public TMessageSink {
 public:
