@@ -30,6 +30,7 @@ struct TBuildPipeline::TGroup {
     uint64_t Generation = 0;
     int Start = 0;
     int End = -1; // one past its last frame, once done
+    int Published = 0; // one past the last frame handed to the build
     bool Started = false;
     bool Done = false;
     std::deque<TPipelineFrame> Ready; // its frames in order, as they are made
@@ -67,6 +68,7 @@ void TBuildPipeline::Plan() {
         auto group = std::make_shared<TGroup>();
         group->Generation = generation_;
         group->Start = planned_;
+        group->Published = planned_;
         groups_.push_back(group);
         queue_.push_back(group);
         planned_ += groupFrames_; // a guess while frames may miss the encoder
@@ -160,6 +162,26 @@ void TBuildPipeline::Work() {
 }
 
 void TBuildPipeline::MakeGroup(TGroup& group) {
+    // Nothing may leave a worker: what fails outside a frame's own reading (an encoder that
+    // cannot be made, memory running out) ends the build at the first frame not yet handed on.
+    try {
+        MakeFrames(group);
+    } catch (...) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (Stale(group)) {
+            return;
+        }
+        TPipelineFrame f;
+        f.Index = group.Published;
+        f.Error = std::current_exception();
+        group.Ready.push_back(std::move(f));
+        group.End = group.Published + 1;
+        group.Done = true;
+        changed_.notify_all();
+    }
+}
+
+void TBuildPipeline::MakeFrames(TGroup& group) {
     TCapture capture;
     TDIB dib(capture);
     TFrameReader reader(capture, dib);
@@ -192,6 +214,7 @@ void TBuildPipeline::MakeGroup(TGroup& group) {
         for (; published < frames.size() && (all || resolved[published]); ++published) {
             TPipelineFrame& f = frames[published];
             f.Empty = f.Empty || (!resolved[published]);
+            group.Published = f.Index + 1;
             group.Ready.push_back(std::move(f));
         }
         if (all) {

@@ -68,7 +68,8 @@ private:
     void Plan();           // under lock_
     void Replan(int from); // under lock_: drops every group and plans anew from frame from
     void Work();
-    void MakeGroup(TGroup& group);
+    void MakeGroup(TGroup& group);  // never throws: a failure becomes an error frame
+    void MakeFrames(TGroup& group); // MakeGroup's work
     bool Stale(const TGroup& group);
 
     const TEncoding encoding_;

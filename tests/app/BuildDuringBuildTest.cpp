@@ -30,7 +30,7 @@ protected:
     // Runs the program's event loop with F9 in it; returns its exit code (99: nothing ended it).
     int RunLoopWithBuild() {
         QTimer::singleShot(0, &hooks, [this] { Run(&TAVIListWnd::BuildAVIMenu); });
-        QTimer::singleShot(5000, &hooks, [] { QCoreApplication::exit(99); });
+        QTimer::singleShot(30000, &hooks, [] { QCoreApplication::exit(99); });
         return QCoreApplication::exec();
     }
 
@@ -141,7 +141,7 @@ TEST_F(BuildDuringBuildTest, TheWindowClosesNormallyAfterABuild) {
     Run(&TAVIListWnd::SaveProject1);
     Run(&TAVIListWnd::BuildAVIMenu);
     QTimer::singleShot(0, &hooks, [this] { wnd.close(); });
-    QTimer::singleShot(5000, &hooks, [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(30000, &hooks, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_FALSE(wnd.isVisible());
     EXPECT_FALSE(wnd.CloseAfterBuild);

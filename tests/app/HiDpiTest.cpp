@@ -51,7 +51,9 @@ class HiDpiTest : public PreviewTest {
 protected:
     HiDpiTest() { Settle(); }
     static bool WaitFor(const std::function<bool()>& Done) {
-        for (int i = 0; i < 500 && !Done(); ++i) {
+        // A safety net only: a loaded machine under the sanitizers may take a while.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!Done() && std::chrono::steady_clock::now() < deadline) {
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

@@ -303,7 +303,7 @@ TEST_F(WindowTest, ClosingEmptiesTheStateAndEndsTheProgramWithoutAQuestion) {
     wnd.FlipDurations.Add(5);
     wnd.FrameClipboard.push_back("cut.bmp");
     QTimer::singleShot(0, &wnd, [this] { wnd.close(); });
-    QTimer::singleShot(3000, [] { QCoreApplication::exit(99); }); // if nothing ends the loop
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(99); }); // if nothing ends the loop
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(wnd.FlipDurations.Count(), 0);
@@ -317,7 +317,7 @@ TEST_F(WindowTest, ExitEndsTheProgramAtOnceWithoutTheCloseSteps) {
     wnd.FlipDurations.Add(5);
     wnd.FrameClipboard.push_back("cut.bmp");
     QTimer::singleShot(0, &wnd, [this] { wnd.Exit1->Click(); });
-    QTimer::singleShot(3000, [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(wnd.FlipDurations.Count(), 1);

@@ -45,7 +45,9 @@ class ViewTest : public PreviewTest {
 protected:
     // Runs the event loop until Done holds, for at most a few seconds (a worker thread reads).
     static bool WaitFor(const std::function<bool()>& Done) {
-        for (int i = 0; i < 500 && !Done(); ++i) {
+        // A safety net only: a loaded machine under the sanitizers may take a while.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!Done() && std::chrono::steady_clock::now() < deadline) {
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

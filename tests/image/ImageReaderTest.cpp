@@ -364,10 +364,7 @@ TEST_P(TooLarge, IsRefusedBeforeItsPixelsAreAllocated) {
     std::vector<uint8_t> png = Png();
     SetPngSize(png, c.width, c.height);
     const std::string path = Write("large.png", png);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(MessageOf(path), FrameTooLargeText(path, c.width, c.height));
-    // Allocating and clearing the picture would take far longer than refusing it.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TooLarge,

@@ -75,7 +75,7 @@ done
 # The manual pages, as lintian checks them.
 for page in flickwright flickwright-build; do
     file=$usr/share/man/man1/$page.1
-    out=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$file" 2>&1 >/dev/null)
+    out=$(MAN_DISABLE_SECCOMP=1 LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$file" 2>&1 >/dev/null)
     [ -z "$out" ] || fail "man --warnings $page.1: $out"
     grep -q "$version" "$file" || fail "$page.1 does not give the version $version"
 done
@@ -92,7 +92,7 @@ done
 builder=$usr/bin/flickwright-build
 options=$("$builder" --help | grep -E '^ +-' | sed -E 's/^ +//; s/  .*//' | grep -oE -- '--?[a-z][a-z-]*' | sort -u)
 [ -n "$options" ] || fail "no options in --help"
-page=$(man -l "$usr/share/man/man1/flickwright-build.1" 2>/dev/null)
+page=$(MAN_DISABLE_SECCOMP=1 man -l "$usr/share/man/man1/flickwright-build.1" 2>/dev/null)
 for o in $options; do
     grep -qE -- "(^|[ ,])$o([ ,]|$)" <<<"$page" || fail "the manual page lacks $o"
 done
