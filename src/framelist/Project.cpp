@@ -252,6 +252,39 @@ std::string ResolvedName(const std::string& Stored, const std::string& HolderFil
     return (AbsoluteFolderOf(HolderFile) / stored).lexically_normal().string();
 }
 
+namespace {
+
+// Counts the values of a JSON text without keeping them, and stops once past most. A text that
+// is not JSON stops the count too; the parse that follows says what is wrong with it.
+class TValueCounter : public json::json_sax_t {
+public:
+    explicit TValueCounter(size_t most) : most_(most) {}
+    bool TooMany() const { return values_ > most_; }
+
+    bool null() override { return Count(); }
+    bool boolean(bool) override { return Count(); }
+    bool number_integer(json::number_integer_t) override { return Count(); }
+    bool number_unsigned(json::number_unsigned_t) override { return Count(); }
+    bool number_float(json::number_float_t, const json::string_t&) override { return Count(); }
+    bool string(json::string_t&) override { return Count(); }
+    bool binary(json::binary_t&) override { return Count(); }
+    bool start_object(std::size_t) override { return Count(); }
+    bool key(json::string_t&) override { return Count(); }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return Count(); }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    bool Count() { return ++values_ <= most_; }
+    const size_t most_;
+    size_t values_ = 0;
+};
+
+} // namespace
+
 TProject ParseProject(const std::string& Text, const std::string& ProjectFile) {
     const TReading r(ProjectFile);
     if (TooDeep(Text)) {
@@ -260,16 +293,16 @@ TProject ParseProject(const std::string& Text, const std::string& ProjectFile) {
     // No project holds more than a few values for each frame; counting them as they are read
     // refuses a file of millions of numbers before it costs memory for each of them.
     constexpr size_t MaxValues = 8 * static_cast<size_t>(MaxProjectFrames) + 1000;
-    size_t values = 0;
-    const json::parser_callback_t count = [&](int, json::parse_event_t, json&) {
-        if (++values > MaxValues) {
-            r.Fail("it holds more values than any project");
-        }
-        return true;
-    };
+    // The count is a pass of its own: the parser's callback would cost a scan of each array
+    // for every element closed in it.
+    TValueCounter counter(MaxValues);
+    json::sax_parse(Text, &counter);
+    if (counter.TooMany()) {
+        r.Fail("it holds more values than any project");
+    }
     json doc;
     try {
-        doc = json::parse(Text, count);
+        doc = json::parse(Text);
     } catch (const json::parse_error& e) {
         r.Fail("it is not complete, valid JSON (the error is at byte " + std::to_string(e.byte) +
                ")");
