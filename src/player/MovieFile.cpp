@@ -19,6 +19,17 @@ extern "C" {
 
 namespace {
 
+// A stream may change its frame size as it goes; a frame larger than the stream declared (a
+// 16 x 16 stream with one 8191 x 8191 frame in a few KB) would cost gigabytes to decode and
+// show, so the decoder gets no picture buffer for it and the frame fails.
+int DeclaredSizeBuffer(AVCodecContext* c, AVFrame* frame, int flags) {
+    const auto* declared = static_cast<const int64_t*>(c->opaque);
+    if (int64_t{frame->width} * frame->height > *declared) {
+        return AVERROR(EINVAL);
+    }
+    return avcodec_default_get_buffer2(c, frame, flags);
+}
+
 std::string ErrorText(int error) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(error, text, sizeof text);
@@ -126,6 +137,9 @@ void TMovieFile::OpenDecoder() {
     result = avcodec_parameters_to_context(decoder_, stream->codecpar);
     if (result >= 0) {
         decoder_->thread_count = 0; // as many as suit the codec
+        declaredPixels_ = int64_t{stream->codecpar->width} * stream->codecpar->height;
+        decoder_->opaque = &declaredPixels_;
+        decoder_->get_buffer2 = DeclaredSizeBuffer;
         result = avcodec_open2(decoder_, codec, nullptr);
     }
     if (result < 0) {
