@@ -3,6 +3,8 @@
 // again, is the same project.
 #include "FuzzTargets.h"
 
+#include <filesystem>
+
 #include "FuzzFile.h"
 #include "common/Exceptions.h"
 #include "framelist/Project.h"
@@ -25,6 +27,21 @@ std::string CheckLimits(const TProject& project) {
         return "a setting out of range";
     }
     return {};
+}
+
+// The writer stores each name in its plain form ("a//b" as "a/b"), which names the same file:
+// projects are compared with their names in that form.
+TProject WithPlainNames(TProject project) {
+    const auto plain = [](std::string& name) {
+        if (!name.empty()) {
+            name = std::filesystem::path(name).lexically_normal().string();
+        }
+    };
+    for (TProjectFrame& frame : project.Frames) {
+        plain(frame.File);
+    }
+    plain(project.OutputFile);
+    return project;
 }
 
 } // namespace
@@ -50,7 +67,8 @@ std::string FuzzProject(const std::uint8_t* data, std::size_t size) {
         return problem;
     }
     try {
-        if (ParseProject(ProjectText(project, name), name) != project) {
+        if (WithPlainNames(ParseProject(ProjectText(project, name), name)) !=
+            WithPlainNames(project)) {
             return "the project written out reads back as another";
         }
     } catch (const Exception& e) {
