@@ -58,11 +58,14 @@ size_t TInputFile::Read(void* into, size_t size) {
     return ReadDescriptor(fd_, into, size);
 }
 
-size_t ReadDescriptor(int fd, void* into, size_t size) {
+namespace {
+
+// Calls readSome(at, bytes) for what is still wanted until size bytes are read or the file ends.
+template <typename TReadSome> size_t ReadFully(void* into, size_t size, TReadSome readSome) {
     uint8_t* p = static_cast<uint8_t*>(into);
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::read(fd, p + done, size - done);
+        const ssize_t n = readSome(done, p + done, size - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -75,6 +78,22 @@ size_t ReadDescriptor(int fd, void* into, size_t size) {
         done += static_cast<size_t>(n);
     }
     return done;
+}
+
+} // namespace
+
+size_t ReadDescriptor(int fd, void* into, size_t size) {
+    return ReadFully(into, size, [fd](size_t, uint8_t* p, size_t n) { return ::read(fd, p, n); });
+}
+
+size_t TInputFile::ReadAt(uint64_t offset, void* into, size_t size) const {
+    constexpr uint64_t maxOffset = uint64_t{1} << 62; // far past any file, and within off_t
+    if (offset > maxOffset || size > maxOffset - offset) {
+        return 0;
+    }
+    return ReadFully(into, size, [this, offset](size_t done, uint8_t* p, size_t n) {
+        return ::pread(fd_, p, n, static_cast<off_t>(offset + done));
+    });
 }
 
 void TInputFile::Rewind() {

@@ -23,6 +23,9 @@ public:
     size_t Read(void* into, size_t size);
     // Back to the first byte, for a second reading.
     void Rewind();
+    // Reads up to size bytes from offset on, without moving the current position; fewer only
+    // at the end of the file. Raises EReadError when the system reports an error.
+    size_t ReadAt(uint64_t offset, void* into, size_t size) const;
 
     // A read-only view of bytes offset .. offset + size of the file, which the view outlives;
     // null when the system refuses. Unmap releases it.

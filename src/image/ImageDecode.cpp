@@ -6,6 +6,7 @@
 
 #include "common/Exceptions.h"
 #include "common/FrameLimit.h"
+#include "image/ImageSource.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -79,26 +80,33 @@ constexpr TUnsignedKind UnsignedKinds[] = {
     {"tga", AV_CODEC_ID_TARGA, LooksLikeTga},
 };
 
-// The bytes of the file as libavformat's input.
-struct TMemoryInput {
-    const std::uint8_t* Data;
-    std::size_t Size;
-    std::size_t Pos = 0;
+// The first bytes of the source as libavformat's input. A read that fails is reported after
+// libavformat returns, since no exception may pass through it.
+struct TSourceInput {
+    TImageSource* Source = nullptr;
+    std::uint64_t Size = 0; // what the demuxer may read
+    std::uint64_t Pos = 0;
+    bool ReadFailed = false;
 
     static int Read(void* opaque, std::uint8_t* buf, int n) {
-        auto* in = static_cast<TMemoryInput*>(opaque);
-        const std::size_t left = in->Size - in->Pos;
-        const std::size_t take = std::min(left, static_cast<std::size_t>(std::max(n, 0)));
-        if (take == 0) {
+        auto* in = static_cast<TSourceInput*>(opaque);
+        const std::uint64_t take = std::min<std::uint64_t>(in->Size - in->Pos, std::max(n, 0));
+        std::size_t got = 0;
+        try {
+            got = take == 0 ? 0 : in->Source->ReadAt(in->Pos, buf, static_cast<std::size_t>(take));
+        } catch (const EReadError&) {
+            in->ReadFailed = true;
+            return AVERROR(EIO);
+        }
+        if (got == 0) {
             return AVERROR_EOF;
         }
-        std::memcpy(buf, in->Data + in->Pos, take);
-        in->Pos += take;
-        return static_cast<int>(take);
+        in->Pos += got;
+        return static_cast<int>(got);
     }
 
     static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
-        auto* in = static_cast<TMemoryInput*>(opaque);
+        auto* in = static_cast<TSourceInput*>(opaque);
         const auto size = static_cast<std::int64_t>(in->Size);
         if (whence & AVSEEK_SIZE) {
             return size;
@@ -119,14 +127,16 @@ struct TMemoryInput {
         if (to < 0 || to > size) {
             return AVERROR(EINVAL);
         }
-        in->Pos = static_cast<std::size_t>(to);
+        in->Pos = static_cast<std::uint64_t>(to);
         return to;
     }
 };
 
 // What the decoder's buffer request saw: a picture beyond the frame limit is refused there,
-// before its pixels are allocated.
+// before its pixels are allocated. Asked for the size only, it refuses every picture.
 struct TSizeGuard {
+    bool SizeOnly = false;
+    bool Seen = false;
     bool TooLarge = false;
     int Width = 0;
     int Height = 0;
@@ -136,10 +146,14 @@ int GuardedGetBuffer(AVCodecContext* c, AVFrame* frame, int flags) {
     auto* guard = static_cast<TSizeGuard*>(c->opaque);
     const int width = std::max(c->width, frame->width);
     const int height = std::max(c->height, frame->height);
+    guard->Seen = true;
+    guard->Width = width;
+    guard->Height = height;
     if (!FrameSizeAllowed(width, height)) {
         guard->TooLarge = true;
-        guard->Width = width;
-        guard->Height = height;
+        return AVERROR(EINVAL);
+    }
+    if (guard->SizeOnly) {
         return AVERROR(EINVAL);
     }
     return avcodec_default_get_buffer2(c, frame, flags);
@@ -147,7 +161,7 @@ int GuardedGetBuffer(AVCodecContext* c, AVFrame* frame, int flags) {
 
 // The libav objects of one decoding, freed in every case.
 struct TDecodeState {
-    TMemoryInput Input{nullptr, 0};
+    TSourceInput Input;
     AVIOContext* Io = nullptr;
     AVFormatContext* Format = nullptr;
     AVCodecContext* Codec = nullptr;
@@ -160,6 +174,11 @@ struct TDecodeState {
         if (Io != nullptr) {
             av_freep(&Io->buffer);
             avio_context_free(&Io);
+        }
+    }
+    void ThrowIfReadFailed() const {
+        if (Input.ReadFailed) {
+            throw EReadError();
         }
     }
 };
@@ -175,7 +194,7 @@ std::string Upper(std::string s) {
     return s;
 }
 
-// Opens the demuxer on the bytes and reads the image's first packet into state.Packet; gives
+// Opens the demuxer on the source and reads the image's first packet into state.Packet; gives
 // the stream's parameters.
 const AVCodecParameters* DemuxFirstPacket(TDecodeState& state, const AVInputFormat* demuxer,
                                           const std::string& fileName) {
@@ -184,8 +203,8 @@ const AVCodecParameters* DemuxFirstPacket(TDecodeState& state, const AVInputForm
     if (buffer == nullptr) {
         NoMemory();
     }
-    state.Io = avio_alloc_context(buffer, IoBufferSize, 0, &state.Input, &TMemoryInput::Read,
-                                  nullptr, &TMemoryInput::Seek);
+    state.Io = avio_alloc_context(buffer, IoBufferSize, 0, &state.Input, &TSourceInput::Read,
+                                  nullptr, &TSourceInput::Seek);
     if (state.Io == nullptr) {
         av_free(buffer);
         NoMemory();
@@ -199,6 +218,7 @@ const AVCodecParameters* DemuxFirstPacket(TDecodeState& state, const AVInputForm
     const std::string kind = Upper(KindOf(demuxer->name));
     // avformat_open_input frees the context when it fails.
     if (avformat_open_input(&state.Format, "", demuxer, nullptr) < 0) {
+        state.ThrowIfReadFailed();
         throw EInvalidGraphic(fileName + " is a damaged " + kind + " image");
     }
     if (state.Format->nb_streams < 1 ||
@@ -212,6 +232,7 @@ const AVCodecParameters* DemuxFirstPacket(TDecodeState& state, const AVInputForm
     }
     for (;;) {
         const int ret = av_read_frame(state.Format, state.Packet);
+        state.ThrowIfReadFailed();
         if (ret == AVERROR_EOF) {
             throw EInvalidGraphic(fileName + " holds no picture");
         }
@@ -228,40 +249,17 @@ const AVCodecParameters* DemuxFirstPacket(TDecodeState& state, const AVInputForm
     }
 }
 
-} // namespace
+// A decoder packet is counted in an int.
+constexpr std::uint64_t MaxPacketBytes = INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE;
 
-TImageKind FindImageKind(const std::uint8_t* data, std::size_t size) {
-    const std::size_t n = std::min(size, ProbeBytes);
-    std::vector<std::uint8_t> head(n + AVPROBE_PADDING_SIZE, 0);
-    if (n > 0) {
-        std::memcpy(head.data(), data, n);
-    }
-    AVProbeData probe{};
-    probe.filename = "";
-    probe.buf = head.data();
-    probe.buf_size = static_cast<int>(n);
-    int score = 0;
-    const AVInputFormat* found = n > 0 ? av_probe_input_format3(&probe, 1, &score) : nullptr;
-    if (found != nullptr && IsImageDemuxer(found->name)) {
-        return {KindOf(found->name), found};
-    }
-    for (const TUnsignedKind& k : UnsignedKinds) {
-        if (k.Looks(data, size)) {
-            return {k.Kind, nullptr};
-        }
-    }
-    return {};
-}
-
-void DecodeImage(const std::uint8_t* data, std::size_t size, const std::string& fileName,
-                 AVFrame* picture) {
-    const TImageKind kind = FindImageKind(data, size);
-    if (kind.Kind.empty()) {
-        throw EInvalidGraphic(fileName + " is not an image file this program can read");
-    }
+// Decodes the first picture from the first bytes of the source, the guard watching the
+// decoder's buffer requests.
+void RunDecoder(TImageSource& source, const TImageKind& kind, std::uint64_t bytes,
+                const std::string& fileName, AVFrame* picture, TSizeGuard& guard) {
     const std::string kindName = Upper(kind.Kind);
     TDecodeState state;
-    state.Input = TMemoryInput{data, size};
+    state.Input.Source = &source;
+    state.Input.Size = bytes;
     state.Packet = av_packet_alloc();
     if (state.Packet == nullptr) {
         NoMemory();
@@ -276,13 +274,14 @@ void DecodeImage(const std::uint8_t* data, std::size_t size, const std::string& 
         par = DemuxFirstPacket(state, static_cast<const AVInputFormat*>(kind.Demuxer), fileName);
         codecId = par->codec_id;
     } else {
-        if (size > static_cast<std::size_t>(INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE)) {
+        // The decoder of a kind without a demuxer takes the whole file as its packet.
+        if (bytes > MaxPacketBytes) {
             throw EInvalidGraphic(fileName + " is too large a file to be an image");
         }
-        if (av_new_packet(state.Packet, static_cast<int>(size)) < 0) {
+        if (av_new_packet(state.Packet, static_cast<int>(bytes)) < 0) {
             NoMemory();
         }
-        std::memcpy(state.Packet->data, data, size);
+        state.Packet->size = static_cast<int>(source.ReadAt(0, state.Packet->data, bytes));
     }
 
     const AVCodec* codec = avcodec_find_decoder(codecId);
@@ -294,7 +293,6 @@ void DecodeImage(const std::uint8_t* data, std::size_t size, const std::string& 
     if (state.Codec == nullptr || (par && avcodec_parameters_to_context(state.Codec, par) < 0)) {
         NoMemory();
     }
-    TSizeGuard guard;
     state.Codec->opaque = &guard;
     state.Codec->get_buffer2 = GuardedGetBuffer;
     // One picture: frame threads have nothing to do, and would hold the picture back.
@@ -322,11 +320,105 @@ void DecodeImage(const std::uint8_t* data, std::size_t size, const std::string& 
         av_frame_unref(picture);
         throw EInvalidGraphic(FrameTooLargeText(fileName, guard.Width, guard.Height));
     }
-    if (ret == AVERROR(ENOMEM)) {
+    if (ret == AVERROR(ENOMEM) && !guard.SizeOnly) {
         NoMemory();
     }
     if (ret < 0 || picture->decode_error_flags != 0 || (picture->flags & AV_FRAME_FLAG_CORRUPT)) {
         av_frame_unref(picture);
         throw EInvalidGraphic(fileName + " is a damaged or incomplete " + kindName + " image");
+    }
+}
+
+// The size of a kind without a header reader here, as its own decoder finds it in the first
+// bytes of the file.
+std::optional<TDeclaredSize> DecoderSize(TImageSource& source, const TImageKind& kind,
+                                         std::uint64_t bytes, const std::string& fileName) {
+    TSizeGuard guard;
+    guard.SizeOnly = true;
+    AVFrame* picture = av_frame_alloc();
+    if (picture == nullptr) {
+        NoMemory();
+    }
+    try {
+        RunDecoder(source, kind, bytes, fileName, picture, guard);
+    } catch (const EInvalidGraphic&) {
+        // the picture's size refused, or the bytes were not enough to learn it
+    } catch (...) {
+        av_frame_free(&picture);
+        throw;
+    }
+    av_frame_free(&picture);
+    if (!guard.Seen) {
+        return std::nullopt;
+    }
+    return TDeclaredSize{guard.Width, guard.Height};
+}
+
+std::string SizeText(const TDeclaredSize& size) {
+    const auto side = [](std::int64_t v) { return std::to_string(v < 0 ? -v : v); };
+    return side(size.Width) + " x " + side(size.Height);
+}
+
+} // namespace
+
+TImageKind FindImageKind(const std::uint8_t* data, std::size_t size) {
+    const std::size_t n = std::min(size, ProbeBytes);
+    std::vector<std::uint8_t> head(n + AVPROBE_PADDING_SIZE, 0);
+    if (n > 0) {
+        std::memcpy(head.data(), data, n);
+    }
+    AVProbeData probe{};
+    probe.filename = "";
+    probe.buf = head.data();
+    probe.buf_size = static_cast<int>(n);
+    int score = 0;
+    const AVInputFormat* found = n > 0 ? av_probe_input_format3(&probe, 1, &score) : nullptr;
+    if (found != nullptr && IsImageDemuxer(found->name)) {
+        return {KindOf(found->name), found};
+    }
+    for (const TUnsignedKind& k : UnsignedKinds) {
+        if (k.Looks(data, size)) {
+            return {k.Kind, nullptr};
+        }
+    }
+    return {};
+}
+
+TImagePlan PlanImage(TImageSource& source, const std::string& fileName) {
+    std::vector<std::uint8_t> head(
+        static_cast<std::size_t>(std::min<std::uint64_t>(source.Size(), ProbeBytes)));
+    head.resize(source.ReadAt(0, head.data(), head.size()));
+    TImagePlan plan;
+    plan.Kind = FindImageKind(head.data(), head.size());
+    if (plan.Kind.Kind.empty()) {
+        throw EInvalidGraphic(fileName + " is not an image file this program can read");
+    }
+    plan.Size = DeclaredSize(plan.Kind.Kind, source);
+    if (plan.Size && !FrameSizeAllowed(plan.Size->Width, plan.Size->Height)) {
+        throw EInvalidGraphic(FrameTooLargeText(fileName, plan.Size->Width, plan.Size->Height));
+    }
+    const std::uint64_t unsized = ImageDataBudget(std::nullopt);
+    if (!plan.Size && source.Size() > unsized) {
+        plan.Size = DecoderSize(source, plan.Kind, unsized, fileName);
+    }
+    plan.Bytes = std::min({source.Size(), ImageDataBudget(plan.Size), MaxPacketBytes});
+    return plan;
+}
+
+void DecodeImage(TImageSource& source, const TImagePlan& plan, const std::string& fileName,
+                 AVFrame* picture) {
+    TSizeGuard guard;
+    try {
+        RunDecoder(source, plan.Kind, plan.Bytes, fileName, picture, guard);
+    } catch (const EInvalidGraphic&) {
+        if (plan.Bytes == source.Size() || guard.TooLarge) {
+            throw;
+        }
+        // The picture did not end within what its size needs: the rest is not read.
+        if (!plan.Size) {
+            throw EInvalidGraphic(fileName + " is too large a file to be an image");
+        }
+        throw EInvalidGraphic(fileName + " is too large a file for a picture of " +
+                              SizeText(*plan.Size));
     }
 }

@@ -1,14 +1,17 @@
 #include "image/ImageReader.h"
 
 #include <algorithm>
-#include <limits>
 #include <new>
 
 #include "common/Exceptions.h"
+#include "common/FrameLimit.h"
 #include "common/InputFile.h"
 #include "image/BmpMasks.h"
 #include "image/ImageDecode.h"
 #include "image/ImageDib.h"
+#include "image/ImageHeader.h"
+#include "image/ImageSource.h"
+#include "image/WebpAnimation.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,10 +19,6 @@ extern "C" {
 }
 
 namespace {
-
-// A decoder packet is counted in an int; no image file is larger.
-constexpr std::uint64_t MaxFileBytes =
-    static_cast<std::uint64_t>(std::numeric_limits<int>::max() - AV_INPUT_BUFFER_PADDING_SIZE);
 
 constexpr std::size_t HeadBytes = 64 << 10;
 
@@ -32,6 +31,16 @@ std::vector<std::uint8_t> ReadAll(TInputFile& file, std::size_t limit) {
     }
     data.resize(file.Read(data.data(), data.size())); // fewer when it shrank since the open
     return data;
+}
+
+// The first bytes of the source into scratch.
+void ReadHead(TImageSource& source, std::uint64_t bytes, std::vector<std::uint8_t>& scratch) {
+    try {
+        scratch.resize(static_cast<std::size_t>(std::min(source.Size(), bytes)));
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources("Out of memory");
+    }
+    scratch.resize(source.ReadAt(0, scratch.data(), scratch.size()));
 }
 
 } // namespace
@@ -86,40 +95,64 @@ struct TPicture {
     TPicture& operator=(const TPicture&) = delete;
 };
 
-// The first picture of the image, in the decoder's own form.
-void DecodeAny(const std::uint8_t* data, std::size_t size, const std::string& fileName,
-               AVFrame* picture) {
+// A bitmap whose colour masks the BMP decoder does not know: the same picture in a form it
+// does know.
+void DecodeUnmasked(TImageSource& source, const std::string& fileName, AVFrame* picture,
+                    std::vector<std::uint8_t>& scratch) {
+    const std::optional<TDeclaredSize> size = DeclaredSize("bmp", source);
+    if (size && !FrameSizeAllowed(size->Width, size->Height)) {
+        throw EInvalidGraphic(FrameTooLargeText(fileName, size->Width, size->Height));
+    }
+    ReadHead(source, ImageDataBudget(size), scratch);
+    const std::vector<std::uint8_t> plain = UnmaskBitmap(scratch.data(), scratch.size(), fileName);
+    TMemorySource bitmap(plain.data(), plain.size());
+    DecodeImage(bitmap, PlanImage(bitmap, fileName), fileName, picture);
+}
+
+// The first picture of the image, in the decoder's own form. True when the kind is one that
+// its decoder gives as true colour although it is a palette image (GIF).
+bool DecodeAny(TImageSource& source, const std::string& fileName, AVFrame* picture,
+               std::vector<std::uint8_t>& scratch) {
     try {
-        DecodeImage(data, size, fileName, picture);
+        const TImagePlan plan = PlanImage(source, fileName);
+        if (plan.Kind.Kind == "webp" && IsAnimatedWebp(source)) {
+            ReadHead(source, plan.Bytes, scratch);
+            DecodeWebpAnimation(scratch.data(), scratch.size(), fileName, picture);
+            return false;
+        }
+        DecodeImage(source, plan, fileName, picture);
+        return plan.Kind.Kind == "gif";
     } catch (const EInvalidGraphic&) {
-        if (!HasColourMasks(data, size)) {
+        ReadHead(source, HeadBytes, scratch);
+        if (!HasColourMasks(scratch.data(), scratch.size())) {
             throw;
         }
-        // Masks the BMP decoder does not know: the same picture in a form it does.
-        const std::vector<std::uint8_t> plain = UnmaskBitmap(data, size, fileName);
-        DecodeImage(plain.data(), plain.size(), fileName, picture);
     }
+    DecodeUnmasked(source, fileName, picture, scratch);
+    return false;
 }
 
 } // namespace
 
 TImageDib ReadImage(const std::uint8_t* data, std::size_t size, const std::string& fileName) {
+    TMemorySource source(data, size);
     TPicture picture;
-    DecodeAny(data, size, fileName, picture.Frame);
-    return PictureToDib(picture.Frame, fileName, ProbeImageKind(data, size) == "gif");
+    std::vector<std::uint8_t> scratch;
+    const bool paletteKind = DecodeAny(source, fileName, picture.Frame, scratch);
+    return PictureToDib(picture.Frame, fileName, paletteKind);
 }
 
 bool IsReadableImageFile(const std::string& fileName) {
     TInputFile file(fileName);
     const std::vector<std::uint8_t> head = ReadAll(file, HeadBytes);
-    if (file.Size() > MaxFileBytes || ProbeImageKind(head.data(), head.size()).empty()) {
+    if (ProbeImageKind(head.data(), head.size()).empty()) {
         return false;
     }
-    file.Rewind();
-    const std::vector<std::uint8_t> data = ReadAll(file, MaxFileBytes);
+    TFileSource source(file);
     TPicture picture;
+    std::vector<std::uint8_t> scratch;
     try {
-        DecodeAny(data.data(), data.size(), fileName, picture.Frame);
+        DecodeAny(source, fileName, picture.Frame, scratch);
     } catch (const EInvalidGraphic&) {
         return false;
     }
@@ -136,17 +169,8 @@ TImageDib ReadImageFile(const std::string& fileName) {
 void ReadImageFile(const std::string& fileName, TImageDib& dib,
                    std::vector<std::uint8_t>& scratch) {
     TInputFile file(fileName);
-    if (file.Size() > MaxFileBytes) {
-        throw EInvalidGraphic(fileName + " is too large a file to be an image");
-    }
-    try {
-        scratch.resize(static_cast<std::size_t>(file.Size()));
-    } catch (const std::bad_alloc&) {
-        throw EOutOfResources("Out of memory");
-    }
-    scratch.resize(file.Read(scratch.data(), scratch.size())); // fewer when it shrank
+    TFileSource source(file);
     TPicture picture;
-    DecodeAny(scratch.data(), scratch.size(), fileName, picture.Frame);
-    PictureToDib(picture.Frame, fileName, ProbeImageKind(scratch.data(), scratch.size()) == "gif",
-                 dib);
+    const bool paletteKind = DecodeAny(source, fileName, picture.Frame, scratch);
+    PictureToDib(picture.Frame, fileName, paletteKind, dib);
 }

@@ -51,12 +51,15 @@ bool IsReadableImageFile(const std::string& fileName);
 // when it cannot be opened, EReadError when reading fails, EOutOfResources when memory runs
 // out, and EInvalidGraphic with a message naming the file when it is no image the reader knows,
 // is damaged or cut short, holds no frame, or is larger than a frame may be ("<file> is too
-// large to be a frame (W x H)", refused before any pixels are allocated).
+// large to be a frame (W x H)", refused before any pixels are allocated). The file is read as
+// the decoder needs it, and no further than a picture of the size its header declares could
+// need ("<file> is too large a file for a picture of W x H" when the picture had not ended
+// there), so the memory it takes depends on that size, never on the file's.
 TImageDib ReadImageFile(const std::string& fileName);
 
-// The same into dib, with scratch for the file's bytes: both keep their memory from one call to
-// the next, so that frame after frame of one size costs no new pages. dib is unspecified after
-// an error.
+// The same into dib, with scratch for what of the file must be held whole (an animated WebP, a
+// bitmap repacked): both keep their memory from one call to the next, so that frame after frame
+// of one size costs no new pages. dib is unspecified after an error.
 void ReadImageFile(const std::string& fileName, TImageDib& dib, std::vector<std::uint8_t>& scratch);
 
 // The same for the bytes of a file in memory; fileName is used in messages only.

@@ -1,13 +1,20 @@
 # fw_image: the image reader. Any still image FFmpeg decodes becomes a standard DIB; it runs on
-# libavformat, libavcodec and libswscale and includes nothing but src/common.
+# libavformat, libavcodec and libswscale (animated WebP on libwebp's demux library) and includes
+# nothing but src/common.
 add_library(fw_image STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ImageReader.h
     ${CMAKE_CURRENT_LIST_DIR}/ImageReader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImageDecode.h
     ${CMAKE_CURRENT_LIST_DIR}/ImageDecode.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ImageHeader.h
+    ${CMAKE_CURRENT_LIST_DIR}/ImageHeader.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ImageSource.h
+    ${CMAKE_CURRENT_LIST_DIR}/ImageSource.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WebpAnimation.h
+    ${CMAKE_CURRENT_LIST_DIR}/WebpAnimation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImageDib.h
     ${CMAKE_CURRENT_LIST_DIR}/ImageDib.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BmpMasks.h
     ${CMAKE_CURRENT_LIST_DIR}/BmpMasks.cpp)
-target_link_libraries(fw_image PUBLIC fw_common PkgConfig::FFMPEG)
+target_link_libraries(fw_image PUBLIC fw_common PkgConfig::FFMPEG PkgConfig::WEBP)
 set_target_properties(fw_image PROPERTIES AUTOMOC OFF)

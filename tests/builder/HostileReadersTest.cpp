@@ -1,8 +1,8 @@
 // Hostile files through the readers of images, projects and concat scripts: pictures whose
 // headers declare billions of pixels in a few kilobytes, a JPEG whose scan never reaches its
-// end marker, a project of 100 MB and one of millions of numbers, and a concat script of a
-// million lines. Each ends with the program's message or a sound result, and the peak memory
-// it takes stays small whatever the file declares.
+// end marker and a PNG whose data never ends, each of 100 MB, a project of 100 MB and one of
+// millions of numbers, and a concat script of a million lines. Each ends with the program's message
+// or a sound result, and the peak memory it takes stays small whatever the file declares.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -76,16 +76,25 @@ std::string GifBomb() {
     return gif + ";";
 }
 
-// A real 64 x 48 JPEG without its end marker, its scan going on for 12 MB. (The reader holds
-// the whole file and a copy of it as it decodes, so 12 MB is what the bound leaves room for.)
+// A real 64 x 48 JPEG without its end marker, its scan going on for 100 MB.
 std::string EndlessJpeg() {
     const std::vector<uint8_t> jpeg =
         EncodeImage("mjpeg", AV_PIX_FMT_YUVJ420P, MakeRgba(64, 48, 3));
     std::string bytes(jpeg.begin(), jpeg.end());
     EXPECT_GT(bytes.size(), 2u);
     bytes.resize(bytes.size() - 2); // no FF D9
-    bytes.append(size_t{12} << 20, '\x55');
+    bytes.append(size_t{100} << 20, '\x55');
     return bytes;
+}
+
+// A 64 x 48 PNG whose one IDAT chunk declares and holds 100 MB.
+std::string EndlessPng() {
+    const std::string ihdr = Be32(64) + Be32(48) + std::string("\x08\x02\x00\x00\x00", 5);
+    const uint32_t length = 100u << 20;
+    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr);
+    png += Be32(length) + "IDAT\x78\x01";
+    png.append(length - 2, '\x5a');
+    return png;
 }
 
 struct TImageCase {
@@ -126,10 +135,12 @@ TEST_P(HostileImage, EndsWithTheMessageInBoundedMemory) {
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileImage,
     ::testing::Values(
-        // FFmpeg's PNG decoder refuses the size itself, before the reader learns it.
-        TImageCase{"PngOf100000x100000", PngBomb, " is a damaged or incomplete PNG image"},
+        TImageCase{"PngOf100000x100000", PngBomb, " is too large to be a frame (100000 x 100000)"},
         TImageCase{"GifOf65535x65535", GifBomb, " is too large to be a frame (65535 x 65535)"},
-        TImageCase{"JpegThatNeverEnds", EndlessJpeg, ""}),
+        // Its decoder ends the scan after the picture's last block.
+        TImageCase{"JpegThatNeverEnds", EndlessJpeg, ""},
+        TImageCase{"PngThatNeverEnds", EndlessPng,
+                   " is too large a file for a picture of 64 x 48"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class HostileText : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Refusal.h"
 #include "common/Exceptions.h"
 #include "common/FrameLimit.h"
 #include "image/ImageReader.h"
@@ -278,14 +279,7 @@ protected:
         WriteBytes(path, bytes);
         return path;
     }
-    static std::string MessageOf(const std::string& path) {
-        try {
-            ReadImageFile(path);
-        } catch (const EInvalidGraphic& e) {
-            return e.Message();
-        }
-        return "read";
-    }
+    static std::string MessageOf(const std::string& path) { return RefusalOf(path); }
     TTempDir dir;
 };
 

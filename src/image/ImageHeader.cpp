@@ -1,0 +1,211 @@
+#include "image/ImageHeader.h"
+
+#include <cstring>
+#include <vector>
+
+#include "common/FrameLimit.h"
+#include "image/ImageSource.h"
+
+namespace {
+
+using TSize = std::optional<TDeclaredSize>;
+
+std::uint32_t Be16(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0] << 8 | p[1]);
+}
+
+std::uint32_t Be32(const std::uint8_t* p) {
+    return Be16(p) << 16 | Be16(p + 2);
+}
+
+std::uint32_t Le16(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0] | p[1] << 8);
+}
+
+std::uint32_t Le24(const std::uint8_t* p) {
+    return Le16(p) | static_cast<std::uint32_t>(p[2]) << 16;
+}
+
+std::uint32_t Le32(const std::uint8_t* p) {
+    return Le16(p) | Le16(p + 2) << 16;
+}
+
+TSize Sized(std::int64_t width, std::int64_t height) {
+    if (width == 0 || height == 0) {
+        return std::nullopt; // said elsewhere in the file, or nowhere
+    }
+    return TDeclaredSize{width, height};
+}
+
+// Kinds whose header keeps the size at fixed places: PNG and APNG in IHDR, the first chunk;
+// GIF in the logical screen, the size of every frame its decoder gives; QOI; TGA.
+struct TFixedHeader {
+    const char* Kind;
+    std::size_t WidthAt;
+    std::size_t HeightAt;
+    bool Wide;                 // 32-bit big-endian sides, else 16-bit little-endian
+    const char* Tag = nullptr; // the four bytes before the sides, where there are such
+};
+constexpr TFixedHeader FixedHeaders[] = {
+    {"png", 16, 20, true, "IHDR"}, {"apng", 16, 20, true, "IHDR"}, {"gif", 6, 8, false},
+    {"qoi", 4, 8, true},           {"tga", 12, 14, false},
+};
+
+TSize FixedSize(const TFixedHeader& f, TImageSource& s) {
+    std::uint8_t h[24];
+    if (!s.ReadAll(0, h, f.HeightAt + (f.Wide ? 4 : 2)) ||
+        (f.Tag != nullptr && std::memcmp(h + f.WidthAt - 4, f.Tag, 4) != 0)) {
+        return std::nullopt;
+    }
+    const auto side = [&](std::size_t at) { return f.Wide ? Be32(h + at) : Le16(h + at); };
+    return Sized(side(f.WidthAt), side(f.HeightAt));
+}
+
+// JPEG: the frame header, found by walking the segments before it by their lengths.
+TSize JpegSize(TImageSource& s) {
+    constexpr int MaxSegments = 4096; // a few hundred at most in any real file
+    std::uint64_t at = 2;
+    for (int i = 0; i < MaxSegments; ++i) {
+        std::uint8_t m[9];
+        if (!s.ReadAll(at, m, 2) || m[0] != 0xFF) {
+            return std::nullopt;
+        }
+        const std::uint8_t marker = m[1];
+        if (marker == 0xFF) { // a fill byte
+            at += 1;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            at += 2; // no length
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA || !s.ReadAll(at, m, sizeof m)) {
+            return std::nullopt; // the image data began with no frame header
+        }
+        const bool frameHeader =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frameHeader) {
+            return Sized(Be16(m + 7), Be16(m + 5));
+        }
+        if (Be16(m + 2) < 2) {
+            return std::nullopt;
+        }
+        at += 2 + Be16(m + 2);
+    }
+    return std::nullopt;
+}
+
+// BMP: the info header, of the OS/2 form with 16-bit sides or any later one with 32-bit sides.
+TSize BmpSize(TImageSource& s) {
+    std::uint8_t h[26];
+    if (!s.ReadAll(0, h, sizeof h)) {
+        return std::nullopt;
+    }
+    if (Le32(h + 14) == 12) {
+        return Sized(Le16(h + 18), Le16(h + 20));
+    }
+    return Sized(static_cast<std::int32_t>(Le32(h + 18)), static_cast<std::int32_t>(Le32(h + 22)));
+}
+
+// WebP: the canvas of the extended header, or the frame of a simple lossy or lossless file.
+TSize WebpSize(TImageSource& s) {
+    std::uint8_t h[30];
+    if (!s.ReadAll(0, h, sizeof h) || std::memcmp(h, "RIFF", 4) != 0 ||
+        std::memcmp(h + 8, "WEBP", 4) != 0) {
+        return std::nullopt;
+    }
+    if (std::memcmp(h + 12, "VP8X", 4) == 0) {
+        return Sized(std::int64_t{Le24(h + 24)} + 1, std::int64_t{Le24(h + 27)} + 1);
+    }
+    if (std::memcmp(h + 12, "VP8 ", 4) == 0 && h[23] == 0x9D && h[24] == 0x01 && h[25] == 0x2A) {
+        return Sized(Le16(h + 26) & 0x3FFF, Le16(h + 28) & 0x3FFF);
+    }
+    if (std::memcmp(h + 12, "VP8L", 4) == 0 && h[20] == 0x2F) {
+        const std::uint32_t bits = Le32(h + 21);
+        return Sized((bits & 0x3FFF) + 1, (bits >> 14 & 0x3FFF) + 1);
+    }
+    return std::nullopt;
+}
+
+// TIFF: the width and length tags of the first directory, wherever in the file it is.
+TSize TiffSize(TImageSource& s) {
+    std::uint8_t h[8];
+    if (!s.ReadAll(0, h, sizeof h)) {
+        return std::nullopt;
+    }
+    const bool big = h[0] == 'M';
+    const auto u16 = [big](const std::uint8_t* p) { return big ? Be16(p) : Le16(p); };
+    const auto u32 = [big](const std::uint8_t* p) { return big ? Be32(p) : Le32(p); };
+    if (u16(h + 2) != 42) {
+        return std::nullopt; // BigTIFF, which the decoder does not read
+    }
+    const std::uint64_t directory = u32(h + 4);
+    std::uint8_t n[2];
+    if (!s.ReadAll(directory, n, 2)) {
+        return std::nullopt;
+    }
+    const std::size_t count = u16(n);
+    std::vector<std::uint8_t> entries(count * 12);
+    if (!s.ReadAll(directory + 2, entries.data(), entries.size())) {
+        return std::nullopt;
+    }
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* e = entries.data() + i * 12;
+        const std::uint32_t tag = u16(e);
+        const std::uint32_t type = u16(e + 2);
+        const std::int64_t value = type == 3 ? u16(e + 8) : type == 4 ? u32(e + 8) : 0;
+        width = tag == 256 ? value : width;
+        height = tag == 257 ? value : height;
+    }
+    return Sized(width, height);
+}
+
+struct THeaderReader {
+    const char* Kind;
+    TSize (*Read)(TImageSource& s);
+};
+constexpr THeaderReader HeaderReaders[] = {
+    {"jpeg", JpegSize},
+    {"bmp", BmpSize},
+    {"webp", WebpSize},
+    {"tiff", TiffSize},
+};
+
+} // namespace
+
+std::optional<TDeclaredSize> DeclaredSize(const std::string& kind, TImageSource& source) {
+    for (const TFixedHeader& f : FixedHeaders) {
+        if (kind == f.Kind) {
+            return FixedSize(f, source);
+        }
+    }
+    for (const THeaderReader& r : HeaderReaders) {
+        if (kind == r.Kind) {
+            return r.Read(source);
+        }
+    }
+    return std::nullopt;
+}
+
+bool IsAnimatedWebp(TImageSource& source) {
+    std::uint8_t h[21];
+    return source.ReadAll(0, h, sizeof h) && std::memcmp(h, "RIFF", 4) == 0 &&
+           std::memcmp(h + 8, "WEBPVP8X", 8) == 0 && (h[20] & 0x02) != 0;
+}
+
+std::uint64_t ImageDataBudget(const std::optional<TDeclaredSize>& size) {
+    // Metadata (colour profiles, EXIF, thumbnails) rarely passes a megabyte.
+    constexpr std::uint64_t MetadataBytes = 16 << 20;
+    // The least compressible codings: 16-bit RGBA stored as it is, JPEG's Huffman codes of
+    // noise at its finest quantisation with every 0xFF byte stuffed.
+    constexpr std::uint64_t BytesPerPixel = 32;
+    if (!size) {
+        return MetadataBytes;
+    }
+    const auto side = [](std::int64_t v) { return static_cast<std::uint64_t>(v < 0 ? -v : v); };
+    const std::uint64_t w = std::min<std::uint64_t>(side(size->Width), MaxFrameSide + 1);
+    const std::uint64_t h = std::min<std::uint64_t>(side(size->Height), MaxFrameSide + 1);
+    return w * h * BytesPerPixel + MetadataBytes;
+}

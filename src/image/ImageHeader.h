@@ -1,0 +1,29 @@
+// Inside the image reader: the picture size an image's header declares, read before anything
+// is decoded. It lets a picture larger than a frame may be be refused with its size, and it
+// bounds how much of the file the decoder is given: no picture of W x H needs more than
+// ImageDataBudget bytes, so a file that goes on past that (a JPEG whose scan never ends, say)
+// costs no more memory than a sound one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class TImageSource;
+
+struct TDeclaredSize {
+    std::int64_t Width = 0;
+    std::int64_t Height = 0;
+};
+
+// The size in the header of an image of the given kind (as FindImageKind names it), or none
+// when the kind has no header reader here or its header does not say.
+std::optional<TDeclaredSize> DeclaredSize(const std::string& kind, TImageSource& source);
+
+// Whether the header is that of an animated WebP (an extended header with the animation flag).
+bool IsAnimatedWebp(TImageSource& source);
+
+// The most bytes of a file the decoder is given for a picture of the declared size: room for
+// the least compressible coding of each pixel and for metadata. For a size not known, a fixed
+// bound that no image file of a kind without a header reader here comes near.
+std::uint64_t ImageDataBudget(const std::optional<TDeclaredSize>& size);

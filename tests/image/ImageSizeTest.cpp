@@ -1,0 +1,267 @@
+// The picture size an image file declares, as the reader uses it: a size beyond the frame
+// limit is refused with it whatever the decoder would say, and the reader gives its decoder no
+// more of a file than a picture of that size could need.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Refusal.h"
+#include "common/Exceptions.h"
+#include "common/FrameLimit.h"
+#include "image/ImageReader.h"
+#include "support/Fixtures.h"
+#include "support/ImageFiles.h"
+
+extern "C" {
+#include <libavutil/crc.h>
+}
+
+namespace {
+
+void SetBe16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    b[at] = uint8_t(v >> 8);
+    b[at + 1] = uint8_t(v);
+}
+
+void SetBe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    SetBe16(b, at, v >> 16);
+    SetBe16(b, at + 2, v & 0xFFFF);
+}
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
+}
+
+std::vector<uint8_t> Encoded(const char* encoder, AVPixelFormat format,
+                             const std::vector<std::string>& options = {}) {
+    return EncodeImage(encoder, format, MakeRgba(16, 12, 5), "image2pipe", options);
+}
+
+// ---- sizes beyond the frame limit, each in its kind's own header ----
+
+struct TDeclaredCase {
+    const char* name;
+    std::function<std::vector<uint8_t>()> make; // a file declaring width x height
+    uint32_t width;
+    uint32_t height;
+};
+
+void PrintTo(const TDeclaredCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<uint8_t> PngOf(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> png = Encoded("png", AV_PIX_FMT_RGB24);
+    SetBe32(png, 16, w);
+    SetBe32(png, 20, h);
+    SetBe32(png, 29, ~av_crc(av_crc_get_table(AV_CRC_32_IEEE_LE), ~0u, png.data() + 12, 17));
+    return png;
+}
+
+std::vector<uint8_t> JpegOf(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> jpeg = Encoded("mjpeg", AV_PIX_FMT_YUVJ444P);
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) { // the baseline frame header
+            SetBe16(jpeg, i + 5, h);
+            SetBe16(jpeg, i + 7, w);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+std::vector<uint8_t> BmpOf(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> bmp = Encoded("bmp", AV_PIX_FMT_BGRA);
+    SetLE32(bmp, 18, w);
+    SetLE32(bmp, 22, h);
+    return bmp;
+}
+
+std::vector<uint8_t> TgaOf(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> tga = Encoded("targa", AV_PIX_FMT_BGR24);
+    SetLE16(tga, 12, uint16_t(w));
+    SetLE16(tga, 14, uint16_t(h));
+    return tga;
+}
+
+std::vector<uint8_t> QoiOf(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> qoi = Encoded("qoi", AV_PIX_FMT_RGBA);
+    SetBe32(qoi, 4, w);
+    SetBe32(qoi, 8, h);
+    return qoi;
+}
+
+// The width and length tags of the first directory, little-endian as libavcodec writes it.
+std::vector<uint8_t> TiffOf(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> tiff = Encoded("tiff", AV_PIX_FMT_RGB24);
+    EXPECT_EQ(tiff[0], 'I');
+    const size_t directory = Le32(tiff, 4);
+    const size_t count = tiff[directory] | tiff[directory + 1] << 8;
+    int set = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t e = directory + 2 + 12 * i;
+        const int tag = tiff[e] | tiff[e + 1] << 8;
+        if (tag == 256 || tag == 257) {
+            SetLE16(tiff, e + 2, 4); // LONG
+            SetLE32(tiff, e + 8, tag == 256 ? w : h);
+            ++set;
+        }
+    }
+    EXPECT_EQ(set, 2);
+    return tiff;
+}
+
+// A lossless WebP keeps each side less one in 14 bits.
+std::vector<uint8_t> WebpOf(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> webp = Encoded("libwebp", AV_PIX_FMT_BGRA, {"lossless=1"});
+    EXPECT_EQ(std::string(webp.begin() + 12, webp.begin() + 16), "VP8L");
+    const uint32_t bits = (Le32(webp, 21) & ~0xFFFFFFFu) | (w - 1) | (h - 1) << 14;
+    SetLE32(webp, 21, bits);
+    return webp;
+}
+
+std::vector<uint8_t> GifOf(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> gif =
+        EncodeImage("gif", AV_PIX_FMT_PAL8, MakeRgba(8, 8, 1, false, 4), "gif");
+    SetLE16(gif, 6, uint16_t(w));
+    SetLE16(gif, 8, uint16_t(h));
+    return gif;
+}
+
+class DeclaredTooLarge : public ::testing::TestWithParam<TDeclaredCase> {
+protected:
+    TTempDir dir;
+};
+
+TEST_P(DeclaredTooLarge, IsRefusedWithItsSize) {
+    const TDeclaredCase& c = GetParam();
+    const std::string path = dir.File("large.img");
+    WriteBytes(path, c.make());
+    EXPECT_EQ(RefusalOf(path), FrameTooLargeText(path, c.width, c.height));
+    EXPECT_FALSE(IsReadableImageFile(path));
+}
+
+// Most are sizes libavcodec's own decoders refuse before the reader could see them.
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DeclaredTooLarge,
+    ::testing::Values(TDeclaredCase{"Png100000", [] { return PngOf(100000, 100000); }, 100000,
+                                    100000},
+                      TDeclaredCase{"PngWide", [] { return PngOf(1u << 31, 1); }, 1u << 31, 1},
+                      TDeclaredCase{"Jpeg", [] { return JpegOf(40000, 40000); }, 40000, 40000},
+                      TDeclaredCase{"Bmp", [] { return BmpOf(100000, 100000); }, 100000, 100000},
+                      TDeclaredCase{"Tga", [] { return TgaOf(65535, 65535); }, 65535, 65535},
+                      TDeclaredCase{"Qoi", [] { return QoiOf(60000, 60000); }, 60000, 60000},
+                      TDeclaredCase{"Tiff", [] { return TiffOf(70000, 70000); }, 70000, 70000},
+                      TDeclaredCase{"Webp", [] { return WebpOf(16384, 16384); }, 16384, 16384},
+                      TDeclaredCase{"Gif", [] { return GifOf(65535, 65535); }, 65535, 65535}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- files that go on past their picture ----
+
+struct TTrailingCase {
+    const char* name;
+    const char* encoder;
+    AVPixelFormat format;
+    const char* muxer;
+    std::vector<std::string> options;
+};
+
+void PrintTo(const TTrailingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FarPastThePicture : public ::testing::TestWithParam<TTrailingCase> {
+protected:
+    TTempDir dir;
+};
+
+// More than a small picture could need, and more than the reader takes of a file whose size it
+// does not know from a header of its own: what counts is the picture, which still reads.
+TEST_P(FarPastThePicture, TheFileStillReads) {
+    const TTrailingCase& c = GetParam();
+    const TRgba picture = MakeRgba(37, 23, 6);
+    std::vector<uint8_t> file = EncodeImage(c.encoder, c.format, picture, c.muxer, c.options);
+    ASSERT_FALSE(file.empty());
+    const std::string plain = dir.File("plain.img");
+    WriteBytes(plain, file);
+    file.resize(file.size() + (size_t{17} << 20), 0);
+    const std::string path = dir.File("long.img");
+    WriteBytes(path, file);
+    const TImageDib dib = ReadImageFile(path);
+    const TImageDib own = ReadImageFile(plain);
+    EXPECT_EQ(dib.Width, 37);
+    EXPECT_EQ(dib.Height, 23);
+    EXPECT_EQ(dib.Info, own.Info);
+    EXPECT_TRUE(dib.Bits == own.Bits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FarPastThePicture,
+    ::testing::Values(TTrailingCase{"Png", "png", AV_PIX_FMT_RGB24, "image2pipe", {}},
+                      TTrailingCase{"Jpeg", "mjpeg", AV_PIX_FMT_YUVJ420P, "image2pipe", {}},
+                      TTrailingCase{"Tiff", "tiff", AV_PIX_FMT_RGB24, "image2pipe", {}},
+                      TTrailingCase{
+                          "Webp", "libwebp", AV_PIX_FMT_BGRA, "image2pipe", {"lossless=1"}},
+                      TTrailingCase{"Gif", "gif", AV_PIX_FMT_PAL8, "gif", {}},
+                      TTrailingCase{"Tga", "targa", AV_PIX_FMT_BGR24, "image2pipe", {}},
+                      TTrailingCase{"Pam", "pam", AV_PIX_FMT_RGBA, "image2pipe", {}},
+                      TTrailingCase{"Ppm", "ppm", AV_PIX_FMT_RGB24, "image2pipe", {}},
+                      TTrailingCase{"Qoi", "qoi", AV_PIX_FMT_RGBA, "image2pipe", {}},
+                      TTrailingCase{"Bmp", "bmp", AV_PIX_FMT_BGR24, "image2pipe", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class LongFiles : public ::testing::Test {
+protected:
+    TTempDir dir;
+};
+
+// The picture's data goes on for longer than any 64 x 48 picture needs.
+TEST_F(LongFiles, APngWhoseDataNeverEndsIsRefusedWithItsSize) {
+    std::vector<uint8_t> png = EncodeImage("png", AV_PIX_FMT_RGB24, MakeRgba(64, 48, 2));
+    png.resize(33); // the signature and IHDR
+    const size_t length = size_t{24} << 20;
+    png.resize(png.size() + 8);
+    SetBe32(png, 33, uint32_t(length));
+    std::copy_n("IDAT", 4, png.begin() + 37);
+    png.resize(png.size() + length, 0x5A);
+    const std::string path = dir.File("endless.png");
+    WriteBytes(path, png);
+    EXPECT_EQ(RefusalOf(path), path + " is too large a file for a picture of 64 x 48");
+}
+
+// A kind with no header reader of the program's own: its decoder finds the size in the first
+// part of the file, and a picture larger than that part still reads whole.
+TEST_F(LongFiles, APamLargerThanTheUnsizedBoundReads) {
+    const TRgba picture = MakeRgba(2300, 2000, 3, true);
+    const std::vector<uint8_t> pam = EncodeImage("pam", AV_PIX_FMT_RGBA, picture);
+    ASSERT_GT(pam.size(), size_t{17} << 20);
+    const std::string path = dir.File("large.pam");
+    WriteBytes(path, pam);
+    const TImageDib dib = ReadImageFile(path);
+    ASSERT_EQ(dib.Width, 2300);
+    ASSERT_EQ(dib.Height, 2000);
+    ASSERT_EQ(dib.BitCount, 32);
+    const size_t rowBytes = 2300 * 4;
+    for (int y : {0, 999, 1999}) {
+        const uint8_t* got = dib.Bits.data() + rowBytes * size_t(1999 - y);
+        EXPECT_TRUE(std::equal(got, got + rowBytes, picture.bgra.begin() + rowBytes * y)) << y;
+    }
+}
+
+// The same with more after it than the size needs: the first bytes are enough.
+TEST_F(LongFiles, ATiffWhoseDirectoryIsAtItsEndReads) {
+    const TRgba picture = MakeRgba(2500, 2500, 3);
+    const std::vector<uint8_t> tiff = EncodeImage("tiff", AV_PIX_FMT_RGB24, picture);
+    ASSERT_GT(tiff.size(), size_t{17} << 20);
+    ASSERT_GT(Le32(tiff, 4), size_t{17} << 20) << "libavcodec writes the directory last";
+    const std::string path = dir.File("large.tif");
+    WriteBytes(path, tiff);
+    const TImageDib dib = ReadImageFile(path);
+    EXPECT_EQ(dib.Width, 2500);
+    EXPECT_EQ(dib.Height, 2500);
+}
+
+} // namespace
