@@ -137,6 +137,16 @@ HRESULT AVIStreamSetHandler(PAVISTREAM pavi, FOURCC fccHandler) {
     return pavi->SetHandler(fccHandler);
 }
 
+HRESULT AVIStreamSetFrame(PAVISTREAM pavi, const RECT* prcFrame) {
+    if (!IAVIStream::IsAlive(pavi)) {
+        return AVIERR_BADHANDLE;
+    }
+    if (prcFrame == nullptr) {
+        return AVIERR_BADPARAM;
+    }
+    return pavi->SetFrame(*prcFrame);
+}
+
 HRESULT AVIStreamInfo(PAVISTREAM pavi, AVISTREAMINFO* psi, int32_t lSize) {
     if (!IAVIStream::IsAlive(pavi)) {
         return AVIERR_BADHANDLE;

@@ -106,6 +106,11 @@ HRESULT AVIStreamWrite(PAVISTREAM pavi, int32_t lStart, int32_t lSamples, const 
 // the stream. Only before the first sample (AVIERR_UNSUPPORTED after).
 HRESULT AVIStreamSetHandler(PAVISTREAM pavi, FOURCC fccHandler);
 
+// Sets the stream's frame rectangle (strh rcFrame), for a compressor that stores frames padded
+// to a size it takes. Only before the first sample (AVIERR_UNSUPPORTED after); a null rectangle
+// is AVIERR_BADPARAM.
+HRESULT AVIStreamSetFrame(PAVISTREAM pavi, const RECT* prcFrame);
+
 // The stream's information as it stands (dwLength = samples so far). lSize is the size of the
 // caller's structure; at most that much is copied.
 HRESULT AVIStreamInfo(PAVISTREAM pavi, AVISTREAMINFO* psi, int32_t lSize);

@@ -46,6 +46,10 @@ HRESULT TAviFileStream::SetHandler(FOURCC fccHandler) {
     return file_->Writer().SetHandler(fccHandler);
 }
 
+HRESULT TAviFileStream::SetFrame(const RECT& rcFrame) {
+    return file_->Writer().SetFrame(rcFrame);
+}
+
 HRESULT TAviFileStream::Close() {
     return AVIFileRelease(file_);
 }

@@ -27,6 +27,7 @@ public:
                   uint32_t dwFlags, int32_t* plSampWritten, int32_t* plBytesWritten) override;
     HRESULT Info(AVISTREAMINFO& info) override;
     HRESULT SetHandler(FOURCC fccHandler) override;
+    HRESULT SetFrame(const RECT& rcFrame) override;
     HRESULT Close() override;
 
 private:

@@ -20,6 +20,11 @@ public:
         (void)fccHandler;
         return AVIERR_UNSUPPORTED;
     }
+    // ... and a frame rectangle, when what they store is not the size they were created with.
+    virtual HRESULT SetFrame(const RECT& rcFrame) {
+        (void)rcFrame;
+        return AVIERR_UNSUPPORTED;
+    }
     // Runs once, when the last reference goes and before the object is deleted: finish what is
     // pending and release what the stream holds. Its status is the release's.
     virtual HRESULT Close() = 0;

@@ -93,6 +93,14 @@ HRESULT TAviWriter::SetHandler(FOURCC fccHandler) {
     return AVIERR_OK;
 }
 
+HRESULT TAviWriter::SetFrame(const RECT& rcFrame) {
+    if (headerWritten_) {
+        return AVIERR_UNSUPPORTED;
+    }
+    info_.rcFrame = rcFrame;
+    return AVIERR_OK;
+}
+
 AVISTREAMINFO TAviWriter::Info() const {
     AVISTREAMINFO info = info_;
     info.dwLength = Clamp32(length_);

@@ -25,6 +25,8 @@ public:
     HRESULT SetFormat(const void* format, int32_t size);
     // strh fccHandler; AVIERR_UNSUPPORTED once the header is laid out.
     HRESULT SetHandler(FOURCC fccHandler);
+    // strh rcFrame; AVIERR_UNSUPPORTED once the header is laid out.
+    HRESULT SetFrame(const RECT& rcFrame);
     HRESULT Write(int32_t start, const void* data, int32_t size, bool key);
     // The stream's information with its current length.
     AVISTREAMINFO Info() const;

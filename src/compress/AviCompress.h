@@ -49,15 +49,17 @@ FOURCC mmioStringToFOURCC(const char* sz, unsigned uFlags);
 
 // Makes *ppsCompressed, a stream that compresses what is written to it as *lpOptions say and
 // stores it in psSource. The compressor is opened here for the source's frame size (rcFrame of
-// its information): AVIERR_NOCOMPRESSOR for an unknown code, AVIERR_CANTCOMPRESS when the
-// compressor cannot take frames of that size. pclsidHandler must be null. *ppsCompressed is null
-// on failure.
+// its information) or, when it cannot take that size, for the next size it takes (PaddedSize):
+// AVIERR_NOCOMPRESSOR for an unknown code, AVIERR_CANTCOMPRESS when no such size opens.
+// pclsidHandler must be null. *ppsCompressed is null on failure.
 //
 // On the compressed stream, AVIStreamSetFormat takes the frames' DIB format (info header and
 // colour table; AVIERR_BADFORMAT unless the DIB decoder takes it and its size is the source's
-// rcFrame) and sets the compressor's own output format on the source; each
-// AVIStreamWrite takes one DIB pixel block in that format, compresses it and writes the result
-// at the frame's position. Encoders that hold frames back are drained on the last release.
+// rcFrame as it was made) and sets the compressor's own output format on the source, and for
+// padded frames their rectangle (AVIStreamSetFrame); each AVIStreamWrite takes one DIB pixel
+// block in that format, compresses it (padded with black on the right and at the bottom) and
+// writes the result at the frame's position. Encoders that hold frames back are drained on the
+// last release.
 HRESULT AVIMakeCompressedStream(PAVISTREAM* ppsCompressed, PAVISTREAM psSource,
                                 const AVICOMPRESSOPTIONS* lpOptions, void* pclsidHandler);
 

@@ -2,12 +2,15 @@
 // of calls the program has always had. Uncompressed, each frame's pixel block is one sample as
 // it is; compressed, a compressing stream picked in the options dialog sits between the builder
 // and the file. A hold is the gap to the next sample's position, so a frame is stored once.
+// Frames of a size the compressor cannot take are stored padded with black to one it takes;
+// the user hears of it once.
 #include <cstdlib>
 #include <limits>
 #include <new>
 
 #include "compress/AviCompress.h"
 #include "compress/CompressedStream.h"
+#include "compress/Compressors.h"
 #include "compress/MovieFormats.h"
 #include "compress/SaveOptions.h"
 
@@ -38,6 +41,8 @@ public:
         info.dwRate = static_cast<uint32_t>(stream.FPS);
         info.dwSuggestedBufferSize = 0;
         info.rcFrame = {0, 0, stream.Width, stream.Height};
+        width_ = stream.Width;
+        height_ = stream.Height;
         if (AVIFileCreateStream(file_, &stream_, &info) != AVIERR_OK) {
             ShowMessage("AVIFileCreateStream");
         }
@@ -74,6 +79,8 @@ public:
             AVIStreamSetFormat(Target(), 0, format, static_cast<int32_t>(bytes)) == AVIERR_OK;
         if (!formatSet_) {
             ShowMessage("AVIFileSetFormat");
+        } else if (compressed_) {
+            NotePadding();
         }
     }
 
@@ -143,6 +150,23 @@ public:
 private:
     PAVISTREAM Target() const { return compressed_ ? compressedStream_ : stream_; }
 
+    // The compressed stream stores padded frames under a frame rectangle of their size.
+    void NotePadding() {
+        AVISTREAMINFO info;
+        if (AVIStreamInfo(compressedStream_, &info, sizeof info) != AVIERR_OK) {
+            return;
+        }
+        const TCompressor* compressor = FindCompressor(info.fccHandler);
+        if (compressor == nullptr) {
+            return;
+        }
+        const TFrameSize size{info.rcFrame.right - info.rcFrame.left,
+                              info.rcFrame.bottom - info.rcFrame.top};
+        if (size.Width != width_ || size.Height != height_) {
+            ShowNote(PaddingNote(*compressor, width_, height_, size));
+        }
+    }
+
     std::string WriteErrorText(const std::string& name) const {
         return compressed_ ? "Unable to Write Image File " + name : "Error writing Image.";
     }
@@ -157,6 +181,8 @@ private:
     }
 
     bool compressed_;
+    int width_ = 0; // the frames' size
+    int height_ = 0;
     std::string path_;
     PAVIFILE file_ = nullptr;
     PAVISTREAM stream_ = nullptr;

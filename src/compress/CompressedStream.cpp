@@ -57,17 +57,22 @@ HRESULT TCompressedStream::Make(PAVISTREAM source, const AVICOMPRESSOPTIONS& opt
         }
     }
     const TCompressSettings settings = CompressSettings(options);
-    auto* stream = new TCompressedStream(source, *compressor, settings, timeBase);
-    if (stream->frame_ == nullptr || stream->packet_ == nullptr) {
+    auto* stream = new TCompressedStream(source, *compressor, settings, timeBase, info.rcFrame);
+    if (stream->encoded_ == nullptr || stream->packet_ == nullptr) {
         AVIStreamRelease(stream);
         return AVIERR_MEMORY;
     }
     if (!compressor->Uncompressed()) {
         const int64_t width = int64_t{info.rcFrame.right} - info.rcFrame.left;
         const int64_t height = int64_t{info.rcFrame.bottom} - info.rcFrame.top;
-        if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX ||
-            stream->encoder_.Open(*compressor, static_cast<int>(width), static_cast<int>(height),
-                                  timeBase, settings, true) < 0) {
+        // A size the encoder refuses is padded to the next it takes (found quietly: the
+        // encoder's complaints about the sizes tried are no news for the user).
+        const TFrameSize size =
+            width > 0 && height > 0 && width <= INT_MAX && height <= INT_MAX
+                ? PaddedSize(*compressor, static_cast<int>(width), static_cast<int>(height))
+                : TFrameSize{};
+        if (size.Width == 0 || stream->encoder_.Open(*compressor, size.Width, size.Height, timeBase,
+                                                     settings, true) < 0) {
             AVIStreamRelease(stream);
             return AVIERR_CANTCOMPRESS;
         }
@@ -77,15 +82,16 @@ HRESULT TCompressedStream::Make(PAVISTREAM source, const AVICOMPRESSOPTIONS& opt
 }
 
 TCompressedStream::TCompressedStream(PAVISTREAM source, const TCompressor& compressor,
-                                     const TCompressSettings& settings, AVRational timeBase)
+                                     const TCompressSettings& settings, AVRational timeBase,
+                                     const RECT& frame)
     : source_(source), compressor_(compressor), settings_(settings), timeBase_(timeBase),
-      frame_(av_frame_alloc()), packet_(av_packet_alloc()) {
+      frameRect_(frame), encoded_(av_frame_alloc()), packet_(av_packet_alloc()) {
     AVIStreamAddRef(source_);
 }
 
 TCompressedStream::~TCompressedStream() {
     av_packet_free(&packet_);
-    av_frame_free(&frame_);
+    av_frame_free(&encoded_);
 }
 
 HRESULT TCompressedStream::SetFormat(int32_t lPos, const void* lpFormat, int32_t cbFormat) {
@@ -113,7 +119,8 @@ HRESULT TCompressedStream::SetFormat(int32_t lPos, const void* lpFormat, int32_t
         if (CheckDibFormat(lpFormat, static_cast<size_t>(cbFormat), &layout) != TDibStatus::Ok) {
             return AVIERR_BADFORMAT;
         }
-        if (layout.Width != encoder_.Width() || layout.Height != encoder_.Height()) {
+        if (int64_t{layout.Width} != int64_t{frameRect_.right} - frameRect_.left ||
+            int64_t{layout.Height} != int64_t{frameRect_.bottom} - frameRect_.top) {
             // Frames of another size than the stream was made for (and its header says) are
             // refused: a header can declare far more pixels than the reader took it for, and
             // each frame would then be decoded at that size.
@@ -124,6 +131,18 @@ HRESULT TCompressedStream::SetFormat(int32_t lPos, const void* lpFormat, int32_t
             AVIStreamSetFormat(source_, 0, output.data(), static_cast<int32_t>(output.size()));
         if (r != AVIERR_OK) {
             return r;
+        }
+        if (picture_.SetFormat(p, static_cast<size_t>(cbFormat)) != TDibStatus::Ok) {
+            return AVIERR_BADFORMAT;
+        }
+        // Padded frames: the header describes the frames stored, as the format does.
+        const RECT padded{frameRect_.left, frameRect_.top, frameRect_.left + encoder_.Width(),
+                          frameRect_.top + encoder_.Height()};
+        if (padded.right != frameRect_.right || padded.bottom != frameRect_.bottom) {
+            const HRESULT f = AVIStreamSetFrame(source_, &padded);
+            if (f != AVIERR_OK && f != AVIERR_UNSUPPORTED) {
+                return f;
+            }
         }
     }
     // A source that is not a file stream keeps its own header.
@@ -191,14 +210,14 @@ HRESULT TCompressedStream::Encode(int32_t position, const void* bits, int32_t si
                                   int32_t& written) {
     // The sample is read under the stream's format, never past its own size.
     const TDibStatus status =
-        decoder_.DecodeTo(format_.data(), format_.size(), bits, static_cast<size_t>(size),
-                          encoder_.PixelFormat(), frame_);
+        picture_.Make(static_cast<const uint8_t*>(bits), static_cast<size_t>(size),
+                      encoder_.PixelFormat(), encoder_.Width(), encoder_.Height(), encoded_);
     if (status != TDibStatus::Ok) {
         return StatusOf(status);
     }
-    frame_->pts = framesSent_;
-    const int sent = encoder_.Send(frame_);
-    av_frame_unref(frame_);
+    encoded_->pts = framesSent_;
+    const int sent = encoder_.Send(encoded_);
+    av_frame_unref(encoded_);
     if (sent < 0) {
         return sent == AVERROR(ENOMEM) ? AVIERR_MEMORY : AVIERR_COMPRESSOR;
     }

@@ -1,6 +1,7 @@
 // The stream AVIMakeCompressedStream hands out: it decodes each DIB written to it with the DIB
-// decoder, converts it to the encoder's pixel format, encodes it and writes each packet to the
-// source stream at its frame's position. Positions of frames the encoder still holds (and of
+// decoder, converts it to the encoder's pixel format (padded with black to the size the encoder
+// takes, when it cannot take the frames' own), encodes it and writes each packet to the source
+// stream at its frame's position. Positions of frames the encoder still holds (and of
 // empty samples behind them) wait in a queue until their packets come out, at the latest on
 // the last release.
 #pragma once
@@ -12,8 +13,8 @@
 #include "avi/AviStream.h"
 #include "compress/AviCompress.h"
 #include "compress/FrameEncoder.h"
+#include "compress/FramePicture.h"
 #include "compress/VideoEncoder.h"
-#include "display/DibDecoder.h"
 
 // What the stream takes from an options block: a quality within 0..10000 (else the default),
 // the key-frame interval and the data rate in bits per second.
@@ -41,7 +42,7 @@ public:
 
 private:
     TCompressedStream(PAVISTREAM source, const TCompressor& compressor,
-                      const TCompressSettings& settings, AVRational timeBase);
+                      const TCompressSettings& settings, AVRational timeBase, const RECT& frame);
     ~TCompressedStream() override;
 
     HRESULT Encode(int32_t position, const void* bits, int32_t size, int32_t& written);
@@ -59,13 +60,14 @@ private:
     const TCompressor& compressor_;
     TCompressSettings settings_;
     AVRational timeBase_;
-    TVideoEncoder encoder_;
-    TDibDecoder decoder_;
+    RECT frameRect_;        // the frames' own, as the source was made for them
+    TVideoEncoder encoder_; // at their size or padded (then the source is told so)
+    TFramePicture picture_;
     std::vector<uint8_t> format_; // the frames' DIB format, once accepted
     bool formatSet_ = false;
     int64_t lastPosition_ = -1; // of the latest sample taken
     int64_t framesSent_ = 0;
     std::deque<TPending> pending_;
-    AVFrame* frame_ = nullptr;
+    AVFrame* encoded_ = nullptr; // the frame on its way to the encoder
     AVPacket* packet_ = nullptr;
 };

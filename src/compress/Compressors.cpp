@@ -303,3 +303,9 @@ TFrameSize PaddedSize(const TCompressor& compressor, int width, int height) {
     }
     return {};
 }
+
+std::string PaddingNote(const TCompressor& compressor, int width, int height, TFrameSize size) {
+    return "Frames of " + std::to_string(width) + " x " + std::to_string(height) +
+           " are padded with black to " + std::to_string(size.Width) + " x " +
+           std::to_string(size.Height) + " for " + compressor.Name + ".";
+}

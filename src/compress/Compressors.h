@@ -69,3 +69,5 @@ struct TFrameSize {
     int Height = 0;
 };
 TFrameSize PaddedSize(const TCompressor& compressor, int width, int height);
+// What the user is told, once a build, when its frames of width x height are padded to size.
+std::string PaddingNote(const TCompressor& compressor, int width, int height, TFrameSize size);

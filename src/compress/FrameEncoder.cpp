@@ -43,6 +43,8 @@ TFrameEncoder::TFrameEncoder(const TEncoding& encoding)
     }
     TCompressSettings settings = encoding.Settings;
     settings.Threads = 1; // the build runs many of these side by side
+    // A format the picture maker refuses leaves every frame failing.
+    picture_.SetFormat(encoding.Format.data(), encoding.Format.size());
     encoder_.Open(*encoding.Compressor, encoding.Width, encoding.Height, encoding.TimeBase,
                   settings);
 }
@@ -58,8 +60,8 @@ bool TFrameEncoder::Encode(const void* bits, size_t size, std::vector<TEncodedPa
         return false;
     }
     // The block is read under the stream's format, never past its own size.
-    if (decoder_.DecodeTo(encoding_.Format.data(), encoding_.Format.size(), bits, size,
-                          encoder_.PixelFormat(), frame_) != TDibStatus::Ok) {
+    if (picture_.Make(static_cast<const uint8_t*>(bits), size, encoder_.PixelFormat(),
+                      encoder_.Width(), encoder_.Height(), frame_) != TDibStatus::Ok) {
         return false;
     }
     frame_->pts = frames_;

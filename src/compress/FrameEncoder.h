@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "compress/Compressors.h"
+#include "compress/FramePicture.h"
 #include "compress/VideoEncoder.h"
-#include "display/DibDecoder.h"
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -23,7 +23,7 @@ struct TEncoding {
     const TCompressor* Compressor = nullptr;
     TCompressSettings Settings;
     AVRational TimeBase{1, 1};
-    int Width = 0;
+    int Width = 0; // the encoder's: the frames' own or, padded with black, larger
     int Height = 0;
     std::vector<uint8_t> Format; // the frames' DIB format (info header and colour table)
 };
@@ -63,7 +63,7 @@ private:
 
     const TEncoding& encoding_;
     TVideoEncoder encoder_;
-    TDibDecoder decoder_;
+    TFramePicture picture_;
     AVFrame* frame_ = nullptr;
     AVPacket* packet_ = nullptr;
     int64_t frames_ = 0;

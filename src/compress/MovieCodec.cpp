@@ -77,9 +77,7 @@ const TCompressor* TMovieCodec::Open(int width, int height, TMessageSink& messag
         return nullptr;
     }
     if (size.Width != width || size.Height != height) {
-        messages.ShowNote("Frames of " + std::to_string(width) + " x " + std::to_string(height) +
-                          " are padded with black to " + std::to_string(size.Width) + " x " +
-                          std::to_string(size.Height) + " for " + compressor->Name + ".");
+        messages.ShowNote(PaddingNote(*compressor, width, height, size));
     }
     const AVOutputFormat* muxer = av_guess_format(format_.Muxer.c_str(), nullptr, nullptr);
     settings.GlobalHeader = muxer != nullptr && (muxer->flags & AVFMT_GLOBALHEADER) != 0;

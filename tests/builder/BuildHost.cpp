@@ -1,5 +1,11 @@
 #include "builder/BuildHost.h"
 
+#include <gtest/gtest.h>
+
+#include "avi/Avi.h"
+#include "builder/Dib.h"
+#include "compress/AviCompress.h"
+
 TCompressHost::TCompressHost() {
     previous_ = SetSaveOptionsDialog([this](const TSaveOptionsRequest& r, AVICOMPRESSOPTIONS& o) {
         events.push_back("dialog");
@@ -62,4 +68,47 @@ void TCompressHost::Confirm(FOURCC handler, uint32_t quality, uint32_t keyFrameE
 
 void TCompressHost::Cancel() {
     confirm_ = false;
+}
+
+namespace {
+
+class TQuiet : public TMessageSink {
+public:
+    void ShowMessage(const std::string&) override {}
+};
+
+} // namespace
+
+void StreamBuild(const std::string& out, FOURCC handler, const std::vector<std::string>& names,
+                 const std::vector<int32_t>& durations) {
+    PAVIFILE file = nullptr;
+    ASSERT_EQ(AVIFileOpen(&file, out.c_str(), OF_WRITE | OF_CREATE, nullptr), AVIERR_OK);
+    TQuiet quiet;
+    TDIB dib(quiet);
+    dib.LoadFromFile(names[0]);
+    AVISTREAMINFO info;
+    info.fccType = streamtypeVIDEO;
+    info.dwFlags = 10000;
+    info.dwScale = 1;
+    info.dwRate = 8;
+    info.rcFrame = {0, 0, dib.Width, dib.Height};
+    PAVISTREAM stream = nullptr;
+    PAVISTREAM compressed = nullptr;
+    ASSERT_EQ(AVIFileCreateStream(file, &stream, &info), AVIERR_OK);
+    AVICOMPRESSOPTIONS options = Presets();
+    options.fccHandler = handler;
+    ASSERT_EQ(AVIMakeCompressedStream(&compressed, stream, &options, nullptr), AVIERR_OK);
+    ASSERT_EQ(AVIStreamSetFormat(compressed, 0, dib.BitmapInfo,
+                                 static_cast<int32_t>(BitmapInfoHeaderBytes + dib.ColorTableSize)),
+              AVIERR_OK);
+    int32_t position = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        dib.LoadFromFile(names[i]);
+        AVIStreamWrite(compressed, position, 1, dib.Bits, dib.ImageSize, AVIIF_KEYFRAME, nullptr,
+                       nullptr);
+        position += durations[i];
+    }
+    AVIStreamRelease(stream);
+    AVIStreamRelease(compressed);
+    AVIFileRelease(file);
 }

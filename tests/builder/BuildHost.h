@@ -53,3 +53,8 @@ private:
     AVICOMPRESSOPTIONS answer_;
     TSaveOptionsDialog previous_;
 };
+
+// The compressed stream (the presets with handler) fed frame by frame through the AVI calls, as
+// the build did before it had workers, into out; the positions as the durations give them.
+void StreamBuild(const std::string& out, FOURCC handler, const std::vector<std::string>& names,
+                 const std::vector<int32_t>& durations);

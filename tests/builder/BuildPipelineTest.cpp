@@ -164,47 +164,6 @@ INSTANTIATE_TEST_SUITE_P(Encoders, PipelineBuild,
 
 // ---- against the compressed stream ----
 
-class TQuiet : public TMessageSink {
-public:
-    void ShowMessage(const std::string&) override {}
-};
-
-// The compressed stream fed frame by frame through the AVI calls, as the build did before it
-// had workers; the positions as the durations give them.
-void StreamBuild(const std::string& out, FOURCC handler, const std::vector<std::string>& names,
-                 const std::vector<int32_t>& durations) {
-    PAVIFILE file = nullptr;
-    ASSERT_EQ(AVIFileOpen(&file, out.c_str(), OF_WRITE | OF_CREATE, nullptr), AVIERR_OK);
-    TQuiet quiet;
-    TDIB dib(quiet);
-    dib.LoadFromFile(names[0]);
-    AVISTREAMINFO info;
-    info.fccType = streamtypeVIDEO;
-    info.dwFlags = 10000;
-    info.dwScale = 1;
-    info.dwRate = 8;
-    info.rcFrame = {0, 0, dib.Width, dib.Height};
-    PAVISTREAM stream = nullptr;
-    PAVISTREAM compressed = nullptr;
-    ASSERT_EQ(AVIFileCreateStream(file, &stream, &info), AVIERR_OK);
-    AVICOMPRESSOPTIONS options = Presets();
-    options.fccHandler = handler;
-    ASSERT_EQ(AVIMakeCompressedStream(&compressed, stream, &options, nullptr), AVIERR_OK);
-    ASSERT_EQ(AVIStreamSetFormat(compressed, 0, dib.BitmapInfo,
-                                 static_cast<int32_t>(BitmapInfoHeaderBytes + dib.ColorTableSize)),
-              AVIERR_OK);
-    int32_t position = 0;
-    for (size_t i = 0; i < names.size(); ++i) {
-        dib.LoadFromFile(names[i]);
-        AVIStreamWrite(compressed, position, 1, dib.Bits, dib.ImageSize, AVIIF_KEYFRAME, nullptr,
-                       nullptr);
-        position += durations[i];
-    }
-    AVIStreamRelease(stream);
-    AVIStreamRelease(compressed);
-    AVIFileRelease(file);
-}
-
 class PipelineAgainstStream : public PipelineBuild {};
 
 TEST_P(PipelineAgainstStream, WhenFramesMissTheEncoder) {

@@ -212,6 +212,43 @@ TEST_F(BuildWnd, ClosingDuringABuildStopsItAfterTheCurrentFrame) {
     EXPECT_TRUE(wnd->close()); // once the build is over, closing works
 }
 
+TEST_F(BuildWnd, ACompressedBuildOfPaddedFramesShowsTheNoteOnceBesideTheProgress) {
+    for (uint8_t i = 1; i <= 3; ++i) {
+        TBmpShape s;
+        s.width = 66; // MS Video 1 takes multiples of 4
+        s.height = 38;
+        s.seed = i;
+        const std::string path = dir.File("p" + std::to_string(i) + ".bmp");
+        WriteBytes(path, MakeBmp(s));
+        wnd->FileNames.push_back(path);
+        durations.Add(1);
+    }
+    const TSaveOptionsDialog before =
+        SetSaveOptionsDialog([](const TSaveOptionsRequest&, AVICOMPRESSOPTIONS& o) {
+            o.fccHandler = mmioFOURCC('M', 'S', 'V', 'C');
+            o.dwKeyFrameEvery = 7;
+            o.dwFlags = AVICOMPRESSF_VALID;
+            return true;
+        });
+    wnd->OutputFile = dir.File("padded.avi");
+    wnd->FPS = 8;
+    wnd->show();
+    TPaintSpy spy(wnd->DLabel);
+    wnd->BuildAVICompressed();
+    SetSaveOptionsDialog(before);
+    EXPECT_TRUE(dialogs.Texts().empty());
+    const std::string note =
+        "Frames of 66 x 38 are padded with black to 68 x 40 for Microsoft Video 1.";
+    const std::vector<std::string> want = {
+        "Working On 1 of 3\n" + note, "Working On 2 of 3\n" + note, "Working On 3 of 3\n" + note};
+    EXPECT_EQ(spy.texts, want);
+    const TDemuxed movie = Demux(wnd->OutputFile);
+    EXPECT_EQ(movie.error, "");
+    EXPECT_EQ(movie.width, 68);
+    EXPECT_EQ(movie.height, 40);
+    EXPECT_EQ(movie.packets.size(), 3u);
+}
+
 TEST_F(BuildWnd, ClosingDuringACompressedBuildOnWorkersLeavesACompleteFile) {
     for (int i = 0; i < 40; ++i) {
         TBmpShape s;

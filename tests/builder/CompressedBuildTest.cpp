@@ -335,7 +335,8 @@ TEST_F(CompressedBuild, AFirstFileThatCannotBeOpenedEndsTheBuildBeforeTheDialog)
 }
 
 TEST_F(CompressedBuild, ACompressorThatCannotTakeTheFrameSizeReportsEveryStep) {
-    AddFrames(3, 66, 50); // MS Video 1 works on 4 x 4 blocks
+    // MS Video 1 works on 4 x 4 blocks; 32767 cannot be padded to a multiple of 4 in an AVI.
+    AddFrames(3, 32767, 4);
     build.Confirm(MSVC);
     build.BuildAVICompressed();
     const std::vector<std::string> expected = {
@@ -347,8 +348,9 @@ TEST_F(CompressedBuild, ACompressorThatCannotTakeTheFrameSizeReportsEveryStep) {
     };
     EXPECT_EQ(build.messages, expected);
     ASSERT_EQ(build.requests.size(), 1u);
-    EXPECT_EQ(build.requests[0].Width, 66);
-    EXPECT_EQ(build.requests[0].Height, 50);
+    EXPECT_EQ(build.requests[0].Width, 32767);
+    EXPECT_EQ(build.requests[0].Height, 4);
+    EXPECT_TRUE(build.notes.empty());
 }
 
 TEST_F(CompressedBuild, AFrameOfAnotherSizeIsFittedAndTheBuildGoesOn) {

@@ -8,6 +8,7 @@
 #include "support/RiffWalker.h"
 #include "compress/Compressors.h"
 #include "support/Movie.h"
+#include "support/RunProgram.h"
 #include "cli/BatchRun.h"
 #include "cli/CliCompress.h"
 #include "cli/CliOptions.h"
@@ -178,8 +179,25 @@ TEST_F(CliCompressedRun, WithoutACompressorBuildsUncompressed) {
     EXPECT_EQ(CodecOf(out), "rawvideo");
 }
 
-TEST_F(CliCompressedRun, ACompressorThatCannotTakeTheFramesReportsAndFails) {
-    const std::string a = Frame(0, 66, 50), out = dir.File("m.avi");
+TEST_F(CliCompressedRun, FramesTheCompressorCannotTakeArePaddedAndThatIsSaidOnce) {
+    // The program itself, so that whatever libavcodec would print shows on its error output.
+    const std::string a = Frame(0, 66, 50), b = Frame(1, 66, 50), out = dir.File("m.avi");
+    const TRun r = RunProgram(FW_CLI_BINARY, {"-o", out, "-c", "MSVC", a, b});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Frames of 66 x 50 are padded with black to 68 x 52 for Microsoft Video 1.\n"
+                     "Working On 1 of 2\nWorking On 2 of 2\nBuilt " +
+                         out +
+                         ": 2 frames, 2 samples at 8 frames per second, compressed with "
+                         "Microsoft Video 1.\n");
+    const TDecodedMovie movie = DecodeMovie(out);
+    EXPECT_EQ(movie.error, "");
+    EXPECT_EQ(movie.width, 68);
+    EXPECT_EQ(movie.height, 52);
+    EXPECT_EQ(movie.frames.size(), 2u);
+}
+
+TEST_F(CliCompressedRun, ACompressorThatCannotTakeTheFramesEvenPaddedReportsAndFails) {
+    const std::string a = Frame(0, 32767, 4), out = dir.File("m.avi");
     EXPECT_EQ(Run({"-q", "-o", out.c_str(), "-c", "MSVC", a.c_str()}), 1);
     EXPECT_EQ(stderrText,
               "AVIMakeCompressedStream\nAVIFileSetFormat\nUnable to Write Image File " + a + "\n");

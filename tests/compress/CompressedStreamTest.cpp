@@ -240,7 +240,7 @@ protected:
 };
 
 TEST_F(Stream, MakeRefusesWhatItCannotCompress) {
-    Open(66, 50);
+    Open(32767, 50);
     AVICOMPRESSOPTIONS o;
     o.fccHandler = MSVC;
     EXPECT_EQ(AVIMakeCompressedStream(nullptr, source, &o, nullptr), AVIERR_BADPARAM);
@@ -252,17 +252,22 @@ TEST_F(Stream, MakeRefusesWhatItCannotCompress) {
     EXPECT_EQ(AVIMakeCompressedStream(&compressed, source, &o, &clsid), AVIERR_BADPARAM);
     EXPECT_EQ(Make(mmioFOURCC('N', 'O', 'P', 'E')), AVIERR_NOCOMPRESSOR);
     EXPECT_EQ(compressed, nullptr);
-    EXPECT_EQ(Make(MSVC), AVIERR_CANTCOMPRESS) << "66 x 50 is not made of 4 x 4 blocks";
+    EXPECT_EQ(Make(MSVC), AVIERR_CANTCOMPRESS)
+        << "no multiple of 4 from 32767 on is a size an AVI frame can have";
     EXPECT_EQ(compressed, nullptr);
     o.fccType = mmioFOURCC('a', 'u', 'd', 's');
     EXPECT_EQ(AVIMakeCompressedStream(&compressed, source, &o, nullptr), AVIERR_UNSUPPORTED);
     EXPECT_EQ(Make(HandlerDIB), AVIERR_OK) << "full frames take any size";
 }
 
-TEST_F(Stream, TheFileStreamTakesAHandlerCodeOnlyBeforeItsFirstSample) {
+TEST_F(Stream, TheFileStreamTakesAHandlerCodeAndAFrameOnlyBeforeItsFirstSample) {
     Open(4, 4);
     EXPECT_EQ(AVIStreamSetHandler(nullptr, MSVC), AVIERR_BADHANDLE);
     EXPECT_EQ(AVIStreamSetHandler(source, MSVC), AVIERR_OK);
+    const RECT padded{0, 0, 8, 12};
+    EXPECT_EQ(AVIStreamSetFrame(nullptr, &padded), AVIERR_BADHANDLE);
+    EXPECT_EQ(AVIStreamSetFrame(source, nullptr), AVIERR_BADPARAM);
+    EXPECT_EQ(AVIStreamSetFrame(source, &padded), AVIERR_OK);
     const std::vector<uint8_t> bmp = BmpOf(MakePicture(4, 4, 0));
     const std::vector<uint8_t> format = FormatOf(bmp);
     ASSERT_EQ(AVIStreamSetFormat(source, 0, format.data(), 40), AVIERR_OK);
@@ -271,10 +276,14 @@ TEST_F(Stream, TheFileStreamTakesAHandlerCodeOnlyBeforeItsFirstSample) {
                              AVIIF_KEYFRAME, nullptr, nullptr),
               AVIERR_OK);
     EXPECT_EQ(AVIStreamSetHandler(source, MJPG), AVIERR_UNSUPPORTED);
+    const RECT other{0, 0, 16, 16};
+    EXPECT_EQ(AVIStreamSetFrame(source, &other), AVIERR_UNSUPPORTED);
     ReleaseAll();
     const TRiffWalker w(path);
     ASSERT_TRUE(w.Ok()) << w.errors;
     EXPECT_EQ(w.StreamHeader()[1], MSVC);
+    EXPECT_EQ(w.StreamHeader()[15], 8u) << "rcFrame right";
+    EXPECT_EQ(w.StreamHeader()[16], 12u) << "rcFrame bottom";
 }
 
 TEST_F(Stream, ReportsTheCompressorsCodeAsItsHandler) {
@@ -361,14 +370,16 @@ TEST_F(Stream, StoresAnEmptySampleAsAnEmptyChunk) {
 }
 
 TEST_F(Stream, TakesOnlyFramesOfTheSizeItWasMadeFor) {
-    Open(32, 32);
+    Open(30, 30);
     ASSERT_EQ(Make(MSVC), AVIERR_OK);
     EXPECT_EQ(SetFormat(FormatOf(BmpOf(MakePicture(64, 48, 0)))), AVIERR_BADFORMAT);
-    // A header whose size the reader took by its low 16 bits: 32 x (65536 + 32) is not 32 x 32.
-    std::vector<uint8_t> format = FormatOf(BmpOf(MakePicture(32, 32, 0)));
-    SetLE32(format, 8, 65536 + 32);
+    // Nor frames of the size the encoder was opened for, 32 x 32: they are padded to it.
+    EXPECT_EQ(SetFormat(FormatOf(BmpOf(MakePicture(32, 32, 0)))), AVIERR_BADFORMAT);
+    // A header whose size the reader took by its low 16 bits: 30 x (65536 + 30) is not 30 x 30.
+    std::vector<uint8_t> format = FormatOf(BmpOf(MakePicture(30, 30, 0)));
+    SetLE32(format, 8, 65536 + 30);
     EXPECT_EQ(SetFormat(format), AVIERR_BADFORMAT);
-    EXPECT_EQ(SetFormat(FormatOf(BmpOf(MakePicture(32, 32, 0)))), AVIERR_OK);
+    EXPECT_EQ(SetFormat(FormatOf(BmpOf(MakePicture(30, 30, 0)))), AVIERR_OK);
 }
 
 TEST_F(Stream, SetsTheCompressorsOutputFormatOnTheFile) {
