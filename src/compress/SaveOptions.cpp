@@ -38,7 +38,7 @@ bool MakeSaveOptionsRequest(void* owner, unsigned flags, PAVISTREAM stream,
 std::vector<const TCompressor*> AcceptingCompressors(int width, int height) {
     std::vector<const TCompressor*> list;
     for (const TCompressor& c : Compressors()) {
-        if (c.Avi && CanCompress(c, width, height)) {
+        if (c.Avi && PaddedSize(c, width, height).Width > 0) {
             list.push_back(&c);
         }
     }

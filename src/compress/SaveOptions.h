@@ -19,16 +19,17 @@ struct TSaveOptionsRequest {
     std::string Container; // the movie kind's name (MovieFormats.h); empty: AVI
 };
 
-// The compressors an AVI can hold that take width x height frames, "DIB " first: what a dialog lists. Each
-// encoder is opened once to find out, so a dialog that lists nothing need not ask.
+// The compressors an AVI can hold that take width x height frames, padded with black where they
+// must be (PaddedSize), "DIB " first: what a dialog lists. Each encoder is opened to find out,
+// so a dialog that lists nothing need not ask.
 std::vector<const TCompressor*> AcceptingCompressors(int width, int height);
 
 // Asks for one stream's options. On confirm writes them into options and returns true; on
 // cancel returns false (what it wrote is then thrown away).
 using TSaveOptionsDialog = std::function<bool(const TSaveOptionsRequest&, AVICOMPRESSOPTIONS&)>;
 
-// What a dialog lists for the request: the compressors of its container that take its frames
-// (padded where the container pads them); for AVI, AcceptingCompressors.
+// What a dialog lists for the request: the compressors of its container that take its frames,
+// padded where they must be; for AVI, AcceptingCompressors.
 std::vector<const TCompressor*> AcceptingCompressors(const TSaveOptionsRequest& request);
 
 // Shows the installed dialog for one request. On confirm writes the answer into options and

@@ -136,7 +136,9 @@ TEST(CompressDlg, UntickingKeyFramesGreysTheirInterval) {
 }
 
 TEST(CompressDlg, ListsOnlyWhatTakesTheFrameSize) {
-    TCompressDlg dlg(nullptr, ListFor(66, 50), Presets());
+    // MS Video 1 pads 66 x 50 to 68 x 52, but no multiple of 4 from 32767 on fits an AVI.
+    EXPECT_NE(IndexOf(TCompressDlg(nullptr, ListFor(66, 50), Presets()), MSVC), -1);
+    TCompressDlg dlg(nullptr, ListFor(32767, 4), Presets());
     EXPECT_EQ(IndexOf(dlg, MSVC), -1);
     EXPECT_EQ(dlg.CompressorBox->currentIndex(), 0) << "MS Video 1 is not there to open on";
     EXPECT_EQ(dlg.CompressorBox->currentText(), "Full Frames (Uncompressed)");

@@ -120,23 +120,28 @@ TEST_F(SaveOptions, TheRequestCarriesTheStreamsFrameSize) {
     EXPECT_FALSE(MakeSaveOptionsRequest(&owner, 0, nullptr, r));
 }
 
-TEST(AcceptingCompressors, AreThoseThatTakeTheFrameSize) {
-    const std::vector<const TCompressor*> list = AcceptingCompressors(66, 50);
-    ASSERT_FALSE(list.empty());
-    EXPECT_EQ(list.front()->Handler, HandlerDIB);
-    bool dib = false;
-    for (const TCompressor* c : list) {
-        EXPECT_NE(c->Handler, MSVC);
-        EXPECT_TRUE(CanCompress(*c, 66, 50)) << c->Code();
-        dib = dib || c->Handler == HandlerDIB;
+TEST(AcceptingCompressors, AreThoseThatTakeTheFrameSizePaddedWhereTheyMust) {
+    // 66 x 50 is padded to 68 x 52 for MS Video 1; 32767 x 4 has no multiple of 4 to go to.
+    for (const int width : {66, 32767}) {
+        const int height = width == 66 ? 50 : 4;
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const std::vector<const TCompressor*> list = AcceptingCompressors(width, height);
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list.front()->Handler, HandlerDIB);
+        bool msvc = false;
+        for (const TCompressor* c : list) {
+            EXPECT_TRUE(c->Avi) << c->Code();
+            EXPECT_GT(PaddedSize(*c, width, height).Width, 0) << c->Code();
+            msvc = msvc || c->Handler == MSVC;
+        }
+        EXPECT_EQ(msvc, width == 66);
+        // And everything that does take it.
+        size_t takers = 0;
+        for (const TCompressor& c : Compressors()) {
+            takers += c.Avi && PaddedSize(c, width, height).Width > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(list.size(), takers);
     }
-    EXPECT_TRUE(dib);
-    // And everything that does take it.
-    size_t takers = 0;
-    for (const TCompressor& c : Compressors()) {
-        takers += c.Avi && CanCompress(c, 66, 50) ? 1 : 0;
-    }
-    EXPECT_EQ(list.size(), takers);
 }
 
 TEST(SaveOptionsFree, FreesWhatIsAttachedNotTheBlock) {
