@@ -44,20 +44,21 @@ std::unique_ptr<std::uint8_t[]> Block(const std::uint8_t* head, std::size_t head
 
 constexpr std::int64_t MaxBlock = INT32_MAX; // the size fields are 32-bit signed
 
-// Any image but a plain bitmap: the image reader's DIB, or false with its message in why.
-bool LoadOtherImage(const std::string& fileName, const std::vector<std::uint8_t>& file,
+// Any image but a plain bitmap: the image reader's DIB, or false with its message in why. The
+// reader reads the file itself, only as far as its picture needs.
+bool LoadOtherImage(const std::string& fileName, const std::vector<std::uint8_t>& head,
                     TPreviewImage& preview, std::string& why) {
     // The file's first bytes, as for a bitmap.
     std::memset(preview.PreviewFileHeader, 0, sizeof preview.PreviewFileHeader);
-    if (!file.empty()) {
-        std::memcpy(preview.PreviewFileHeader, file.data(),
-                    std::min(file.size(), sizeof preview.PreviewFileHeader));
+    if (!head.empty()) {
+        std::memcpy(preview.PreviewFileHeader, head.data(),
+                    std::min(head.size(), sizeof preview.PreviewFileHeader));
     }
     preview.PreviewWidth = 0;
     preview.PreviewHeight = 0;
     TImageDib dib;
     try {
-        dib = ReadImage(file.data(), file.size(), fileName);
+        dib = ReadImageFile(fileName);
     } catch (const EInvalidGraphic& e) {
         why = e.Message();
         return false;
@@ -81,10 +82,11 @@ bool ReadPreviewBlocks(const std::string& fileName, TPreviewImage& preview, std:
     std::string refusal;
     std::string& reason = why != nullptr ? *why : refusal;
     reason.clear();
-    const std::vector<std::uint8_t> file = ReadRegularFile(fileName);
-    if (!IsPlainBitmap(file.data(), file.size())) {
-        return LoadOtherImage(fileName, file, preview, reason);
+    const std::vector<std::uint8_t> head = ReadRegularFile(fileName, PlainBitmapHeadBytes);
+    if (!IsPlainBitmap(head.data(), head.size())) {
+        return LoadOtherImage(fileName, head, preview, reason);
     }
+    const std::vector<std::uint8_t> file = ReadRegularFile(fileName);
 
     // Both headers, with zeros for what a short file does not supply.
     constexpr std::size_t headersSize = BitmapFileHeaderSize + BitmapInfoHeaderSize;

@@ -1,9 +1,11 @@
 // Hostile files through the readers of images, projects and concat scripts: pictures whose
 // headers declare billions of pixels in a few kilobytes, a JPEG whose scan never reaches its
 // end marker and a PNG whose data never ends, each of 100 MB, a project of 100 MB and one of
-// millions of numbers, and a concat script of a million lines. Each ends with the program's message
-// or a sound result, and the peak memory it takes stays small whatever the file declares.
+// millions of numbers, and a concat script of a million lines. Each ends with the program's
+// message or a sound result, in the batch builder and in the window's readers alike, and the
+// peak memory it takes stays small whatever the file declares.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <fstream>
 #include <string>
@@ -16,6 +18,8 @@ extern "C" {
 #include "builder/Dib.h"
 #include "builder/FrameReader.h"
 #include "common/Exceptions.h"
+#include "display/BitmapTest.h"
+#include "display/PreviewImage.h"
 #include "framelist/ConcatScript.h"
 #include "framelist/Project.h"
 #include "support/Fixtures.h"
@@ -112,24 +116,47 @@ protected:
     TTempDir dir;
 };
 
+// Runs one reader and bounds the peak memory it took. Each reader is measured on its own, with
+// what the one before freed given back first: the allocator would otherwise hand it out again
+// unseen (and under AddressSanitizer it stays in quarantine while the next one runs).
+template <typename TRead> void Bounded(const char* reader, TRead read) {
+    ::malloc_trim(0);
+    const TPeakGrowth peak;
+    read();
+    EXPECT_LT(peak.Kb(), MaxGrowthKb) << reader << ": peak memory grew by " << peak.Kb() << " KiB";
+}
+
 TEST_P(HostileImage, EndsWithTheMessageInBoundedMemory) {
     const TImageCase& c = GetParam();
     const std::string path = dir.File(std::string(c.name) + ".img");
     Save(path, c.make());
-    const TPeakGrowth peak;
     TMessages messages;
     TDIB dib(messages);
     TFrameReader reader(messages, dib);
-    const bool loaded = reader.Load(path);
+    bool loaded = false;
+    Bounded("the batch builder's frame reader", [&] { loaded = reader.Load(path); });
+    // The window's readers: the bitmap test of a drop, and the preview.
+    bool loadable = false;
+    Bounded("the bitmap test", [&] { loadable = IsLoadableBitmap(path); });
+    TPreviewImage preview;
+    std::string why;
+    bool shown = false;
+    Bounded("the preview", [&] { shown = ReadPreviewBlocks(path, preview, &why); });
     if (*c.message != '\0') {
         EXPECT_FALSE(loaded);
         EXPECT_EQ(messages.texts, std::vector<std::string>{path + c.message});
+        EXPECT_FALSE(loadable);
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(why, path + c.message);
     } else {
         EXPECT_TRUE(loaded) << (messages.texts.empty() ? "" : messages.texts.front());
         EXPECT_EQ(reader.Width(), 64);
         EXPECT_EQ(reader.Height(), 48);
+        EXPECT_TRUE(loadable);
+        EXPECT_TRUE(shown) << why;
+        EXPECT_EQ(preview.PreviewWidth, 64);
+        EXPECT_EQ(preview.PreviewHeight, 48);
     }
-    EXPECT_LT(peak.Kb(), MaxGrowthKb) << "peak memory grew by " << peak.Kb() << " KiB";
 }
 
 INSTANTIATE_TEST_SUITE_P(
