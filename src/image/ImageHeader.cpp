@@ -162,15 +162,59 @@ TSize TiffSize(TImageSource& s) {
     return Sized(width, height);
 }
 
+// The portable any-maps: "P1" to "P6" and then the width and height as text, or "P7" and then
+// lines of names and values up to ENDHDR; blanks and comments anywhere between.
+TSize AnymapSize(TImageSource& s) {
+    std::uint8_t text[4096];
+    const std::size_t size = s.ReadAt(0, text, sizeof text);
+    std::size_t at = 2;
+    const auto word = [&] {
+        std::string w;
+        for (;;) {
+            while (at < size && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) {
+                ++at;
+            }
+            if (at >= size || text[at] != '#') {
+                break;
+            }
+            while (at < size && text[at] != '\n' && text[at] != '\r') {
+                ++at;
+            }
+        }
+        while (at < size && text[at] > ' ' && w.size() < 16) {
+            w += static_cast<char>(text[at++]);
+        }
+        return w;
+    };
+    const auto number = [](const std::string& w) -> std::int64_t {
+        if (w.empty() || w.size() > 10 || w.find_first_not_of("0123456789") != std::string::npos) {
+            return 0;
+        }
+        return std::stoll(w);
+    };
+    if (size < 3 || text[0] != 'P') {
+        return std::nullopt;
+    }
+    if (text[1] != '7') {
+        const std::int64_t width = number(word());
+        return Sized(width, number(word()));
+    }
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    for (std::string w = word(); !w.empty() && w != "ENDHDR"; w = word()) {
+        width = w == "WIDTH" ? number(word()) : width;
+        height = w == "HEIGHT" ? number(word()) : height;
+    }
+    return Sized(width, height);
+}
+
 struct THeaderReader {
     const char* Kind;
     TSize (*Read)(TImageSource& s);
 };
 constexpr THeaderReader HeaderReaders[] = {
-    {"jpeg", JpegSize},
-    {"bmp", BmpSize},
-    {"webp", WebpSize},
-    {"tiff", TiffSize},
+    {"jpeg", JpegSize},  {"bmp", BmpSize},    {"webp", WebpSize},  {"tiff", TiffSize},
+    {"ppm", AnymapSize}, {"pgm", AnymapSize}, {"pbm", AnymapSize}, {"pam", AnymapSize},
 };
 
 } // namespace

@@ -123,6 +123,13 @@ std::vector<uint8_t> WebpOf(uint32_t w, uint32_t h) {
     return webp;
 }
 
+// The any-maps declare their size in text, with comments anywhere between.
+std::vector<uint8_t> AnymapOf(const std::string& header) {
+    std::vector<uint8_t> map(header.begin(), header.end());
+    map.resize(map.size() + 64, 0x80);
+    return map;
+}
+
 std::vector<uint8_t> GifOf(uint32_t w, uint32_t h) {
     std::vector<uint8_t> gif =
         EncodeImage("gif", AV_PIX_FMT_PAL8, MakeRgba(8, 8, 1, false, 4), "gif");
@@ -147,16 +154,27 @@ TEST_P(DeclaredTooLarge, IsRefusedWithItsSize) {
 // Most are sizes libavcodec's own decoders refuse before the reader could see them.
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DeclaredTooLarge,
-    ::testing::Values(TDeclaredCase{"Png100000", [] { return PngOf(100000, 100000); }, 100000,
-                                    100000},
-                      TDeclaredCase{"PngWide", [] { return PngOf(1u << 31, 1); }, 1u << 31, 1},
-                      TDeclaredCase{"Jpeg", [] { return JpegOf(40000, 40000); }, 40000, 40000},
-                      TDeclaredCase{"Bmp", [] { return BmpOf(100000, 100000); }, 100000, 100000},
-                      TDeclaredCase{"Tga", [] { return TgaOf(65535, 65535); }, 65535, 65535},
-                      TDeclaredCase{"Qoi", [] { return QoiOf(60000, 60000); }, 60000, 60000},
-                      TDeclaredCase{"Tiff", [] { return TiffOf(70000, 70000); }, 70000, 70000},
-                      TDeclaredCase{"Webp", [] { return WebpOf(16384, 16384); }, 16384, 16384},
-                      TDeclaredCase{"Gif", [] { return GifOf(65535, 65535); }, 65535, 65535}),
+    ::testing::Values(
+        TDeclaredCase{"Png100000", [] { return PngOf(100000, 100000); }, 100000, 100000},
+        TDeclaredCase{"PngWide", [] { return PngOf(1u << 31, 1); }, 1u << 31, 1},
+        TDeclaredCase{"Jpeg", [] { return JpegOf(40000, 40000); }, 40000, 40000},
+        TDeclaredCase{"Bmp", [] { return BmpOf(100000, 100000); }, 100000, 100000},
+        TDeclaredCase{"Tga", [] { return TgaOf(65535, 65535); }, 65535, 65535},
+        TDeclaredCase{"Qoi", [] { return QoiOf(60000, 60000); }, 60000, 60000},
+        TDeclaredCase{"Tiff", [] { return TiffOf(70000, 70000); }, 70000, 70000},
+        TDeclaredCase{"Webp", [] { return WebpOf(16384, 16384); }, 16384, 16384},
+        TDeclaredCase{"Gif", [] { return GifOf(65535, 65535); }, 65535, 65535},
+        TDeclaredCase{"Ppm",
+                      [] { return AnymapOf("P6\n# made by hand\n100000 # wide\n90000\n255\n"); },
+                      100000, 90000},
+        TDeclaredCase{"Pgm", [] { return AnymapOf("P5\n70000 70000 255\n"); }, 70000, 70000},
+        TDeclaredCase{"Pbm", [] { return AnymapOf("P4\n200000 200000\n"); }, 200000, 200000},
+        TDeclaredCase{"Pam",
+                      [] {
+                          return AnymapOf("P7\nWIDTH 80000\n# a remark\nHEIGHT 80000\nDEPTH 4\n"
+                                          "MAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n");
+                      },
+                      80000, 80000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- files that go on past their picture ----
