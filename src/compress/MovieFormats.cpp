@@ -42,6 +42,7 @@ const std::vector<TMovieFormat>& MovieFormats() {
          false},
         {"webm", "WebM", {"webm"}, MakeLavfMovie, "webm", {"VP90", "VP80", "AV01"}, "VP90", true},
         {"gif", "GIF", {"gif"}, MakeGifMovie, "gif", {"GIFF", "GIFM"}, "GIFF", false},
+        {"apng", "Animated PNG", {"apng"}, MakeApngMovie, "apng", {"APNG"}, "APNG", false},
         {"webp", "WebP", {"webp"}, MakeWebpMovie, "webp", {"WEBL", "WEBP"}, "WEBL", false},
     };
     return table;

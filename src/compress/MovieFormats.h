@@ -50,6 +50,8 @@ std::unique_ptr<TMovieWriter> MakeAviMovie(TMessageSink& messages, const TMovieF
                                            bool compressed, const TMovieOptions& options);
 std::unique_ptr<TMovieWriter> MakeGifMovie(TMessageSink& messages, const TMovieFormat& format,
                                            bool compressed, const TMovieOptions& options);
+std::unique_ptr<TMovieWriter> MakeApngMovie(TMessageSink& messages, const TMovieFormat& format,
+                                            bool compressed, const TMovieOptions& options);
 std::unique_ptr<TMovieWriter> MakeWebpMovie(TMessageSink& messages, const TMovieFormat& format,
                                             bool compressed, const TMovieOptions& options);
 std::unique_ptr<TMovieWriter> MakeLavfMovie(TMessageSink& messages, const TMovieFormat& format,

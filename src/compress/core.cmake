@@ -19,6 +19,7 @@ add_library(fw_compress STATIC
     ${CMAKE_CURRENT_LIST_DIR}/LavfMovie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FilterGraph.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GifMovie.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ApngMovie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WebpMovie.cpp)
 target_link_libraries(fw_compress PUBLIC fw_avi fw_display fw_common PkgConfig::FFMPEG PkgConfig::WEBP)
 set_target_properties(fw_compress PROPERTIES AUTOMOC OFF)

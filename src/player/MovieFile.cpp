@@ -171,6 +171,17 @@ void TMovieFile::OpenDecoder() {
     if (!TPlaybackTimeline::Playable(timeBaseNum_, timeBaseDen_, start_, end_)) {
         throw CannotPlay(fileName_, TimesOutOfRange);
     }
+    endDeclared_ = end_ > start_;
+}
+
+void TMovieFile::ExtendEnd(int64_t position, int64_t duration) {
+    if (position == AV_NOPTS_VALUE || duration <= 0) {
+        return;
+    }
+    const int64_t end = SaturatingAdd(position, duration);
+    if (end > end_ && TPlaybackTimeline::Playable(timeBaseNum_, timeBaseDen_, start_, end)) {
+        end_ = end;
+    }
 }
 
 void TMovieFile::Fail(const char* what, int error) const {
@@ -210,6 +221,9 @@ bool TMovieFile::ReadFrame(AVFrame* Frame, int64_t& Position) {
         }
         if (result < 0) {
             Fail("the file cannot be read", result);
+        }
+        if (!endDeclared_ && packet_->stream_index == stream_) {
+            ExtendEnd(packet_->pts, packet_->duration);
         }
         // An empty packet would tell the decoder that the stream has ended; an empty sample
         // only holds the image before it.

@@ -31,8 +31,9 @@ public:
     // Length of one position in seconds: Num/Den (dwScale/dwRate of an AVI stream).
     int TimeBaseNum() const { return timeBaseNum_; }
     int TimeBaseDen() const { return timeBaseDen_; }
-    // The first position of the stream and the position just past its declared end; the end
-    // equals the start when the file does not declare a length.
+    // The first position of the stream and the position just past its declared end. A file
+    // that declares no length (APNG) ends where the durations of the frames read so far end,
+    // so once the last frame is read the end is known; until then it may equal the start.
     int64_t StartPosition() const { return start_; }
     int64_t EndPosition() const { return end_; }
 
@@ -49,6 +50,8 @@ private:
     bool OpenWebp();
     void OpenDecoder();
     [[noreturn]] void Fail(const char* what, int error) const;
+    // Moves the end of a file that declares none past a frame read at position.
+    void ExtendEnd(int64_t position, int64_t duration);
 
     std::string fileName_;
     std::unique_ptr<TWebpAnimation> webp_;
@@ -65,5 +68,6 @@ private:
     int64_t declaredPixels_ = 0; // the stream's frame size: no frame decodes larger
     int64_t minimumSample_ = 0; // bytes in one uncompressed frame without row padding
     int64_t lastPosition_ = -1;
+    bool endDeclared_ = true; // the container tells where the stream ends
     bool draining_ = false; // the demuxer is at its end; the decoder gives up what it holds
 };

@@ -18,6 +18,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/crc.h>
 #include <libavutil/log.h>
 }
 
@@ -125,10 +126,69 @@ TTimes ReadTimes(const std::string& path) {
         t.packets.push_back({pkt->pts * av_q2d(tb), pkt->duration * av_q2d(tb)});
         av_packet_unref(pkt);
     }
-    t.total = fmt->duration > 0 ? fmt->duration / double(AV_TIME_BASE) : 0;
+    // APNG declares no total: the movie ends where its last frame does.
+    t.total = fmt->duration > 0   ? fmt->duration / double(AV_TIME_BASE)
+              : t.packets.empty() ? 0
+                                  : t.packets.back().start + t.packets.back().duration;
     av_packet_free(&pkt);
     avformat_close_input(&fmt);
     return t;
+}
+
+// An APNG's chunks as the file has them: the frame count and plays of acTL, each fcTL's delay
+// (numerator, denominator); an error when a checksum or a sequence number is wrong.
+struct TApngChunks {
+    std::string error;
+    uint32_t frames = 0;
+    uint32_t plays = 0;
+    std::vector<std::pair<int, int>> delays;
+};
+
+TApngChunks ReadApngChunks(const std::string& path) {
+    TApngChunks c;
+    const std::vector<uint8_t> b = ReadBytes(path);
+    const auto get32 = [&](size_t at) {
+        return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 |
+               b[at + 3];
+    };
+    const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (b.size() < 8 || !std::equal(signature, signature + 8, b.begin())) {
+        c.error = "no PNG signature";
+        return c;
+    }
+    uint32_t sequence = 0;
+    std::string last;
+    for (size_t at = 8; at + 12 <= b.size() && c.error.empty();) {
+        const uint32_t length = get32(at);
+        if (length > b.size() - at - 12) {
+            c.error = "a chunk runs past the end";
+            break;
+        }
+        const std::string type(b.begin() + at + 4, b.begin() + at + 8);
+        const uint32_t crc =
+            ~av_crc(av_crc_get_table(AV_CRC_32_IEEE_LE), 0xFFFFFFFF, &b[at + 4], length + 4);
+        if (crc != get32(at + 8 + length)) {
+            c.error = type + " has a wrong checksum";
+        }
+        const size_t data = at + 8;
+        if ((type == "fcTL" || type == "fdAT") && get32(data) != sequence++) {
+            c.error = type + " is out of sequence";
+        }
+        if (type == "acTL" && length == 8) {
+            c.frames = get32(data);
+            c.plays = get32(data + 4);
+        }
+        if (type == "fcTL" && length == 26) {
+            c.delays.emplace_back(b[data + 20] << 8 | b[data + 21],
+                                  b[data + 22] << 8 | b[data + 23]);
+        }
+        last = type;
+        at += length + 12;
+    }
+    if (c.error.empty() && last != "IEND") {
+        c.error = "no IEND at the end";
+    }
+    return c;
 }
 
 struct TKindCase {
@@ -247,6 +307,7 @@ INSTANTIATE_TEST_SUITE_P(Containers, EveryKind,
                                            TKindCase{"mkv", "h264", false},
                                            TKindCase{"webm", "vp9", false},
                                            TKindCase{"gif", "gif", true, 0.005 + 1e-6, 33},
+                                           TKindCase{"apng", "apng", true, 1e-6, 99},
                                            TKindCase{"webp", "webp", true, 1e-6, 99, false}),
                          [](const auto& info) { return std::string(info.param.extension); });
 
@@ -262,7 +323,7 @@ const TCodecCase CodecCases[] = {
     {"H264", "mp4", 30}, {"HEVC", "mp4", 30}, {"AV01", "mp4", 30}, {"MJPG", "mp4", 27},
     {"apcn", "mov", 33}, {"VP90", "webm", 30}, {"VP80", "webm", 26}, {"AV01", "webm", 30},
     {"FFV1", "mkv", 99}, {"FMP4", "mkv", 25}, {"GIFF", "gif", 33}, {"GIFM", "gif", 28},
-    {"WEBL", "webp", 99}, {"WEBP", "webp", 30},
+    {"APNG", "apng", 99}, {"WEBL", "webp", 99}, {"WEBP", "webp", 30},
 };
 
 class EveryCodec : public MovieKinds, public ::testing::WithParamInterface<TCodecCase> {};
@@ -328,25 +389,116 @@ TEST_F(MovieKinds, TenFramesAtThirtyASecondIntoGifTakeDelaysThatAddUpToThirtyThr
     }
 }
 
-// The loop count: 0 plays forever, 1 once (no loop block), N > 1 repeats N - 1 times.
-TEST_F(MovieKinds, AGifLoopsForeverUnlessToldHowOftenToPlay) {
-    AddFrames(2);
+// The plays an animation asks for (0: for ever), read from the file's own loop field.
+using TPlaysReader = int (*)(const std::string& path);
+
+// GIF: no loop block plays once; a block counts the repeats after the first play (0: for ever).
+int GifPlays(const std::string& path) {
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    const std::string text(bytes.begin(), bytes.end());
     const std::string block = "NETSCAPE2.0";
+    const size_t at = text.find(block);
+    if (at == std::string::npos) {
+        return 1;
+    }
+    const size_t count = at + block.size() + 2;
+    if (count + 1 >= bytes.size()) {
+        return -1;
+    }
+    const int repeats = bytes[count] | bytes[count + 1] << 8;
+    return repeats == 0 ? 0 : repeats + 1;
+}
+
+int ApngPlays(const std::string& path) {
+    const TApngChunks chunks = ReadApngChunks(path);
+    return chunks.error.empty() ? static_cast<int>(chunks.plays) : -1;
+}
+
+int WebpPlays(const std::string& path) {
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    const WebPData data{bytes.data(), bytes.size()};
+    WebPDemuxer* demux = WebPDemux(&data);
+    const int plays = demux ? static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_LOOP_COUNT)) : -1;
+    WebPDemuxDelete(demux);
+    return plays;
+}
+
+struct TLoopCase {
+    const char* extension;
+    TPlaysReader plays;
+};
+
+class AnimationLoops : public MovieKinds, public ::testing::WithParamInterface<TLoopCase> {};
+
+TEST_P(AnimationLoops, PlayForeverUnlessToldHowOften) {
+    AddFrames(2);
     for (const int loop : {0, 1, 3}) {
-        build.OutputFile = dir.File("loop" + std::to_string(loop) + ".gif");
+        build.OutputFile = dir.File("loop" + std::to_string(loop) + "." + GetParam().extension);
         build.MovieOptions.Loop = loop;
         build.BuildAVI();
-        const std::vector<uint8_t> bytes = ReadBytes(build.OutputFile);
-        const std::string text(bytes.begin(), bytes.end());
-        const size_t at = text.find(block);
-        if (loop == 1) {
-            EXPECT_EQ(at, std::string::npos);
-            continue;
-        }
-        ASSERT_NE(at, std::string::npos) << loop;
-        const size_t count = at + block.size() + 2;
-        ASSERT_LT(count + 1, bytes.size());
-        EXPECT_EQ(bytes[count] | bytes[count + 1] << 8, loop == 0 ? 0 : loop - 1) << loop;
+        EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+        EXPECT_EQ(GetParam().plays(build.OutputFile), loop);
+        EXPECT_EQ(Decode(build.OutputFile).error, "") << loop;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Animations, AnimationLoops,
+                         ::testing::Values(TLoopCase{"gif", GifPlays}, TLoopCase{"apng", ApngPlays},
+                                           TLoopCase{"webp", WebpPlays}),
+                         [](const auto& info) { return std::string(info.param.extension); });
+
+// Each APNG frame's delay is its hold in periods of the frame rate: exact, nothing adds up.
+TEST_F(MovieKinds, TenFramesAtThirtyASecondIntoApngTakeAThirtiethEach) {
+    build.FPS = 30;
+    const std::vector<TPicture> pictures = AddFrames(10);
+    build.OutputFile = dir.File("out.apng");
+    build.BuildAVI();
+    EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+    const TApngChunks chunks = ReadApngChunks(build.OutputFile);
+    ASSERT_EQ(chunks.error, "");
+    EXPECT_EQ(chunks.frames, 10u);
+    ASSERT_EQ(chunks.delays.size(), 10u);
+    for (const auto& delay : chunks.delays) {
+        EXPECT_EQ(delay, std::make_pair(1, 30));
+    }
+    const TTimes t = ReadTimes(build.OutputFile);
+    ASSERT_EQ(t.packets.size(), 10u);
+    for (size_t i = 0; i < 10; ++i) {
+        EXPECT_NEAR(t.packets[i].start, i / 30.0, 1e-4) << i;
+        EXPECT_NEAR(t.packets[i].duration, 1 / 30.0, 1e-4) << i;
+    }
+    const TDecodedMovie movie = Decode(build.OutputFile);
+    ASSERT_EQ(movie.error, "");
+    ASSERT_EQ(movie.frames.size(), 10u);
+    for (size_t i = 0; i < 10; ++i) {
+        EXPECT_GE(Psnr(movie.frames[i].picture, pictures[i]), 99) << i;
+    }
+}
+
+// A delay counts to 65535 periods; a longer hold goes on in copies of the frame that change
+// nothing, each a few bytes.
+TEST_F(MovieKinds, AnApngHoldPastSixteenBitsOfPeriodsGoesOnInCopies) {
+    const std::vector<TPicture> pictures = AddFrames(3);
+    build.OutputFile = dir.File("out.apng");
+    build.durations = {1, 140000, 2};
+    build.BuildAVI();
+    EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+    const TApngChunks chunks = ReadApngChunks(build.OutputFile);
+    ASSERT_EQ(chunks.error, "");
+    const std::vector<std::pair<int, int>> delays = {
+        {1, 8}, {65535, 8}, {65535, 8}, {140000 - 2 * 65535, 8}, {2, 8}};
+    EXPECT_EQ(chunks.delays, delays);
+    EXPECT_EQ(chunks.frames, 5u);
+    const TTimes t = ReadTimes(build.OutputFile);
+    ASSERT_EQ(t.packets.size(), 5u);
+    EXPECT_NEAR(t.packets[4].start, 140001 / 8.0, 1e-4);
+    EXPECT_NEAR(t.total, 140003 / 8.0, 1e-4);
+    const TDecodedMovie movie = Decode(build.OutputFile);
+    ASSERT_EQ(movie.error, "");
+    ASSERT_EQ(movie.frames.size(), 5u);
+    const size_t shows[] = {0, 1, 1, 1, 2};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_GE(Psnr(movie.frames[i].picture, pictures[shows[i]]), 99) << i;
     }
 }
 
@@ -375,9 +527,11 @@ TEST_P(LongHolds, CostOnePacketPerFrame) {
 // (A GIF frame lasts at most 655.35 s: longer holds go on in one-pixel frames.)
 INSTANTIATE_TEST_SUITE_P(Containers, LongHolds, ::testing::Values("mp4", "mkv"));
 
-TEST_F(MovieKinds, AFullDiskDuringAnMp4BuildKeepsTheEarlierFileAndNamesTheOutput) {
+class FullDisk : public MovieKinds, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FullDisk, KeepsTheEarlierFileAndNamesTheOutput) {
     AddFrames(12, 320, 240);
-    build.OutputFile = dir.File("out.mp4");
+    build.OutputFile = dir.File(std::string("out.") + GetParam());
     const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
     WriteBytes(build.OutputFile, earlier);
     // Files of this process may not grow past 4 KiB while the build runs: a full disk.
@@ -401,6 +555,9 @@ TEST_F(MovieKinds, AFullDiskDuringAnMp4BuildKeepsTheEarlierFileAndNamesTheOutput
     }
     EXPECT_EQ(files, 1);
 }
+
+// Containers whose index or counts come at the end.
+INSTANTIATE_TEST_SUITE_P(Containers, FullDisk, ::testing::Values("mp4", "gif", "apng", "webp"));
 
 TEST_F(MovieKinds, AnOddSizeIsPaddedWithBlackForAFourTwoZeroCodecAndSaidOnce) {
     const std::vector<TPicture> pictures = AddFrames(2, 63, 47);

@@ -92,6 +92,6 @@ TEST_P(OurMovieKinds, DurationsOneThreeTwoAtEightFramesASecondPlayAtTheirTimes) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OurMovieKinds,
-                         ::testing::Values("mp4", "mov", "mkv", "webm", "gif", "webp"));
+                         ::testing::Values("mp4", "mov", "mkv", "webm", "gif", "apng", "webp"));
 
 } // namespace
