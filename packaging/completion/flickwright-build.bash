@@ -15,7 +15,7 @@ _flickwright_build() {
         return
         ;;
     -f | --format)
-        mapfile -t COMPREPLY < <(compgen -W "avi mp4 mov mkv webm gif webp" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "avi mp4 mov mkv webm gif apng webp" -- "$cur")
         return
         ;;
     -r | --fps | -d | --duration | --durations | --quality | --keyframes | --data-rate | --loop | -j | --jobs)

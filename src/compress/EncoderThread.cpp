@@ -83,12 +83,11 @@ int TEncoderThread::Send(AVFrame* frame) {
         if (error_ != 0) {
             return error_;
         }
-        // A reference of its own, as avcodec_send_frame takes: the caller's frame stays as it
-        // was (a constant rate sends it again for every period it is held).
-        AVFrame* queued = av_frame_clone(frame);
+        AVFrame* queued = av_frame_alloc();
         if (queued == nullptr) {
             return AVERROR(ENOMEM);
         }
+        av_frame_move_ref(queued, frame);
         in_.push_back(queued);
     }
     hold.unlock();

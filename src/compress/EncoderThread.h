@@ -21,9 +21,8 @@ public:
     TEncoderThread(const TEncoderThread&) = delete;
     TEncoderThread& operator=(const TEncoderThread&) = delete;
 
-    // Queues a reference to the frame (the caller's frame is left as it was, as with
-    // avcodec_send_frame), waiting while the one before it is still queued; a null frame
-    // starts draining. The encoder's error, if any.
+    // Takes the frame's reference (frame is left empty) and queues it, waiting while the one
+    // before it is still queued; a null frame starts draining. The encoder's error, if any.
     int Send(AVFrame* frame);
     // A packet when one is ready, else AVERROR(EAGAIN); once draining, it waits for the next
     // packet, and gives AVERROR_EOF after the last.

@@ -164,7 +164,21 @@ int TVideoEncoder::Send(AVFrame* frame) {
         frame->quality = frameQuality_;
         frame->pict_type = AV_PICTURE_TYPE_NONE;
     }
-    return thread_ ? thread_->Send(frame) : avcodec_send_frame(ctx_, frame);
+    if (thread_ == nullptr) {
+        return avcodec_send_frame(ctx_, frame);
+    }
+    if (frame == nullptr) {
+        return thread_->Send(nullptr);
+    }
+    // The thread takes the reference it is given: it gets one of its own, so that the caller's
+    // frame stays as avcodec_send_frame leaves it (a constant rate sends it again).
+    AVFrame* own = av_frame_clone(frame);
+    if (own == nullptr) {
+        return AVERROR(ENOMEM);
+    }
+    const int r = thread_->Send(own);
+    av_frame_free(&own);
+    return r;
 }
 
 int TVideoEncoder::Receive(AVPacket* packet) {

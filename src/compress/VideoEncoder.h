@@ -58,7 +58,7 @@ public:
 
     // libavcodec's send/receive pair; a null frame starts draining, and while draining Receive
     // waits for packets still being encoded. The encoder keeps its own reference to frames it
-    // holds back, so the caller may reuse its AVFrame at once.
+    // holds back and leaves the caller's frame as it was, on a thread of ours or not.
     int Send(AVFrame* frame);
     int Receive(AVPacket* packet);
 

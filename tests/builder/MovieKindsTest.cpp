@@ -197,7 +197,6 @@ struct TKindCase {
     bool storesDurations;   // each packet carries its duration (Matroska has the next start)
     double tolerance = 1e-6; // seconds: GIF counts in hundredths
     double rawPsnr = 40;     // without compression: YUV loses a little, 256 colours more
-    bool keepsCopies = true; // libwebp's encoder makes a copy part of the frame before it
 };
 
 class MovieKinds : public ::testing::Test {
@@ -279,10 +278,7 @@ TEST_P(EveryKind, WithoutCompressionTheContainersLosslessChoiceStoresTheFramesAn
 }
 
 TEST_P(EveryKind, AConstantRateStoresEveryPeriodAsItsOwnFrame) {
-    if (!GetParam().keepsCopies) {
-        GTEST_SKIP() << GetParam().extension << " stores a frame held longer once, whatever";
-    }
-    AddFrames(3);
+    const std::vector<TPicture> pictures = AddFrames(3);
     build.OutputFile = dir.File(std::string("out.") + GetParam().extension);
     build.durations = {1, 3, 2};
     build.MovieOptions.ConstantRate = true;
@@ -298,7 +294,14 @@ TEST_P(EveryKind, AConstantRateStoresEveryPeriodAsItsOwnFrame) {
         }
     }
     EXPECT_NEAR(t.total, 0.75, 1e-6);
-    EXPECT_EQ(Decode(build.OutputFile).error, "");
+    // Each period shows the frame it belongs to.
+    const TDecodedMovie movie = Decode(build.OutputFile);
+    ASSERT_EQ(movie.error, "");
+    ASSERT_EQ(movie.frames.size(), 6u);
+    const size_t shows[] = {0, 1, 1, 1, 2, 2};
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_GE(Psnr(movie.frames[i].picture, pictures[shows[i]]), GetParam().rawPsnr) << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, EveryKind,
@@ -308,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Containers, EveryKind,
                                            TKindCase{"webm", "vp9", false},
                                            TKindCase{"gif", "gif", true, 0.005 + 1e-6, 33},
                                            TKindCase{"apng", "apng", true, 1e-6, 99},
-                                           TKindCase{"webp", "webp", true, 1e-6, 99, false}),
+                                           TKindCase{"webp", "webp", true, 1e-6, 99}),
                          [](const auto& info) { return std::string(info.param.extension); });
 
 // Each compressor in a container that takes it: the pictures back above a PSNR floor (dB) at

@@ -179,6 +179,26 @@ TEST_F(CliCompressedRun, WithoutACompressorBuildsUncompressed) {
     EXPECT_EQ(CodecOf(out), "rawvideo");
 }
 
+// An animated PNG by its extension, or named .png when the format is asked for; a .png alone is
+// no movie kind, so it stays an AVI as every other name does.
+TEST_F(CliCompressedRun, AnAnimatedPngByItsExtensionOrByTheFormatAsked) {
+    const std::string a = Frame(0), b = Frame(1);
+    const std::string byName = dir.File("a.apng"), asked = dir.File("b.png"),
+                      plain = dir.File("c.png");
+    EXPECT_EQ(Run({"-q", "-o", byName.c_str(), a.c_str(), b.c_str()}), 0) << stderrText;
+    EXPECT_EQ(CodecOf(byName), "apng");
+    EXPECT_EQ(Run({"-q", "-f", "apng", "-o", asked.c_str(), a.c_str(), b.c_str()}), 0)
+        << stderrText;
+    EXPECT_EQ(CodecOf(asked), "apng");
+    EXPECT_EQ(Run({"-q", "-o", plain.c_str(), a.c_str(), b.c_str()}), 0) << stderrText;
+    EXPECT_EQ(CodecOf(plain), "rawvideo");
+    EXPECT_EQ(DecodeMovie(asked, nullptr).error, "");
+
+    EXPECT_EQ(Run({"-f", "apng", "--list-compressors"}), 0);
+    EXPECT_EQ(stdoutText, "APNG  Animated PNG (apng; lossless)\n");
+    EXPECT_EQ(Run({"-o", byName.c_str(), "-c", "MSVC", a.c_str()}), 2);
+}
+
 TEST_F(CliCompressedRun, FramesTheCompressorCannotTakeArePaddedAndThatIsSaidOnce) {
     // The program itself, so that whatever libavcodec would print shows on its error output.
     const std::string a = Frame(0, 66, 50), b = Frame(1, 66, 50), out = dir.File("m.avi");

@@ -505,7 +505,7 @@ TEST(EncoderThread, GivesEveryPacketInOrderAndEndsAfterTheLast) {
         }
         frame->pts = i;
         ASSERT_EQ(encoder.Send(frame), 0);
-        EXPECT_EQ(frame->buf[0], nullptr) << "the thread took the frame's reference";
+        EXPECT_NE(frame->buf[0], nullptr) << "the thread took a reference of its own";
         av_frame_unref(frame);
         int r;
         while ((r = encoder.Receive(packet)) == 0) { // never waits before draining
@@ -525,6 +525,45 @@ TEST(EncoderThread, GivesEveryPacketInOrderAndEndsAfterTheLast) {
     EXPECT_EQ(encoder.Send(nullptr), AVERROR_EOF);
     av_packet_free(&packet);
     av_frame_free(&frame);
+}
+
+// The caller's frame is its own after Send, whether the encoder runs on a thread of ours or
+// not: a frame sent again (a constant rate's copies) must still hold its picture.
+TEST(EncoderThread, SendLeavesTheCallersFrameAsItWas) {
+    const TCompressor* msvc = FindCompressor(MSVC);
+    ASSERT_NE(msvc, nullptr);
+    for (const bool ownThread : {false, true}) {
+        TVideoEncoder encoder;
+        ASSERT_EQ(encoder.Open(*msvc, 64, 48, {1, 10}, TCompressSettings{}, ownThread), 0);
+        AVFrame* frame = av_frame_alloc();
+        frame->format = encoder.PixelFormat();
+        frame->width = 64;
+        frame->height = 48;
+        ASSERT_EQ(av_frame_get_buffer(frame, 0), 0);
+        for (int y = 0; y < 48; ++y) {
+            std::fill_n(frame->data[0] + y * frame->linesize[0], 128, static_cast<uint8_t>(y));
+        }
+        AVPacket* packet = av_packet_alloc();
+        int packets = 0;
+        const auto receive = [&] {
+            while (encoder.Receive(packet) == 0) {
+                ++packets;
+                av_packet_unref(packet);
+            }
+        };
+        for (int i = 0; i < 3; ++i) {
+            frame->pts = i;
+            ASSERT_EQ(encoder.Send(frame), 0) << ownThread << " frame " << i;
+            ASSERT_NE(frame->buf[0], nullptr) << ownThread;
+            EXPECT_EQ(frame->data[0][47 * frame->linesize[0]], 47) << ownThread;
+            receive();
+        }
+        ASSERT_EQ(encoder.Send(nullptr), 0);
+        receive();
+        EXPECT_EQ(packets, 3) << ownThread;
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+    }
 }
 
 // The controls the options map onto, for each compressor that has them.
