@@ -23,7 +23,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, KindByPath,
                                            TPathCase{"no-extension", "avi"},
                                            TPathCase{"/a.mp4/movie", "avi"},
                                            TPathCase{"trailing.", "avi"},
-                                           TPathCase{"odd.unknown", "avi"}));
+                                           TPathCase{"odd.unknown", "avi"},
+                                           TPathCase{"walk.APNG", "apng"},
+                                           // Only when asked for (--format apng).
+                                           TPathCase{"walk.png", "avi"}));
 
 TEST(MovieFormats, NamesAreFoundIgnoringCaseAndUnknownNamesAreNot) {
     ASSERT_NE(FindMovieFormat("AVI"), nullptr);
