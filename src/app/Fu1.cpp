@@ -1,5 +1,6 @@
 #include "app/Fu1.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -90,6 +91,7 @@ void TAVIListWnd::ConnectEvents() {
     connect(Options1, &QMenu::triggered, this, [this] { UpdateWindowTitle(*this); });
     connect(FileEdit, &QLineEdit::textChanged, this, [this] { UpdateWindowTitle(*this); });
     FPSSpin->OnChange = [this](QObject*) { UpdateWindowTitle(*this); };
+    connect(ConstantRateChk, &QCheckBox::toggled, this, [this] { UpdateWindowTitle(*this); });
 
     ListPanel->OnNCHitTest = [this](QObject* Sender, TWMNCHitTest M) {
         TWMNCHitTest answer = M;

@@ -1,5 +1,7 @@
 #include "app/Options.h"
 
+#include <QCheckBox>
+
 #include "app/Application.h"
 #include "app/Fu1.h"
 #include "app/MenuItem.h"
@@ -32,19 +34,25 @@ const std::vector<TOptionSwitch>& OptionSwitches() {
              if (TApplication* app = Application()) {
                  app->SetShowHint(on);
              }
-         }},
+         },
+         std::nullopt},
         {"ShowFileNames", [](const TAVIListWnd& w) { return w.DrawFileNames; },
          [](TAVIListWnd& w, bool on) {
              w.DrawFileNames = on;
              w.Listbox1->Invalidate();
-         }},
+         },
+         std::nullopt},
         {"ShowFrameNumbers", [](const TAVIListWnd& w) { return w.DrawFrameNumbers; },
          [](TAVIListWnd& w, bool on) {
              w.DrawFrameNumbers = on;
              w.Listbox1->Invalidate();
-         }},
+         },
+         std::nullopt},
         {"AutoPlayChk", [](const TAVIListWnd& w) { return w.AutoPlayChk->Checked(); },
-         [](TAVIListWnd& w, bool on) { w.AutoPlayChk->SetChecked(on); }},
+         [](TAVIListWnd& w, bool on) { w.AutoPlayChk->SetChecked(on); }, std::nullopt},
+        // The Options page's box; builds before it held every frame once, for its own hold.
+        {"ConstantRateChk", [](const TAVIListWnd& w) { return w.ConstantRateChk->isChecked(); },
+         [](TAVIListWnd& w, bool on) { w.ConstantRateChk->setChecked(on); }, false},
     };
     return switches;
 }

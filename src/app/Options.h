@@ -2,6 +2,7 @@
 // each time the menu opens.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 class TMenuItem;
@@ -20,12 +21,16 @@ void RefreshOptionsCaptions(TMenuItem& ShowFileNames, TMenuItem& ShowFrameNumber
 
 class TAVIListWnd;
 
-// One switch of the Options menu as settings and projects keep it: its item's name, and how to
-// read it from and put it into the window. A new switch is one line of OptionSwitches.
+// One switch of the Options menu or page as settings and projects keep it: its item's name, and
+// how to read it from and put it into the window. A new switch is one line of OptionSwitches.
 struct TOptionSwitch {
     const char* Name;
     bool (*Get)(const TAVIListWnd& Wnd);
     void (*Set)(TAVIListWnd& Wnd, bool Value);
+    // What a project that does not name the switch means. None: the switch says how the window
+    // shows things, and stays as it is. A value: the switch changes what a build makes, and a
+    // project written before it existed was made without it.
+    std::optional<bool> Unnamed;
 };
 
 const std::vector<TOptionSwitch>& OptionSwitches();

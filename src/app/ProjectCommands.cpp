@@ -119,6 +119,8 @@ void PutProject(TAVIListWnd& Wnd, const TProject& Project, const std::string& Pr
         const auto it = Project.Options.find(option.Name);
         if (it != Project.Options.end()) {
             option.Set(Wnd, it->second);
+        } else if (option.Unnamed) {
+            option.Set(Wnd, *option.Unnamed);
         }
     }
     Wnd.Listbox1->Invalidate();

@@ -33,7 +33,9 @@ struct TProject {
     int32_t FrameRate = 8; // 1..10000
     std::string OutputFile;
     TProjectCompression Compression;
-    std::map<std::string, bool> Options; // the Options menu's switches, by item name
+    // The window's switches (Options menu and page) by item name. Any name reads, so a switch
+    // added later is one more name, not a new version.
+    std::map<std::string, bool> Options;
     bool operator==(const TProject&) const = default;
 };
 

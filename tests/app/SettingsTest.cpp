@@ -1,5 +1,6 @@
 // Remembered settings: what one window leaves at its close, the next one starts with; the
 // settings live in the test's own folder, never in the home folder.
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +42,7 @@ TEST_F(WindowTest, ClosedWindowLeavesItsSettingsToTheNext) {
     wnd.ShowHints->Click();
     wnd.ShowFileNames->Click();
     wnd.AutoPlayChk->Click();
+    wnd.ConstantRateChk->click();
     wnd.FileEdit->setText("/somewhere/else/walk.mkv");
     wnd.FPSSpin->SetValue(25);
     wnd.setGeometry(40, 50, 600, 420);
@@ -54,10 +56,26 @@ TEST_F(WindowTest, ClosedWindowLeavesItsSettingsToTheNext) {
     EXPECT_FALSE(next->DrawFileNames);
     EXPECT_TRUE(next->DrawFrameNumbers);
     EXPECT_FALSE(next->AutoPlayChk->Checked());
+    EXPECT_TRUE(next->ConstantRateChk->isChecked());
     EXPECT_EQ(next->FileEdit->text(), "/somewhere/else/walk.mkv");
     EXPECT_EQ(next->FPSSpin->Value(), 25);
     EXPECT_EQ(next->geometry().size(), placed.size());
     EXPECT_EQ(next->geometry().topLeft(), placed.topLeft());
+}
+
+// Off is remembered as well as on: the box starts off only in a window with nothing stored.
+TEST_F(WindowTest, TheConstantRateBoxIsRememberedOnAndOff) {
+    EXPECT_FALSE(wnd.ConstantRateChk->isChecked());
+    wnd.ConstantRateChk->click();
+    wnd.close();
+    auto second = NewWindow();
+    ASSERT_TRUE(second->ConstantRateChk->isChecked());
+    EXPECT_TRUE(TSettings::Toggle("ConstantRateChk", false));
+    second->ConstantRateChk->click();
+    second->close();
+    auto third = NewWindow();
+    EXPECT_FALSE(third->ConstantRateChk->isChecked());
+    EXPECT_FALSE(TSettings::Toggle("ConstantRateChk", true));
 }
 
 TEST_F(WindowTest, ExitRemembersToo) {

@@ -2,8 +2,11 @@
 // about unsaved changes, hostile projects, missing frames and Recent Projects.
 #include <QDir>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QMenu>
 #include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
 
 #include "FrameListFixture.h"
 #include "app/ProjectCommands.h"
@@ -12,6 +15,11 @@
 #include "display/ListBox.h"
 
 namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class ProjectWindowTest : public FrameListTest {
 protected:
@@ -24,6 +32,7 @@ protected:
         TypeDuration(2, "9");
         wnd.FPSSpin->SetValue(12);
         wnd.FileEdit->setText(QString::fromStdString(PathOf("out.mkv")));
+        wnd.ConstantRateChk->setChecked(true);
     }
     void TypeDuration(int row, const char* text) {
         wnd.Listbox1->SetItemIndex(row);
@@ -64,6 +73,67 @@ TEST_F(ProjectWindowTest, SaveClearAndOpenBringBackTheWholeWork) {
     EXPECT_EQ(wnd.FileEdit->text().toStdString(), PathOf("out.mkv"));
     EXPECT_EQ(Title(), "walk.flickwright - Flickwright");
     EXPECT_FALSE(wnd.Undo1->Action()->isEnabled()) << "an opened project starts a new history";
+}
+
+// The Options page's constant-rate box is part of the work: saved, marked when changed, and
+// brought back by Open Project.
+TEST_F(ProjectWindowTest, TheConstantRateBoxIsKeptByTheProject) {
+    MakeWork();
+    SaveAs(PathOf("walk.flickwright"));
+    const nlohmann::json saved = nlohmann::json::parse(ReadText(PathOf("walk.flickwright")));
+    EXPECT_EQ(saved["version"], 1);
+    EXPECT_EQ(saved["options"]["ConstantRateChk"], true);
+    EXPECT_EQ(Title(), "walk.flickwright - Flickwright");
+
+    wnd.ConstantRateChk->click();
+    EXPECT_EQ(Title(), "walk.flickwright* - Flickwright");
+    dialogs.answers = {mrDiscard};
+    Open(PathOf("walk.flickwright"));
+    EXPECT_TRUE(wnd.ConstantRateChk->isChecked());
+    EXPECT_EQ(Title(), "walk.flickwright - Flickwright");
+
+    wnd.ConstantRateChk->click();
+    Run(&TAVIListWnd::SaveProject1);
+    EXPECT_EQ(ReadProject(PathOf("walk.flickwright")).Options.at("ConstantRateChk"), false);
+    wnd.ConstantRateChk->setChecked(true);
+    dialogs.answers = {mrDiscard};
+    Open(PathOf("walk.flickwright"));
+    EXPECT_FALSE(wnd.ConstantRateChk->isChecked());
+}
+
+// A project as the program wrote it before the box existed: it opens with the box off, as its
+// movie was built, whatever the box showed; the switches of the window's looks it does not name
+// stay as they are.
+TEST_F(ProjectWindowTest, AProjectFromBeforeTheConstantRateBoxOpensWithItOff) {
+    const std::string frame = MakeBitmap("a.bmp");
+    const std::string older = WriteFile("older.flickwright", R"({
+  "version": 1,
+  "frameRate": 12,
+  "output": "out.mp4",
+  "compression": null,
+  "options": {
+    "AutoPlayChk": false,
+    "ShowFrameNumbers": true,
+    "ShowHints": true
+  },
+  "frames": [
+    {
+      "file": "a.bmp",
+      "duration": 3
+    }
+  ]
+}
+)");
+    wnd.ConstantRateChk->setChecked(true);
+    wnd.DrawFileNames = false;
+    Open(older);
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
+    EXPECT_EQ(Names(), TNames{frame});
+    EXPECT_EQ(Durations(), TInts{3});
+    EXPECT_FALSE(wnd.ConstantRateChk->isChecked());
+    EXPECT_FALSE(wnd.AutoPlayChk->Checked());
+    EXPECT_FALSE(wnd.DrawFileNames) << "not named: left as it was";
+    EXPECT_EQ(Title(), "older.flickwright - Flickwright") << "opening is no change";
 }
 
 TEST_F(ProjectWindowTest, MovedFolderWithItsFramesOpensWhole) {
@@ -142,6 +212,7 @@ TEST_P(HostileProjectWindowTest, GivesItsMessageAndLeavesTheOpenProjectAsItWas) 
     EXPECT_EQ(Names(), names);
     EXPECT_EQ(Durations(), durations);
     EXPECT_EQ(wnd.FPSSpin->Value(), 12);
+    EXPECT_TRUE(wnd.ConstantRateChk->isChecked());
     EXPECT_EQ(wnd.ProjectFile, PathOf("walk.flickwright"));
     EXPECT_EQ(Title(), title);
 }
@@ -156,6 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "the duration of frame 1 must be within 1..1000000, not 0"},
         HostileCase{"StringForNumber", R"({"version": 1, "frameRate": "8", "frames": []})",
                     "the frame rate must be a whole number, not a text"},
+        HostileCase{"ConstantRateText",
+                    R"({"version": 1, "frames": [], "options": {"ConstantRateChk": "on"}})",
+                    "the option \"ConstantRateChk\" must be true or false, not a text"},
         HostileCase{"TwentyThousandFrames", ManyFrames(20000), "20000 frames"},
         HostileCase{"HundredMegabytes", "", "larger than any project"}),
     [](const auto& info) { return std::string(info.param.name); });
