@@ -44,6 +44,17 @@ QStringList QtNameFilters(const QString& Filter) {
     return filters;
 }
 
+qsizetype FilterOfPatterns(const QStringList& Filters, const QString& Patterns) {
+    const QString listed = QStringLiteral("(") + Patterns + QStringLiteral(")");
+    for (qsizetype i = 0; i < Filters.size(); ++i) {
+        const QString& f = Filters[i];
+        if (f == Patterns || f == listed || f.endsWith(u' ' + listed)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 bool HasWildcards(const QString& FileName) {
     return FileName.contains(u'*') || FileName.contains(u'?');
 }

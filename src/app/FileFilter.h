@@ -20,5 +20,8 @@ QStringList QtPatterns(const QString& Pattern);
 // a description without a pattern is left out.
 QStringList QtNameFilters(const QString& Filter);
 
+// The index of the entry of Filters (Qt's form) that lists exactly Patterns ("*.AVI *.avi"), or -1.
+qsizetype FilterOfPatterns(const QStringList& Filters, const QString& Patterns);
+
 // Whether a file name holds wildcards, so that a dialog should list what it matches.
 bool HasWildcards(const QString& FileName);

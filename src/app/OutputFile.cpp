@@ -1,12 +1,33 @@
 #include "app/OutputFile.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "app/Settings.h"
 #include "common/Dialogs.h"
+#include "compress/MovieFormats.h"
+
+std::string MovieFilesFilter() {
+    std::string filter;
+    for (const TMovieFormat& format : MovieFormats()) {
+        std::string patterns;
+        for (std::string extension : format.Extensions) {
+            // Upper case, as "*.AVI" always was; the dialog matches both cases.
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            patterns += (patterns.empty() ? "*." : ";*.") + extension;
+        }
+        filter += format.Description + " (" + patterns + ")|" + patterns + "|";
+    }
+    // The extension picks the kind, and any other name is an AVI.
+    return filter + "All Files (*.*)|*.*";
+}
 
 bool ChooseOutputFile(std::string& FileName) {
     TFileDialogOptions options;
     options.Title = "Choosing a File Name";
     options.OverwritePrompt = true;
+    options.Filter = MovieFilesFilter();
     std::string chosen = "*.AVI";
     const TRememberedFolder folder("SaveDialog", options, chosen);
     if (!Dialogs().SaveFile(options, chosen)) {

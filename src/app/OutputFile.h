@@ -5,6 +5,10 @@
 
 #include "common/OutputFile.h"
 
+// What the save dialog offers: one entry for each kind of movie the program writes, in the order
+// of the kinds' table (AVI, as "*.AVI", first), then every file.
+std::string MovieFilesFilter();
+
 // Asks for a file name in the save dialog "Choosing a File Name", opened on "*.AVI" and asking
 // before an existing file is taken. True with FileName the path exactly as chosen (no
 // extension added); false, FileName unchanged, when the user cancels.

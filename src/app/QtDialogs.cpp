@@ -36,10 +36,15 @@ bool RunFileDialog(QFileDialog::AcceptMode Mode, const TFileDialogOptions& Optio
     QStringList filters = QtNameFilters(QString::fromStdString(Options.Filter));
     int selected = Options.FilterIndex - 1;
     const QString name = QFile::decodeName(QByteArray::fromStdString(FileName));
-    // A name with wildcards lists the files it matches, as the name box of the dialog would.
+    // A name with wildcards lists the files it matches, as the name box of the dialog would:
+    // through the filter entry of just those patterns where there is one, else an entry of its own.
     if (HasWildcards(name)) {
-        filters.prepend(QtPatterns(name).join(u' '));
-        selected = 0;
+        const QString patterns = QtPatterns(name).join(u' ');
+        selected = static_cast<int>(FilterOfPatterns(filters, patterns));
+        if (selected < 0) {
+            filters.prepend(patterns);
+            selected = 0;
+        }
     } else if (!name.isEmpty()) {
         dialog.selectFile(name);
     }

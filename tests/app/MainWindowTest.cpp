@@ -10,7 +10,9 @@
 #include <QUrl>
 
 #include "WindowFixture.h"
+#include "app/FileFilter.h"
 #include "app/OutputFile.h"
+#include "compress/MovieFormats.h"
 #include "controls/Aspedit.h"
 #include "controls/Mrpanel.h"
 #include "display/ListBox.h"
@@ -204,7 +206,7 @@ TEST_F(WindowTest, OutputFileButton) {
     ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
     EXPECT_EQ(dialogs.fileDialogs[0].Title, "Choosing a File Name");
     EXPECT_TRUE(dialogs.fileDialogs[0].OverwritePrompt);
-    EXPECT_EQ(dialogs.fileDialogs[0].Filter, "");
+    EXPECT_EQ(dialogs.fileDialogs[0].Filter, MovieFilesFilter());
     EXPECT_EQ(dialogs.fileDialogNames[0], "*.AVI");
     EXPECT_EQ(wnd.FileEdit->text(), before) << "cancel keeps the text";
 
@@ -213,6 +215,74 @@ TEST_F(WindowTest, OutputFileButton) {
     EXPECT_EQ(wnd.FileEdit->text(), "/tmp/movies/clip") << "no extension is added";
     EXPECT_TRUE(dialogs.shown.empty());
 }
+
+// The save dialog's entries: AVI first, as "*.AVI" always was, then each kind the table has.
+TEST(MovieFilesFilterTest, OffersEveryKindTheBuildWritesAviFirst) {
+    const std::string filter = MovieFilesFilter();
+    EXPECT_EQ(filter.rfind("AVI (*.AVI)|*.AVI|", 0), 0u) << filter;
+    EXPECT_TRUE(filter.ends_with("|All Files (*.*)|*.*")) << filter;
+    const QStringList entries = QtNameFilters(QString::fromStdString(filter));
+    ASSERT_EQ(entries.size(), static_cast<qsizetype>(MovieFormats().size() + 1));
+    EXPECT_EQ(entries[0].toStdString(), "AVI (*.AVI *.avi)");
+    // A kind added to the table is offered with all its extensions, in both cases.
+    for (size_t i = 0; i < MovieFormats().size(); ++i) {
+        const TMovieFormat& format = MovieFormats()[i];
+        const QString entry = entries[static_cast<qsizetype>(i)];
+        EXPECT_TRUE(entry.startsWith(QString::fromStdString(format.Description) + " ("))
+            << entry.toStdString();
+        for (const std::string& extension : format.Extensions) {
+            const QString lower = "*." + QString::fromStdString(extension);
+            EXPECT_TRUE(entry.contains(lower + ' ') || entry.contains(lower + ')'))
+                << entry.toStdString();
+            EXPECT_TRUE(entry.contains(lower.toUpper() + ' ')) << entry.toStdString();
+        }
+    }
+}
+
+struct KindCase {
+    const char* file;
+    const char* kind; // as --format names it
+};
+
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
+class MovieFilesEntryTest : public ::testing::TestWithParam<KindCase> {};
+
+// A name the user picks through an entry is built as that entry's kind: exactly one entry
+// besides "All Files" lists it, and the entry is the kind's.
+TEST_P(MovieFilesEntryTest, ListsTheNameUnderTheKindTheBuildWrites) {
+    const QStringList entries = QtNameFilters(QString::fromStdString(MovieFilesFilter()));
+    const QString file = QString::fromLatin1(GetParam().file);
+    std::vector<qsizetype> listing;
+    for (qsizetype i = 0; i + 1 < entries.size(); ++i) {
+        const QString patterns = entries[i].section(u'(', -1).chopped(1);
+        for (const QString& p : patterns.split(u' ')) {
+            if (QDir::match(p, file) && (listing.empty() || listing.back() != i)) {
+                listing.push_back(i);
+            }
+        }
+    }
+    ASSERT_EQ(listing.size(), 1u) << entries.join(u'|').toStdString();
+    const TMovieFormat& format = MovieFormats()[static_cast<size_t>(listing[0])];
+    EXPECT_EQ(format.Name, GetParam().kind);
+    EXPECT_EQ(&MovieFormatForPath(GetParam().file), &format);
+    EXPECT_TRUE(entries[listing[0]].startsWith(QString::fromStdString(format.Description) + " ("));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MovieFilesEntryTest,
+                         ::testing::Values(KindCase{"walk.avi", "avi"}, KindCase{"WALK.AVI", "avi"},
+                                           KindCase{"walk.mp4", "mp4"}, KindCase{"walk.M4V", "mp4"},
+                                           KindCase{"walk.mov", "mov"}, KindCase{"walk.mkv", "mkv"},
+                                           KindCase{"walk.webm", "webm"},
+                                           KindCase{"walk.GIF", "gif"},
+                                           KindCase{"walk.webp", "webp"}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 TEST_F(WindowTest, ListPanelEdgeHitTest) {
     const int width = wnd.ListPanel->width();

@@ -13,7 +13,9 @@
 
 #include "ModalHelper.h"
 #include "app/FileFilter.h"
+#include "app/OutputFile.h"
 #include "app/QtDialogs.h"
+#include "common/Dialogs.h"
 
 namespace {
 
@@ -182,6 +184,49 @@ TEST(QtDialogsTest, SaveDialogOpensOnTheWildcardAndReturnsThePathAsChosen) {
     });
     ASSERT_TRUE(dialogs.SaveFile(options, name));
     EXPECT_EQ(name, chosen.toStdString());
+}
+
+// The movie's save dialog on the real dialog: it lists the .AVI files through the AVI entry of
+// its filter, selected, and offers the other kinds below it.
+TEST(QtDialogsTest, MovieSaveDialogOpensOnTheAviEntryAndOffersEveryKind) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TQtDialogs dialogs;
+    SetDialogs(&dialogs);
+    const QString chosen = QDir(dir.path()).filePath("walk.webm");
+    QStringList filters;
+    QString selected;
+    WhenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Choosing a File Name");
+        filters = dialog->nameFilters();
+        selected = dialog->selectedNameFilter();
+        EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
+        dialog->selectFile(chosen);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    std::string name = "/tmp/Temp.AVI";
+    const bool accepted = ChooseOutputFile(name);
+    SetDialogs(nullptr);
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(name, chosen.toStdString());
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_EQ(filters[0].toStdString(), "AVI (*.AVI *.avi)");
+    EXPECT_EQ(selected.toStdString(), filters[0].toStdString());
+    EXPECT_EQ(filters.join(" | ").toStdString(),
+              QtNameFilters(QString::fromStdString(MovieFilesFilter())).join(" | ").toStdString())
+        << "no entry of the name's own besides the AVI one";
+}
+
+TEST(FileFilterTest, TheEntryOfAWildcardIsFoundByItsPatternsOnly) {
+    const QStringList filters = {"AVI (*.AVI *.avi)", "MP4 (*.MP4 *.mp4 *.M4V *.m4v)",
+                                 "*.GIF *.gif"};
+    EXPECT_EQ(FilterOfPatterns(filters, "*.AVI *.avi"), 0);
+    EXPECT_EQ(FilterOfPatterns(filters, "*.GIF *.gif"), 2);
+    EXPECT_EQ(FilterOfPatterns(filters, "*.MP4 *.mp4"), -1) << "a part of an entry is not it";
+    EXPECT_EQ(FilterOfPatterns(filters, "*.avi"), -1);
+    EXPECT_EQ(FilterOfPatterns({}, "*.AVI *.avi"), -1);
 }
 
 TEST(QtDialogsTest, CancelledDialogLeavesTheNameAlone) {
