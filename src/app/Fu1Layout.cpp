@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <algorithm>
 
 #include "app/Fonts.h"
 #include "app/Fu1.h"
@@ -105,6 +106,8 @@ void TAVIListWnd::CreateComponents() {
     // Labels size themselves to their caption, so a wider face than the layout's still fits.
     SaveLabel->adjustSize();
     FPSLabel->adjustSize();
+    ConstantRateChk->resize(std::max(ConstantRateChk->width(), ConstantRateChk->sizeHint().width()),
+                            ConstantRateChk->height());
 
     // The "Construct" page: the list panel on the left, the display area filling the rest.
     FilesPanel = MakePanel(client, "FilesPanel", bvLowered, bvLowered, Qt::black);

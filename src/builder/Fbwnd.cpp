@@ -103,7 +103,21 @@ void TBuildWnd::closeEvent(QCloseEvent* Event) {
 void TBuildWnd::ShowProgress(const std::string& Text, int, int) {
     const QString text = QString::fromLocal8Bit(Text.c_str());
     DLabel->setText(note_.isEmpty() ? text : text + '\n' + note_);
+    if (!note_.isEmpty()) {
+        FitNote();
+    }
     QCoreApplication::processEvents();
+}
+
+void TBuildWnd::FitNote() {
+    const int extra = DLabel->heightForWidth(DLabel->width()) - DLabel->height();
+    if (extra <= 0) {
+        return;
+    }
+    // Taller by what the note needs, about the same centre.
+    const QPoint place(x(), y() - extra / 2);
+    setFixedSize(width(), height() + extra);
+    move(place);
 }
 
 void TBuildWnd::WaitingForFrames() {
@@ -115,6 +129,7 @@ void TBuildWnd::ShowNote(const std::string& Text) {
     DLabel->setWordWrap(true);
     DLabel->setToolTip(note_); // the whole note where the label cuts it short
     DLabel->setText(note_);
+    FitNote();
 }
 
 void TBuildWnd::ShowMessage(const std::string& Text) {

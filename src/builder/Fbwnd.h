@@ -35,7 +35,8 @@ public:
     // The host of the build.
     void ShowProgress(const std::string& Text, int Frame, int Count) override;
     void ShowMessage(const std::string& Text) override;
-    // A note stays under the progress text for the rest of the build.
+    // A note stays under the progress text for the rest of the build; the window grows taller
+    // where its height cannot show the whole of it.
     void ShowNote(const std::string& Text) override;
     int32_t FlipDuration(int Index) override;
     // While the build's workers make the next frame, the window and the main window answer.
@@ -49,6 +50,8 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
 
 private:
+    void FitNote();
+
     bool libraryStarted_ = false;
     QString note_;
 };

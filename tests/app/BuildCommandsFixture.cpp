@@ -53,6 +53,7 @@ bool TProgressWatch::eventFilter(QObject* Watched, QEvent* Event) {
             Seen.push_back(seen);
         } else if (Event->type() == QEvent::Close && !Seen.empty()) {
             Seen.back().LabelAtClose = build->DLabel->text().toStdString();
+            Seen.back().SizeAtClose = build->size();
             Seen.back().Closed = true;
         }
     } else if (Event->type() == QEvent::Paint && !Seen.empty()) {
@@ -62,6 +63,9 @@ bool TProgressWatch::eventFilter(QObject* Watched, QEvent* Event) {
             const std::string text = label->text().toStdString();
             if (painted.empty() || painted.back() != text) {
                 painted.push_back(text);
+            }
+            if (label->wordWrap() && label->heightForWidth(label->width()) > label->height()) {
+                Seen.back().CutShort = true;
             }
         }
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSize>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -35,6 +36,8 @@ struct TProgressSeen {
     bool PlayerPlayingAtShow = false;
     bool StateSetAtShow = false;      // MovieOpen or MoviePlaying when it was shown
     std::vector<std::string> Painted; // the label's texts as painted, each change once
+    bool CutShort = false;            // a wrapped text was painted taller than the label
+    QSize SizeAtClose;
     std::string LabelAtClose;
     bool Closed = false;
 };

@@ -172,4 +172,70 @@ TEST_F(BuildCommandTest, AnMp4IsBuiltWithHoldsAsTimeOrAtAConstantRateWhenTheBoxI
     }
 }
 
+struct RawCase {
+    const char* file;
+    const char* codec; // libavcodec's name of the lossless default
+    const char* note;  // what the progress window says
+};
+
+void PrintTo(const RawCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
+class RawIntoContainerTest : public BuildCommandTest,
+                             public testing::WithParamInterface<RawCase> {};
+
+// F9 into a container that cannot hold frames as they are: the container's lossless default
+// writes them, the progress window says so while the build runs, and nothing asks the user.
+TEST_P(RawIntoContainerTest, UsesTheLosslessDefaultAndSaysSoOnTheProgressWindow) {
+    wnd.AutoPlayChk->SetChecked(false);
+    Drop({Bitmap("a.bmp", Red, 16, 16), Bitmap("b.bmp", Green, 16, 16),
+          Bitmap("c.bmp", Blue, 16, 16)});
+    SetDuration(1, 3);
+    const std::string out = SetOutput(GetParam().file);
+    Run(&TAVIListWnd::BuildAVIMenu);
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts()[0];
+    ASSERT_EQ(watch.Seen.size(), 1u);
+    bool noted = false;
+    for (const std::string& painted : watch.Seen[0].Painted) {
+        noted = noted || painted.find(GetParam().note) != std::string::npos;
+    }
+    EXPECT_TRUE(noted) << testing::PrintToString(watch.Seen[0].Painted);
+    // The window keeps its width and grows as tall as the whole note needs.
+    EXPECT_FALSE(watch.Seen[0].CutShort) << testing::PrintToString(watch.Seen[0].Painted);
+    EXPECT_EQ(watch.Seen[0].SizeAtClose.width(), 266);
+    EXPECT_GT(watch.Seen[0].SizeAtClose.height(), 56);
+    if (std::string(GetParam().codec).empty()) {
+        return; // libavformat cannot read an animated WebP; the builder's tests read it
+    }
+    const TDecodedMovie movie = DecodeMovie(out, nullptr);
+    ASSERT_EQ(movie.error, "");
+    EXPECT_EQ(movie.codec, GetParam().codec);
+    ASSERT_EQ(movie.frames.size(), 3u);
+    const uint32_t colours[] = {Red, Green, Blue};
+    for (size_t i = 0; i < 3; ++i) {
+        const TPicture& p = movie.frames[i].picture;
+        const size_t at = (static_cast<size_t>(p.height / 2) * p.width + p.width / 2) * 3;
+        // Lossless in the encoder's YUV: a level off where RGB does not convert exactly.
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(p.bgr[at + static_cast<size_t>(c)], (colours[i] >> (8 * c)) & 0xff, 1)
+                << "frame " << i << ", channel " << c;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, RawIntoContainerTest,
+    testing::Values(
+        RawCase{"raw.mp4", "h264", "MP4 cannot hold frames without compression: H.264"},
+        RawCase{"raw.mov", "h264", "QuickTime cannot hold frames without compression: H.264"},
+        RawCase{"raw.mkv", "ffv1", "Matroska cannot hold frames without compression: FFV1"},
+        RawCase{"raw.webm", "vp9", "WebM cannot hold frames without compression: VP9"},
+        RawCase{"raw.gif", "gif", "GIF cannot hold frames without compression"},
+        RawCase{"raw.webp", "", "WebP cannot hold frames without compression"}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        return name.substr(name.find('.') + 1);
+    });
+
 } // namespace

@@ -1,5 +1,6 @@
 // The main window: a fresh start, its layout, page switching, the output file, the list
 // panel's draggable edge, and shut-down.
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,6 +118,22 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"FileEdit", {8, 32, 193, 23}, "", true},
                       PlaceCase{"FPSSpin", {8, 96, 217, 30}, "", true},
                       PlaceCase{"Button1", {200, 32, 25, 25}, "...", false}));
+
+// The constant-rate box under the rate: its whole caption shows, and it covers nothing else.
+TEST_F(WindowTest, TheConstantRateBoxShowsItsWholeCaption) {
+    QCheckBox* box = wnd.ConstantRateChk;
+    EXPECT_EQ(box->parentWidget(), wnd.OptionsPanel);
+    EXPECT_EQ(box->text(), "Constant frame rate (holds as copies)");
+    EXPECT_EQ(box->pos(), QPoint(8, 136));
+    EXPECT_GE(box->width(), box->sizeHint().width());
+    EXPECT_GE(box->height(), 20);
+    for (QWidget* other : std::initializer_list<QWidget*>{wnd.SaveLabel, wnd.FPSLabel, wnd.FileEdit,
+                                                          wnd.FPSSpin, wnd.Button1}) {
+        EXPECT_FALSE(box->geometry().intersects(other->geometry()))
+            << other->objectName().toStdString();
+    }
+    EXPECT_TRUE(wnd.OptionsPanel->contentsRect().contains(box->geometry()));
+}
 
 TEST_F(WindowTest, ConstructPageLayout) {
     QWidget* client = wnd.centralWidget();
