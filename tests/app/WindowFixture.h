@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,12 @@ protected:
     ~WindowTest() override {
         QToolTip::hideText();
         Application()->SetShowHint(true);
+        // Closing the window ends the program (QCoreApplication::exit), and outside the
+        // program's own loop that makes every later modal loop end at once, so that a message
+        // box of the next test in this process would answer Cancel by itself. A turn of the
+        // program's loop clears it.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
     }
 
     // The hint shown when the mouse rests on Widget at Pos, or "" when none is shown.
