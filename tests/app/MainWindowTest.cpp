@@ -252,6 +252,7 @@ TEST(MovieFilesFilterTest, OffersEveryKindTheBuildWritesAviFirst) {
             EXPECT_TRUE(entry.contains(lower + ' ') || entry.contains(lower + ')'))
                 << entry.toStdString();
             EXPECT_TRUE(entry.contains(lower.toUpper() + ' ')) << entry.toStdString();
+            EXPECT_EQ(&MovieFormatForPath("walk." + extension), &format) << extension;
         }
     }
 }
@@ -294,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MovieFilesEntryTest,
                                            KindCase{"walk.mov", "mov"}, KindCase{"walk.mkv", "mkv"},
                                            KindCase{"walk.webm", "webm"},
                                            KindCase{"walk.GIF", "gif"},
-                                           KindCase{"walk.webp", "webp"}),
+                                           KindCase{"walk.webp", "webp"},
+                                           KindCase{"walk.apng", "apng"}),
                          [](const auto& info) {
                              std::string name = info.param.file;
                              std::replace(name.begin(), name.end(), '.', '_');
