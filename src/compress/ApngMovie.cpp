@@ -50,14 +50,11 @@ class TApngMovie : public TEncodedMovie {
 public:
     TApngMovie(TMessageSink& messages, const TMovieFormat& format, bool compressed,
                const TMovieOptions& options)
-        : TEncodedMovie(messages, format, compressed, options), held_(av_frame_alloc()),
-          packet_(av_packet_alloc()), pending_(av_packet_alloc()) {}
+        : TEncodedMovie(messages, format, compressed, options), held_(av_frame_alloc()) {}
 
     ~TApngMovie() override {
         (void)Close(0);
         CloseFile();
-        av_packet_free(&pending_);
-        av_packet_free(&packet_);
         av_frame_free(&held_);
     }
 
@@ -67,7 +64,7 @@ protected:
         // Periods of 1/fps are exact; a rate past 16 bits counts in the largest unit that fits.
         unit_ = std::min<int64_t>(Stream().FPS, MaxDelay);
         file_ = Output().Open();
-        if (file_ != nullptr && (held_ == nullptr || packet_ == nullptr || pending_ == nullptr)) {
+        if (file_ != nullptr && held_ == nullptr) {
             reason = "out of memory";
             return false;
         }
@@ -87,8 +84,8 @@ protected:
     bool Finish(int64_t end, bool ok) override {
         ok = ok && file_ != nullptr && Continue(end);
         av_frame_unref(held_);
-        ok = ok && Codec().Encoder().Send(nullptr) >= 0 && Drain();
-        ok = ok && pending_->data != nullptr && WritePending(end);
+        ok = ok && Codec().Encoder().Send(nullptr) >= 0 && DrainEncoder() && FlushEncoder(end);
+        ok = ok && headerWritten_;
         static const uint8_t iend[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
         ok = ok && Put(iend, sizeof iend) && WriteControl(true);
         return CloseFile() && ok;
@@ -109,33 +106,15 @@ private:
         return true;
     }
 
-    bool Encode(AVFrame* picture) { return Codec().Encoder().Send(picture) >= 0 && Drain(); }
+    bool Encode(AVFrame* picture) { return Codec().Encoder().Send(picture) >= 0 && DrainEncoder(); }
 
-    // Writes every packet but the newest, whose delay the next one tells.
-    bool Drain() {
-        for (;;) {
-            const int r = Codec().Encoder().Receive(packet_);
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) {
-                return true;
-            }
-            if (r < 0) {
-                return false;
-            }
-            if (pending_->data != nullptr && !WritePending(packet_->pts)) {
-                av_packet_unref(packet_);
-                return false;
-            }
-            av_packet_move_ref(pending_, packet_);
-        }
-    }
-
-    // Writes the pending frame, which lasts until position.
-    bool WritePending(int64_t end) {
-        bool ok = headerWritten_ || WriteHeader();
+    // Writes a frame, which lasts until position end.
+    bool WriteEncoded(AVPacket* packet, int64_t end) override {
+        bool ok = headerWritten_ || WriteHeader(packet);
         const int64_t delay =
-            std::clamp<int64_t>(TimeIn(end, unit_) - TimeIn(pending_->pts, unit_), 0, MaxDelay);
-        uint8_t* data = pending_->data;
-        size_t left = static_cast<size_t>(pending_->size);
+            std::clamp<int64_t>(TimeIn(end, unit_) - TimeIn(packet->pts, unit_), 0, MaxDelay);
+        uint8_t* data = packet->data;
+        size_t left = static_cast<size_t>(packet->size);
         bool control = false;
         while (ok && left > 0) {
             uint32_t length = 0;
@@ -158,16 +137,14 @@ private:
             left -= length + 12;
         }
         frames_ += control ? 1 : 0;
-        av_packet_unref(pending_);
         return ok && control;
     }
 
     // The signature and the encoder's header chunks (IHDR first), the animation control
     // chunk right after IHDR.
-    bool WriteHeader() {
+    bool WriteHeader(const AVPacket* packet) {
         size_t bytes = 0;
-        const uint8_t* header =
-            av_packet_get_side_data(pending_, AV_PKT_DATA_NEW_EXTRADATA, &bytes);
+        const uint8_t* header = av_packet_get_side_data(packet, AV_PKT_DATA_NEW_EXTRADATA, &bytes);
         if (header == nullptr || bytes < 25 || std::memcmp(header + 4, "IHDR", 4) != 0 ||
             Get32(header) != 13) {
             return false;
@@ -209,9 +186,7 @@ private:
     }
 
     std::FILE* file_ = nullptr;
-    AVFrame* held_; // the latest picture, copied on where its hold is too long for a delay
-    AVPacket* packet_;
-    AVPacket* pending_; // the latest packet, until its end is known
+    AVFrame* held_;     // the latest picture, copied on where its hold is too long for a delay
     int64_t unit_ = 1;  // delays count in 1/unit_ seconds
     uint32_t sequence_ = 0;
     uint32_t frames_ = 0;

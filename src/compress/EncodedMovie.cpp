@@ -5,15 +5,18 @@
 #include "compress/Compressors.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 }
 
 TEncodedMovie::TEncodedMovie(TMessageSink& messages, const TMovieFormat& format, bool compressed,
                              const TMovieOptions& options)
     : TMovieWriter(messages), codec_(format, compressed), options_(options),
-      picture_(av_frame_alloc()) {}
+      picture_(av_frame_alloc()), received_(av_packet_alloc()), waiting_(av_packet_alloc()) {}
 
 TEncodedMovie::~TEncodedMovie() {
+    av_packet_free(&waiting_);
+    av_packet_free(&received_);
     av_frame_free(&picture_);
 }
 
@@ -32,7 +35,8 @@ void TEncodedMovie::ChooseCompression(void* owner) {
 }
 
 void TEncodedMovie::SetFormat(const uint8_t* format, size_t bytes) {
-    if (picture_ == nullptr || frames_.SetFormat(format, bytes) != TDibStatus::Ok) {
+    if (picture_ == nullptr || received_ == nullptr || waiting_ == nullptr ||
+        frames_.SetFormat(format, bytes) != TDibStatus::Ok) {
         ShowMessage("Cannot write " + path_ +
                     ": the first frame's format is not one that can be encoded");
         return;
@@ -116,6 +120,7 @@ std::string TEncodedMovie::Close(int64_t end) {
     // A hold below one period still shows the last frame once.
     ok = Finish(std::max(end, lastPosition_ + 1), ok) && ok;
     av_frame_unref(picture_);
+    av_packet_unref(waiting_);
     if (output_ && ok && output_->Commit()) {
         return {};
     }
@@ -123,6 +128,34 @@ std::string TEncodedMovie::Close(int64_t end) {
         output_->Discard(); // the earlier file of that name stays
     }
     return "Unable to Write Image File " + path_;
+}
+
+bool TEncodedMovie::DrainEncoder() {
+    for (;;) {
+        const int r = codec_.Encoder().Receive(received_);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) {
+            return true;
+        }
+        if (r < 0) {
+            return false;
+        }
+        if (waiting_->data != nullptr && !WriteEncoded(waiting_, received_->pts)) {
+            av_packet_unref(waiting_);
+            av_packet_unref(received_);
+            return false;
+        }
+        av_packet_unref(waiting_);
+        av_packet_move_ref(waiting_, received_);
+    }
+}
+
+bool TEncodedMovie::FlushEncoder(int64_t end) {
+    if (waiting_->data == nullptr) {
+        return true;
+    }
+    const bool ok = WriteEncoded(waiting_, end);
+    av_packet_unref(waiting_);
+    return ok;
 }
 
 int64_t TEncodedMovie::TimeIn(int64_t position, int64_t unitsPerSecond) const {

@@ -13,6 +13,7 @@
 #include "compress/MovieCodec.h"
 
 struct AVFrame;
+struct AVPacket;
 
 class TEncodedMovie : public TMovieWriter {
 public:
@@ -40,6 +41,18 @@ protected:
     // closes it. Runs once, also after a failure (ok false), to release what the kind holds.
     virtual bool Finish(int64_t end, bool ok) = 0;
 
+    // Takes the packets the encoder has ready. A frame lasts until the next one starts, so each
+    // packet waits for the next and then goes to WriteEncoded; the newest waits on.
+    bool DrainEncoder();
+    // Writes the packet still waiting, which lasts until end (true when none waits).
+    bool FlushEncoder(int64_t end);
+    // Writes an encoded packet (its pts the frame's position) that lasts until position end.
+    virtual bool WriteEncoded(AVPacket* packet, int64_t end) {
+        (void)packet;
+        (void)end;
+        return false;
+    }
+
     TReplacement& Output() { return *output_; }
     TMovieCodec& Codec() { return codec_; }
     const TMovieCodec& Codec() const { return codec_; }
@@ -63,6 +76,8 @@ private:
     std::unique_ptr<TReplacement> output_;
     TFramePicture frames_;
     AVFrame* picture_;
+    AVPacket* received_;
+    AVPacket* waiting_; // the newest packet, until the next one tells where it ends
     int64_t lastPosition_ = -1;
     bool ready_ = false;
     bool closed_ = false;

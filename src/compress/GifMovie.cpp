@@ -27,13 +27,11 @@ public:
     TGifMovie(TMessageSink& messages, const TMovieFormat& format, bool compressed,
               const TMovieOptions& options)
         : TEncodedMovie(messages, format, compressed, options), filtered_(av_frame_alloc()),
-          spilled_(av_frame_alloc()), packet_(av_packet_alloc()), pending_(av_packet_alloc()) {}
+          spilled_(av_frame_alloc()) {}
 
     ~TGifMovie() override {
         (void)Close(0);
         CloseFiles();
-        av_packet_free(&pending_);
-        av_packet_free(&packet_);
         av_frame_free(&spilled_);
         av_frame_free(&filtered_);
     }
@@ -54,7 +52,7 @@ protected:
                 : graph_.Open("[in0]palettegen[out]", {in});
         spill_ = perFrame_ ? nullptr : std::tmpfile();
         if (r < 0 || (!perFrame_ && spill_ == nullptr) || filtered_ == nullptr ||
-            spilled_ == nullptr || packet_ == nullptr || pending_ == nullptr) {
+            spilled_ == nullptr) {
             reason = "no palette can be made";
             return false;
         }
@@ -81,10 +79,7 @@ protected:
 
     bool Finish(int64_t end, bool ok) override {
         ok = ok && (perFrame_ ? graph_.Send(0, nullptr) >= 0 && Filter() : SecondPass());
-        ok = ok && Codec().Encoder().Send(nullptr) >= 0 && Drain();
-        if (ok && pending_->data != nullptr) {
-            ok = WritePacket(end);
-        }
+        ok = ok && Codec().Encoder().Send(nullptr) >= 0 && DrainEncoder() && FlushEncoder(end);
         ok = ok && headerWritten_ && Put("\x3b", 1); // the trailer
         return CloseFiles() && ok;
     }
@@ -152,35 +147,17 @@ private:
             }
             const int sent = Codec().Encoder().Send(filtered_);
             av_frame_unref(filtered_);
-            if (sent < 0 || !Drain()) {
+            if (sent < 0 || !DrainEncoder()) {
                 return false;
             }
         }
     }
 
-    // Writes every packet but the newest, whose delay the next one tells.
-    bool Drain() {
-        for (;;) {
-            const int r = Codec().Encoder().Receive(packet_);
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) {
-                return true;
-            }
-            if (r < 0) {
-                return false;
-            }
-            if (pending_->data != nullptr && !WritePacket(packet_->pts)) {
-                av_packet_unref(packet_);
-                return false;
-            }
-            av_packet_move_ref(pending_, packet_);
-        }
-    }
-
-    // Writes the pending frame, which lasts until position.
-    bool WritePacket(int64_t end) {
-        const uint8_t* data = pending_->data;
-        size_t size = static_cast<size_t>(pending_->size);
-        int64_t delay = TimeIn(end, 100) - TimeIn(pending_->pts, 100);
+    // Writes a frame, which lasts until position end.
+    bool WriteEncoded(AVPacket* packet, int64_t end) override {
+        const uint8_t* data = packet->data;
+        size_t size = static_cast<size_t>(packet->size);
+        int64_t delay = TimeIn(end, 100) - TimeIn(packet->pts, 100);
         bool ok = true;
         if (!headerWritten_) {
             // The encoder starts the first frame with the file's header and global palette;
@@ -217,7 +194,6 @@ private:
                                       0x02, 0x02, 0x44, 0x01, 0x00};
             ok = Put(filler, sizeof filler);
         }
-        av_packet_unref(pending_);
         return ok;
     }
 
@@ -243,8 +219,6 @@ private:
     TFilterGraph graph_;
     AVFrame* filtered_;
     AVFrame* spilled_;
-    AVPacket* packet_;
-    AVPacket* pending_;
     bool perFrame_ = false;
     bool headerWritten_ = false;
 };

@@ -15,21 +15,17 @@ class TLavfMovie : public TEncodedMovie {
 public:
     TLavfMovie(TMessageSink& messages, const TMovieFormat& format, bool compressed,
                const TMovieOptions& options)
-        : TEncodedMovie(messages, format, compressed, options), format_(format),
-          packet_(av_packet_alloc()), pending_(av_packet_alloc()) {}
+        : TEncodedMovie(messages, format, compressed, options), format_(format) {}
 
     ~TLavfMovie() override {
         (void)Close(0);
         CloseMuxer();
-        av_packet_free(&pending_);
-        av_packet_free(&packet_);
     }
 
 protected:
     bool OpenOutput(const TCompressor& compressor, std::string& reason) override {
         (void)compressor;
-        if (packet_ == nullptr || pending_ == nullptr ||
-            avformat_alloc_output_context2(&muxer_, nullptr, format_.Muxer.c_str(), nullptr) < 0 ||
+        if (avformat_alloc_output_context2(&muxer_, nullptr, format_.Muxer.c_str(), nullptr) < 0 ||
             muxer_ == nullptr) {
             reason = "no " + format_.Description + " writer";
             return false;
@@ -61,16 +57,13 @@ protected:
 
     bool Take(AVFrame* picture, int64_t position) override {
         (void)position; // the picture's pts
-        return Codec().Encoder().Send(picture) >= 0 && Drain();
+        return Codec().Encoder().Send(picture) >= 0 && DrainEncoder();
     }
 
     bool Finish(int64_t end, bool ok) override {
         ok = ok && muxer_ != nullptr;
-        ok = ok && Codec().Encoder().Send(nullptr) >= 0 && Drain();
-        if (ok && pending_->data != nullptr) {
-            pending_->duration = end - pending_->pts; // the last frame lasts to the end
-            ok = WritePending();
-        }
+        // The last frame lasts to the end.
+        ok = ok && Codec().Encoder().Send(nullptr) >= 0 && DrainEncoder() && FlushEncoder(end);
         ok = ok && av_write_trailer(muxer_) >= 0;
         return CloseMuxer() && ok;
     }
@@ -89,41 +82,18 @@ private:
         return ok;
     }
 
-    // Writes every packet but the newest, whose hold the next one tells.
-    bool Drain() {
-        for (;;) {
-            const int r = Codec().Encoder().Receive(packet_);
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) {
-                return true;
-            }
-            if (r < 0) {
-                return false;
-            }
-            if (pending_->data != nullptr) {
-                pending_->duration = packet_->pts - pending_->pts;
-                if (!WritePending()) {
-                    av_packet_unref(packet_);
-                    return false;
-                }
-            }
-            av_packet_move_ref(pending_, packet_);
-        }
-    }
-
-    bool WritePending() {
+    bool WriteEncoded(AVPacket* packet, int64_t end) override {
         AVStream* stream = muxer_->streams[0];
-        pending_->stream_index = 0;
-        pending_->dts = pending_->pts; // no frame comes out of order
-        av_packet_rescale_ts(pending_, {1, Stream().FPS}, stream->time_base);
-        const int r = av_write_frame(muxer_, pending_);
-        av_packet_unref(pending_);
+        packet->duration = end - packet->pts;
+        packet->stream_index = 0;
+        packet->dts = packet->pts; // no frame comes out of order
+        av_packet_rescale_ts(packet, {1, Stream().FPS}, stream->time_base);
+        const int r = av_write_frame(muxer_, packet);
         return r >= 0 && muxer_->pb->error >= 0;
     }
 
     const TMovieFormat& format_;
     AVFormatContext* muxer_ = nullptr;
-    AVPacket* packet_;
-    AVPacket* pending_;
 };
 
 } // namespace
