@@ -10,6 +10,7 @@
 # Everything it keeps is under the output folder (git-ignored): corpus/<target>/ grows from run
 # to run, seeds/ is made anew, logs/<target>.log, and artifacts/<target>/ holds each crashing,
 # leaking, slow or memory-hungry input. A finding does not stop the run; the summary lists them.
+# The small corpus kept in fuzz/corpus/<target>/ seeds every run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +25,7 @@ while getopts "t:j:b:o:h" opt; do
     j) workers=$OPTARG ;;
     b) build=$OPTARG ;;
     o) out=$OPTARG ;;
-    *) sed -n '2,14p' "$0"; exit 2 ;;
+    *) sed -n '2,15p' "$0"; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -48,6 +49,7 @@ rm -rf "$out/seeds"
 
 # Seeds, input size limit and dictionary of each target.
 seeds_of() {
+    [ -d "fuzz/corpus/$1" ] && echo "fuzz/corpus/$1"
     case $1 in
     preview | dibdecoder | tdib)
         for g in g q b x; do [ -d "$suite/$g" ] && echo "$suite/$g"; done ;;
@@ -83,7 +85,7 @@ for t in "${targets[@]}"; do
     mkdir -p "$out/corpus/$t" "$out/artifacts/$t" "$out/logs"
     # shellcheck disable=SC2046
     "$build/fuzz/fuzz_$t" -fork="$per" -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
-        -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+        -max_total_time="$seconds" -timeout=25 -report_slow_units=25 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$out/artifacts/$t/" $(options_of "$t") \
         "$out/corpus/$t" $(seeds_of "$t") >"$out/logs/$t.log" 2>&1 &
     pids+=($!)
