@@ -8,6 +8,7 @@
 #include "app/ProjectCommands.h"
 #include "builder/Fbwnd.h"
 #include "compress/AviCompress.h"
+#include "compress/CompressOptions.h"
 #include "compress/SaveOptions.h"
 #include "display/ListBox.h"
 #include "player/MediaPlayer.h"
@@ -187,6 +188,28 @@ TEST_F(BuildCompressedTest, TheDialogOpensOnTheProjectsCompressorAndKeepsTheChoi
     EXPECT_TRUE(HasUnsavedChanges(wnd));
     Run(&TAVIListWnd::SaveProject1);
     EXPECT_EQ(ReadProject(out + ".flickwright").Compression.Compressor, "HFYU");
+}
+
+// A compressor the container does not take (one a project kept from an AVI, or one answered
+// in code): the dialog is asked for the container's kinds, the container's default compressor
+// writes the movie, and the user is told which.
+TEST_F(BuildCompressedTest, ACompressorTheContainerDoesNotTakeGivesWayToItsDefault) {
+    wnd.AutoPlayChk->SetChecked(false);
+    out = SetOutput("walk.mp4");
+    wnd.Compression = {"MSVC", 7000, -1, -1};
+    answer.Handler = mmioFOURCC('M', 'S', 'V', 'C');
+    Run(&TAVIListWnd::BuildAVICMenu);
+    ASSERT_EQ(answer.Requests.size(), 1u);
+    EXPECT_EQ(answer.Requests[0].Container, "mp4");
+    EXPECT_EQ(answer.Offered[0].fccHandler, mmioFOURCC('M', 'S', 'V', 'C')) << "the project's";
+    // The dialog itself would open on the container's default, as it lists only what MP4 takes.
+    const TCompressOptionsModel shown(AcceptingCompressors(answer.Requests[0]), answer.Offered[0]);
+    ASSERT_GE(shown.Selected(), 0);
+    EXPECT_EQ(shown.Compressors()[static_cast<size_t>(shown.Selected())]->Code(), "H264");
+    EXPECT_EQ(dialogs.Texts(), TTexts{"Microsoft Video 1 cannot be stored in MP4; H.264 is used."});
+    const TDecodedMovie movie = DecodeMovie(out, nullptr);
+    EXPECT_EQ(movie.codec, "h264");
+    ExpectFrames(movie, 24);
 }
 
 } // namespace
