@@ -151,13 +151,12 @@ void TAviBuilder::WriteEncodedFrames(TMovieWriter& movie, const std::vector<std:
                                      int64_t& position) {
     int workers = Jobs > 0 ? Jobs : UsableCores();
     if (Jobs <= 0) {
-        // A worker holds about nine copies of a 24-bit frame (the file, the decoder's packet
-        // and picture, the encoder's input and its reference); by default the workers stay
-        // within a budget, so that HD frames do not take a gigabyte on many cores.
-        const int64_t perWorker = int64_t{9} * 3 * encoding.Width * encoding.Height;
+        // By default the workers stay within a budget, so that HD frames do not take a
+        // gigabyte on many cores: with the packets held (TBuildPipeline::HeldBytes) and the
+        // program itself, a build stays under 300 MiB.
         const int64_t budget = int64_t{240} << 20;
         workers = static_cast<int>(
-            std::clamp<int64_t>(budget / std::max<int64_t>(perWorker, 1), 1, workers));
+            std::clamp<int64_t>(budget / std::max<int64_t>(WorkerBytes(encoding), 1), 1, workers));
     }
     TBuildPipeline pipeline(encoding, names, static_cast<int>(first), workers == 1 ? 0 : workers);
     const auto show = [this](const std::vector<TPipelineMessage>& messages) {

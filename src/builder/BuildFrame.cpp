@@ -7,10 +7,12 @@ TBuildFrame TakeBuildFrame(bool read, const TFrameReader& frames, TFrameFitter& 
     if (read && fitter.Matches(frames.Format(), frames.FormatBytes())) {
         frame.Bits = frames.Bits();
         frame.Bytes = frames.BitsBytes();
+        frame.Slack = frames.BitsSlack();
     } else if (read && fitter.Fit(frames.Format(), frames.FormatBytes(), frames.Bits(),
                                   frames.BitsBytes())) {
         frame.Bits = fitter.Bits().data();
         frame.Bytes = fitter.Bits().size();
+        frame.Slack = fitter.Bits().capacity() - fitter.Bits().size();
         messages.ShowNote(
             name + " (" + TFrameFitter::Describe(frames.Format(), frames.FormatBytes()) +
             ") is fitted into the movie's " + TFrameFitter::Describe(format.data(), format.size()));

@@ -15,6 +15,7 @@
 struct TBuildFrame {
     const std::uint8_t* Bits = nullptr; // none: an empty sample keeps the previous image
     std::size_t Bytes = 0;
+    std::size_t Slack = 0; // bytes that may be read past them (TDibDecoder::View)
 };
 
 // The pixels of the frame frames holds (read false: it holds none) in the movie's format: as

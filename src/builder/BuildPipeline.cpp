@@ -26,10 +26,22 @@ constexpr int StandAloneGroup = 4;
 
 } // namespace
 
+// What a worker keeps from group to group: its readers, whose memory serves frame after frame,
+// and an encoder that may go on (see MakeFrames).
+struct TBuildPipeline::TWorker {
+    explicit TWorker(const TEncoding& encoding)
+        : fitter(encoding.Format.data(), encoding.Format.size()) {}
+    TCapture capture;
+    TDIB dib{capture};
+    TFrameReader reader{capture, dib};
+    TFrameFitter fitter;
+    std::unique_ptr<TFrameEncoder> encoder;
+};
+
 struct TBuildPipeline::TGroup {
     uint64_t Generation = 0;
     int Start = 0;
-    int End = -1; // one past its last frame, once done
+    int End = -1;      // one past its last frame, once done
     int Published = 0; // one past the last frame handed to the build
     bool Started = false;
     bool Done = false;
@@ -37,8 +49,9 @@ struct TBuildPipeline::TGroup {
 };
 
 TBuildPipeline::TBuildPipeline(const TEncoding& encoding, std::vector<std::string> names, int first,
-                               int workers)
+                               int workers, size_t heldBytes)
     : encoding_(encoding), names_(std::move(names)), first_(first), workers_(std::max(workers, 0)),
+      heldBudget_(heldBytes),
       split_(SplittableFrames(encoding)), groupFrames_(split_ > 1 ? split_ : StandAloneGroup),
       countEncoded_(split_ > 1) {
     if (split_ <= 0) {
@@ -77,6 +90,11 @@ void TBuildPipeline::Plan() {
 
 void TBuildPipeline::Replan(int from) {
     ++generation_;
+    for (const std::shared_ptr<TGroup>& group : groups_) {
+        for (const TPipelineFrame& frame : group->Ready) {
+            heldBytes_ -= frame.Data.size();
+        }
+    }
     groups_.clear();
     queue_.clear();
     planned_ = from;
@@ -107,12 +125,18 @@ TPipelineFrame TBuildPipeline::Next(const std::function<void()>& idle) {
         TGroup& group = *groups_.front();
         // A group made again from an earlier frame repeats frames already given.
         while (!group.Ready.empty() && group.Ready.front().Index < next_) {
+            heldBytes_ -= group.Ready.front().Data.size();
             group.Ready.pop_front();
         }
         if (!group.Ready.empty()) {
             TPipelineFrame frame = std::move(group.Ready.front());
             group.Ready.pop_front();
+            const bool over = heldBytes_ > heldBudget_;
+            heldBytes_ -= frame.Data.size();
             next_ = frame.Index + 1;
+            if (over && heldBytes_ <= heldBudget_) {
+                changed_.notify_all();
+            }
             return frame;
         }
         if (workers_ == 0 && !group.Started) {
@@ -120,7 +144,10 @@ TPipelineFrame TBuildPipeline::Next(const std::function<void()>& idle) {
             queue_.pop_front(); // it is the first planned
             const std::shared_ptr<TGroup> held = groups_.front();
             hold.unlock();
-            MakeGroup(*held);
+            if (!own_) {
+                own_ = std::make_unique<TWorker>(encoding_);
+            }
+            MakeGroup(*held, *own_);
             hold.lock();
             continue;
         }
@@ -145,6 +172,7 @@ void TBuildPipeline::NotTaken() {
 }
 
 void TBuildPipeline::Work() {
+    TWorker worker(encoding_);
     for (;;) {
         std::shared_ptr<TGroup> group;
         {
@@ -157,16 +185,17 @@ void TBuildPipeline::Work() {
             queue_.pop_front();
             group->Started = true;
         }
-        MakeGroup(*group);
+        MakeGroup(*group, worker);
     }
 }
 
-void TBuildPipeline::MakeGroup(TGroup& group) {
+void TBuildPipeline::MakeGroup(TGroup& group, TWorker& worker) {
     // Nothing may leave a worker: what fails outside a frame's own reading (an encoder that
     // cannot be made, memory running out) ends the build at the first frame not yet handed on.
     try {
-        MakeFrames(group);
+        MakeFrames(group, worker);
     } catch (...) {
+        worker.encoder.reset();
         std::lock_guard<std::mutex> hold(lock_);
         if (Stale(group)) {
             return;
@@ -181,12 +210,29 @@ void TBuildPipeline::MakeGroup(TGroup& group) {
     }
 }
 
-void TBuildPipeline::MakeFrames(TGroup& group) {
-    TCapture capture;
-    TDIB dib(capture);
-    TFrameReader reader(capture, dib);
-    TFrameFitter fitter(encoding_.Format.data(), encoding_.Format.size());
-    TFrameEncoder encoder(encoding_);
+void TBuildPipeline::MakeFrames(TGroup& group, TWorker& worker) {
+    TCapture& capture = worker.capture;
+    TFrameReader& reader = worker.reader;
+    TFrameFitter& fitter = worker.fitter;
+    // An encoder that holds no frame back goes on from the group before when that one ended
+    // where a fresh encoder would stand: after any number of frames for frames that stand
+    // alone, after a whole group (its next frame a key frame) for key-frame groups. That spares
+    // opening one, and the memory it clears, per group.
+    if (!worker.encoder || worker.encoder->Delays()) {
+        worker.encoder = std::make_unique<TFrameEncoder>(encoding_);
+    }
+    TFrameEncoder& encoder = *worker.encoder;
+    bool aligned = false; // the encoder may serve the next group
+    struct TDrop {
+        TWorker& worker;
+        const bool& aligned;
+        ~TDrop() {
+            if (!aligned) {
+                worker.encoder.reset();
+            }
+        }
+    } drop{worker, aligned};
+    const int64_t base = encoder.Taken();
     std::vector<TPipelineFrame> frames;
     std::vector<bool> resolved;    // the frame has its packet, or needs none
     std::vector<size_t> encodedAt; // the frame each of the encoder's numbers stands for
@@ -195,11 +241,12 @@ void TBuildPipeline::MakeFrames(TGroup& group) {
 
     const auto assign = [&] {
         for (TEncodedPacket& p : packets) {
-            if (p.Frame >= 0 && static_cast<size_t>(p.Frame) < encodedAt.size()) {
-                TPipelineFrame& f = frames[encodedAt[static_cast<size_t>(p.Frame)]];
+            const int64_t n = p.Frame - base;
+            if (n >= 0 && static_cast<size_t>(n) < encodedAt.size()) {
+                TPipelineFrame& f = frames[encodedAt[static_cast<size_t>(n)]];
                 f.Data = std::move(p.Data);
                 f.Key = p.Key;
-                resolved[encodedAt[static_cast<size_t>(p.Frame)]] = true;
+                resolved[encodedAt[static_cast<size_t>(n)]] = true;
             }
         }
         packets.clear();
@@ -214,6 +261,7 @@ void TBuildPipeline::MakeFrames(TGroup& group) {
         for (; published < frames.size() && (all || resolved[published]); ++published) {
             TPipelineFrame& f = frames[published];
             f.Empty = f.Empty || (!resolved[published]);
+            heldBytes_ += f.Data.size();
             group.Published = f.Index + 1;
             group.Ready.push_back(std::move(f));
         }
@@ -234,7 +282,11 @@ void TBuildPipeline::MakeFrames(TGroup& group) {
         }
         bool skip = false;
         {
-            std::lock_guard<std::mutex> hold(lock_);
+            // Past the bytes the build may hold, only the group the build waits for goes on.
+            std::unique_lock<std::mutex> hold(lock_);
+            changed_.wait(hold, [&] {
+                return Stale(group) || heldBytes_ <= heldBudget_ || groups_.front().get() == &group;
+            });
             if (Stale(group)) {
                 return;
             }
@@ -256,7 +308,8 @@ void TBuildPipeline::MakeFrames(TGroup& group) {
             // As the compressed stream takes a sample: no bytes keep the previous image.
             if (frame.Bytes == 0) {
                 f.Empty = true;
-            } else if (frame.Bits == nullptr || !encoder.Encode(frame.Bits, frame.Bytes, packets)) {
+            } else if (frame.Bits == nullptr ||
+                       !encoder.Encode(frame.Bits, frame.Bytes, packets, frame.Slack)) {
                 f.Failed = true;
             } else {
                 encoded = true;
@@ -279,7 +332,11 @@ void TBuildPipeline::MakeFrames(TGroup& group) {
             return;
         }
     }
-    encoder.Finish(packets);
-    assign();
-    publish(true, end);
+    if (encoder.Delays()) {
+        encoder.Finish(packets);
+        assign();
+    } else {
+        aligned = countEncoded_ ? static_cast<int>(encodedAt.size()) == groupFrames_ : true;
+    }
+    aligned = publish(true, end) && aligned;
 }

@@ -10,7 +10,8 @@
 // decoded, a position the writer refuses) moves the key frames of the sequential build; the
 // groups after it are then dropped and made again from the right frame, so the output stays
 // the same. At most workers + 2 groups are planned or held at a time, whatever the list's
-// length: memory holds the packets of those groups and one frame per worker being encoded.
+// length, and past HeldBytes of packets only the group the build waits for goes on: memory
+// holds those packets and what each worker needs for the frame it is on.
 #pragma once
 
 #include <condition_variable>
@@ -49,7 +50,7 @@ public:
     // must be above 0) by workers threads; with workers 0 the calling thread makes each group
     // when the build comes to it. Frames before first are not read again: empty samples.
     TBuildPipeline(const TEncoding& encoding, std::vector<std::string> names, int first,
-                   int workers);
+                   int workers, size_t heldBytes = HeldBytes);
     ~TBuildPipeline(); // stops the workers after the frame each is on
     TBuildPipeline(const TBuildPipeline&) = delete;
     TBuildPipeline& operator=(const TBuildPipeline&) = delete;
@@ -62,20 +63,25 @@ public:
 
     // Groups planned or held at most: the bound of memory.
     int MostGroups() const { return workers_ + 2; }
+    // Bytes of packets made and not yet taken past which only the group the build waits for
+    // goes on: large packets (a lossless encoder's) bound memory before the groups do.
+    static constexpr size_t HeldBytes = size_t{24} << 20;
 
 private:
     struct TGroup;
+    struct TWorker;
     void Plan();           // under lock_
     void Replan(int from); // under lock_: drops every group and plans anew from frame from
     void Work();
-    void MakeGroup(TGroup& group);  // never throws: a failure becomes an error frame
-    void MakeFrames(TGroup& group); // MakeGroup's work
+    void MakeGroup(TGroup& group, TWorker& worker);  // never throws: a failure ends the build
+    void MakeFrames(TGroup& group, TWorker& worker); // MakeGroup's work
     bool Stale(const TGroup& group);
 
     const TEncoding encoding_;
     const std::vector<std::string> names_;
     const int first_;
     const int workers_;
+    const size_t heldBudget_; // HeldBytes, or less for tests
     const int split_;         // SplittableFrames of the encoding
     const int groupFrames_;   // frames a group is planned with
     const bool countEncoded_; // groups end after groupFrames_ frames reached the encoder
@@ -87,7 +93,9 @@ private:
     std::set<int> notTaken_;                     // frames never to be encoded
     int planned_ = 0;                            // first frame of the next group to plan
     int next_ = 0;                               // the frame Next gives next
+    size_t heldBytes_ = 0;                       // in the groups' Ready frames
     uint64_t generation_ = 0;                    // bumped when groups are dropped
     bool stop_ = false;
+    std::unique_ptr<TWorker> own_; // the calling thread's, without workers
     std::vector<std::thread> threads_;
 };

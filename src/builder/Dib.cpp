@@ -49,7 +49,7 @@ void TDIB::Reserve(size_t bytes, size_t keep) {
     if (bytes <= copyCapacity_) {
         return;
     }
-    std::unique_ptr<uint8_t[]> grown(new uint8_t[bytes]);
+    std::unique_ptr<uint8_t[]> grown(new uint8_t[bytes + PixelSlack]);
     if (keep > 0) {
         std::memcpy(grown.get(), copy_.get(), keep);
     }

@@ -74,6 +74,9 @@ public:
     static constexpr int32_t MapThreshold = 256 << 10; // smaller blocks are read
     // Whether Bits is such a view now.
     bool PixelsMapped() const { return mapBase_ != nullptr; }
+    // Bytes that may be read past Bits + ImageSize when they are not a view (their values are
+    // none of the image's): a converter reading a little past a row stays in memory of ours.
+    static constexpr size_t PixelSlack = 64;
 
 private:
     void Clear();

@@ -157,6 +157,7 @@ bool TFrameFitter::Pack() {
     const bool rle = compression_ == BiRle8 || compression_ == BiRle4;
     const std::size_t rowBytes = RowBytes(width_, bitCount_);
     if (!rle) {
+        out_.reserve(rowBytes * static_cast<std::size_t>(height_) + TDibDecoder::ViewSlack);
         out_.assign(rowBytes * static_cast<std::size_t>(height_), 0);
     }
     std::vector<std::uint8_t> indexes(static_cast<std::size_t>(width_));

@@ -44,6 +44,16 @@ std::size_t TFrameReader::BitsBytes() const {
     return !held_ ? 0 : plain_ ? static_cast<std::size_t>(dib_.ImageSize) : image_.Bits.size();
 }
 
+std::size_t TFrameReader::BitsSlack() const {
+    if (!held_) {
+        return 0;
+    }
+    if (plain_) {
+        return dib_.PixelsMapped() ? 0 : TDIB::PixelSlack;
+    }
+    return image_.Bits.capacity() - image_.Bits.size();
+}
+
 int TFrameReader::Width() const {
     return plain_ ? dib_.Width : image_.Width;
 }

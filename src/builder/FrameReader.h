@@ -27,6 +27,8 @@ public:
     std::size_t FormatBytes() const;
     const std::uint8_t* Bits() const;
     std::size_t BitsBytes() const;
+    // Bytes that may be read past the pixels (see TDibDecoder::View).
+    std::size_t BitsSlack() const;
     // Its size as the stream header takes it (a plain bitmap's 16-bit fields, as TDIB keeps
     // them).
     int Width() const;

@@ -1,5 +1,6 @@
 #include "compress/FrameEncoder.h"
 
+#include <algorithm>
 #include <string>
 
 extern "C" {
@@ -36,6 +37,18 @@ int SplittableFrames(const TEncoding& encoding) {
     return 0;
 }
 
+int64_t WorkerBytes(const TEncoding& encoding) {
+    // Bytes per pixel, from the rise of the peak memory per worker measured at 1920 x 1080: the
+    // frame file and the encoder's input (3 and 2 to 3 bytes a pixel), the output buffer
+    // libavcodec clears for one packet at its largest (9 bytes a pixel for MS Video 1, 8 for
+    // HuffYUV), MS Video 1's copy of its last frame, and a lossless encoder's large packets.
+    const std::string name = encoding.Compressor != nullptr && encoding.Compressor->Encoder
+                                 ? encoding.Compressor->Encoder->name
+                                 : "";
+    const int64_t perPixel = name == "mjpeg" ? 14 : name == "msvideo1" ? 18 : 28;
+    return perPixel * std::max(encoding.Width, 1) * std::max(encoding.Height, 1);
+}
+
 TFrameEncoder::TFrameEncoder(const TEncoding& encoding)
     : encoding_(encoding), frame_(av_frame_alloc()), packet_(av_packet_alloc()) {
     if (encoding.Compressor == nullptr || frame_ == nullptr || packet_ == nullptr) {
@@ -55,23 +68,30 @@ TFrameEncoder::~TFrameEncoder() {
     av_frame_free(&frame_);
 }
 
-bool TFrameEncoder::Encode(const void* bits, size_t size, std::vector<TEncodedPacket>& out) {
+bool TFrameEncoder::Encode(const void* bits, size_t size, std::vector<TEncodedPacket>& out,
+                           size_t slack) {
     if (!IsOpen()) {
         return false;
     }
     // The block is read under the stream's format, never past its own size.
     if (picture_.Make(static_cast<const uint8_t*>(bits), size, encoder_.PixelFormat(),
-                      encoder_.Width(), encoder_.Height(), frame_) != TDibStatus::Ok) {
+                      encoder_.Width(), encoder_.Height(), frame_, slack) != TDibStatus::Ok) {
         return false;
     }
     frame_->pts = frames_;
+    // The frame keeps its buffers for the next one; an encoder that holds on to it has a
+    // reference of its own, and the next frame then gets new buffers.
     const int sent = encoder_.Send(frame_);
-    av_frame_unref(frame_);
     if (sent < 0) {
         return false;
     }
     ++frames_;
     return Drain(out);
+}
+
+bool TFrameEncoder::Delays() const {
+    return encoding_.Compressor != nullptr &&
+           (encoding_.Compressor->Encoder->capabilities & AV_CODEC_CAP_DELAY) != 0;
 }
 
 bool TFrameEncoder::Finish(std::vector<TEncodedPacket>& out) {

@@ -35,6 +35,10 @@ struct TEncoding {
 // state past key frames, or one with threads of its own, which gets the cores through them).
 int SplittableFrames(const TEncoding& encoding);
 
+// About the memory one encoder of the encoding takes with its frame in flight, the frame file
+// read included: builds on many cores choose their number of workers by it.
+int64_t WorkerBytes(const TEncoding& encoding);
+
 struct TEncodedPacket {
     int64_t Frame = 0; // the frame's number among those this encoder took, from 0
     std::vector<uint8_t> Data;
@@ -53,8 +57,14 @@ public:
 
     // Decodes one pixel block under the encoding's format and encodes it as the next frame;
     // the packets ready are appended to out. False when the block could not be decoded or the
-    // encoder failed (the frame then took no number).
-    bool Encode(const void* bits, size_t size, std::vector<TEncodedPacket>& out);
+    // encoder failed (the frame then took no number). slack: bytes that may be read past the
+    // block, which lets plain rows be converted where they are (TDibDecoder::View).
+    bool Encode(const void* bits, size_t size, std::vector<TEncodedPacket>& out, size_t slack = 0);
+    // Frames it took so far (their numbers in TEncodedPacket::Frame run on from here).
+    int64_t Taken() const { return frames_; }
+    // Whether the encoder may hold frames back. One that does not gives each frame's packet
+    // from Encode, so it may go on taking frames without Finish.
+    bool Delays() const;
     // Ends the encoding: the packets still held are appended to out. False on an encoder error.
     bool Finish(std::vector<TEncodedPacket>& out);
 

@@ -22,34 +22,46 @@ TDibStatus TFramePicture::SetFormat(const uint8_t* format, size_t bytes) {
 }
 
 TDibStatus TFramePicture::Make(const uint8_t* bits, size_t bytes, AVPixelFormat format,
-                               int width, int height, AVFrame* out) {
-    av_frame_unref(out);
+                               int width, int height, AVFrame* out, size_t slack) {
     if (format_.empty() || converted_ == nullptr || width < layout_.Width ||
         height < layout_.Height) {
+        av_frame_unref(out);
         return TDibStatus::Dimensions;
     }
-    TDibStatus status = decoder_.Decode(format_.data(), format_.size(), bits, bytes);
-    const AVFrame* picture = decoder_.Picture();
-    if (status != TDibStatus::Ok) {
-        return status;
+    TDibStatus status = decoder_.View(format_.data(), format_.size(), bits, bytes, slack);
+    if (status == TDibStatus::Ok) {
+        status = Convert(format, width, height, out);
     }
+    decoder_.Release(); // a view points into bits
+    if (status != TDibStatus::Ok) {
+        av_frame_unref(out);
+    }
+    return status;
+}
+
+TDibStatus TFramePicture::Convert(AVPixelFormat format, int width, int height, AVFrame* out) {
+    const AVFrame* picture = decoder_.Picture();
     if (picture == nullptr || picture->width > width || picture->height > height) {
         return TDibStatus::Dimensions;
     }
     if (width == picture->width && height == picture->height) {
-        return decoder_.ConvertTo(format, out);
+        return decoder_.ConvertTo(format, out); // keeps out's buffers when it can
     }
     // Converted at its own size first: the converter may write past the end of a row.
-    status = decoder_.ConvertTo(format, converted_);
+    const TDibStatus status = decoder_.ConvertTo(format, converted_);
     if (status != TDibStatus::Ok) {
         return status;
     }
-    out->format = format;
-    out->width = width;
-    out->height = height;
-    if (av_frame_get_buffer(out, 0) < 0) {
+    const bool reuse = out->buf[0] != nullptr && out->format == format && out->width == width &&
+                       out->height == height && av_frame_is_writable(out);
+    if (!reuse) {
         av_frame_unref(out);
-        return TDibStatus::NoMemory;
+        out->format = format;
+        out->width = width;
+        out->height = height;
+        if (av_frame_get_buffer(out, 0) < 0) {
+            return TDibStatus::NoMemory;
+        }
     }
     const ptrdiff_t lines[4] = {out->linesize[0], out->linesize[1], out->linesize[2],
                                 out->linesize[3]};
@@ -59,6 +71,5 @@ TDibStatus TFramePicture::Make(const uint8_t* bits, size_t bytes, AVPixelFormat 
                         width, height);
     av_image_copy(out->data, out->linesize, const_cast<const uint8_t**>(converted_->data),
                   converted_->linesize, format, converted_->width, converted_->height);
-    av_frame_unref(converted_);
     return TDibStatus::Ok;
 }

@@ -23,12 +23,15 @@ public:
     int Width() const { return layout_.Width; }
     int Height() const { return layout_.Height; }
 
-    // One frame into out (unreferenced first): width x height in the pixel format, the
-    // picture at the top left. The size must be at least the format's.
+    // One frame into out: width x height in the pixel format, the picture at the top left.
+    // The size must be at least the format's. out keeps its buffers when they fit and no one
+    // else holds them. slack: bytes that may be read past the block (TDibDecoder::View).
     TDibStatus Make(const uint8_t* bits, size_t bytes, AVPixelFormat format, int width,
-                    int height, AVFrame* out);
+                    int height, AVFrame* out, size_t slack = 0);
 
 private:
+    TDibStatus Convert(AVPixelFormat format, int width, int height, AVFrame* out);
+
     TDibDecoder decoder_;
     std::vector<uint8_t> format_;
     TDibLayout layout_;

@@ -221,14 +221,21 @@ TDibStatus TDibDecoder::ConvertTo(AVPixelFormat format, AVFrame* dst) {
     if (!held_ || dst == nullptr) {
         return TDibStatus::Dimensions;
     }
-    av_frame_unref(dst);
-    dst->format = format;
-    dst->width = picture_->width;
-    dst->height = picture_->height;
-    const int ret = av_frame_get_buffer(dst, 0);
-    if (ret < 0) {
+    // A frame of this size and format that nobody else holds keeps its buffers: a frame
+    // reused from picture to picture spares allocating (and the system clearing) one each time.
+    const bool reuse = dst->buf[0] != nullptr && dst->format == format &&
+                       dst->width == picture_->width && dst->height == picture_->height &&
+                       av_frame_is_writable(dst);
+    if (!reuse) {
         av_frame_unref(dst);
-        return ret == AVERROR(ENOMEM) ? TDibStatus::NoMemory : TDibStatus::Convert;
+        dst->format = format;
+        dst->width = picture_->width;
+        dst->height = picture_->height;
+        const int ret = av_frame_get_buffer(dst, 0);
+        if (ret < 0) {
+            av_frame_unref(dst);
+            return ret == AVERROR(ENOMEM) ? TDibStatus::NoMemory : TDibStatus::Convert;
+        }
     }
     const TDibStatus status =
         ConvertRect(0, 0, picture_->width, picture_->height, format, dst->data, dst->linesize);
@@ -238,14 +245,47 @@ TDibStatus TDibDecoder::ConvertTo(AVPixelFormat format, AVFrame* dst) {
     return status;
 }
 
-TDibStatus TDibDecoder::DecodeTo(const void* info, std::size_t infoSize, const void* bits,
-                                 std::size_t bitsSize, AVPixelFormat format, AVFrame* dst) {
-    const TDibStatus status = Decode(info, infoSize, bits, bitsSize);
-    if (status != TDibStatus::Ok) {
-        if (dst != nullptr) {
-            av_frame_unref(dst);
-        }
-        return status;
+TDibStatus TDibDecoder::View(const void* info, std::size_t infoSize, const void* bits,
+                             std::size_t bitsSize, std::size_t slack) {
+    Release();
+    // Colour taken at half width reads one pixel past an odd row, which in the decoder's
+    // picture is always zero: such rows are decoded.
+    TDibLayout layout;
+    if (picture_ == nullptr || CheckDib(info, infoSize, bitsSize, &layout) != TDibStatus::Ok ||
+        layout.Compression != BI_RGB || (layout.BitCount != 24 && layout.BitCount != 32) ||
+        layout.Width % 2 != 0 || bitsSize - layout.ImageBytes + slack < ViewSlack) {
+        return Decode(info, infoSize, bits, bitsSize);
     }
-    return ConvertTo(format, dst);
+    // The rows the BMP decoder would copy, read where they are: bottom-up rows from the last
+    // stored one with a negative stride. A DIB's fourth byte is not alpha (see Decode).
+    const auto* rows = static_cast<const std::uint8_t*>(bits);
+    const auto stride = static_cast<std::ptrdiff_t>(layout.RowBytes);
+    picture_->format = layout.BitCount == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGR0;
+    picture_->width = layout.Width;
+    picture_->height = layout.Height;
+    picture_->data[0] =
+        const_cast<std::uint8_t*>(layout.TopDown ? rows : rows + (layout.Height - 1) * stride);
+    picture_->linesize[0] = static_cast<int>(layout.TopDown ? stride : -stride);
+    held_ = true;
+    return TDibStatus::Ok;
+}
+
+void TDibDecoder::Release() {
+    held_ = false;
+    if (picture_ != nullptr) {
+        av_frame_unref(picture_); // a view holds no buffer: this only clears its pointers
+    }
+}
+
+TDibStatus TDibDecoder::DecodeTo(const void* info, std::size_t infoSize, const void* bits,
+                                 std::size_t bitsSize, AVPixelFormat format, AVFrame* dst,
+                                 std::size_t slack) {
+    TDibStatus status = View(info, infoSize, bits, bitsSize, slack);
+    if (status == TDibStatus::Ok) {
+        status = ConvertTo(format, dst);
+    } else if (dst != nullptr) {
+        av_frame_unref(dst);
+    }
+    Release();
+    return status;
 }

@@ -47,13 +47,25 @@ public:
     TDibStatus ConvertRect(int x, int y, int width, int height, AVPixelFormat format,
                            std::uint8_t* const dst[4], const int dstStride[4]);
 
-    // Converts the whole of Picture() into dst, which is unreferenced first and then given
-    // Picture()'s size, the format and buffers of its own.
+    // Converts the whole of Picture() into dst, which is given Picture()'s size, the format and
+    // buffers of its own: those it has when they fit and no one else holds them, else new ones.
     TDibStatus ConvertTo(AVPixelFormat format, AVFrame* dst);
 
-    // Decode, then ConvertTo: the form an encoder is fed with.
+    // As Decode; but a DIB whose rows are already pixels the converter reads (24 bits, or
+    // 32 bits without masks, of an even width) is not copied when at least ViewSlack bytes
+    // past the rows may be read (slack: readable bytes past bitsSize), since the converter's
+    // vector code reads a little past a row. Picture() then points into bits and is valid only
+    // while they are and until Release. The way frames go to encoders, once per frame.
+    static constexpr std::size_t ViewSlack = 64;
+    TDibStatus View(const void* info, std::size_t infoSize, const void* bits, std::size_t bitsSize,
+                    std::size_t slack);
+    // Forgets the picture (a view's pointers into the caller's bits included).
+    void Release();
+
+    // View, then ConvertTo, then Release: the form an encoder is fed with.
     TDibStatus DecodeTo(const void* info, std::size_t infoSize, const void* bits,
-                        std::size_t bitsSize, AVPixelFormat format, AVFrame* dst);
+                        std::size_t bitsSize, AVPixelFormat format, AVFrame* dst,
+                        std::size_t slack = 0);
 
 private:
     AVCodecContext* codec_ = nullptr;

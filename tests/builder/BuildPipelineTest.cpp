@@ -16,6 +16,7 @@
 #include "builder/Dib.h"
 #include "common/Exceptions.h"
 #include "compress/AviCompress.h"
+#include "compress/CompressedStream.h"
 #include "compress/Compressors.h"
 #include "support/Demux.h"
 #include "support/Fixtures.h"
@@ -190,5 +191,50 @@ TEST_P(PipelineAgainstStream, WhenFramesMissTheEncoder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyFrameGroups, PipelineAgainstStream, ::testing::Values("MSVC", "FFV1"));
+
+// ---- the pipeline itself ----
+
+class PipelineHolding : public PipelineBuild {
+protected:
+    TEncoding Encoding() const {
+        TEncoding encoding;
+        encoding.Compressor = FindCompressor(handler);
+        AVICOMPRESSOPTIONS options = Presets();
+        options.fccHandler = handler;
+        encoding.Settings = CompressSettings(options);
+        encoding.TimeBase = {1, 8};
+        encoding.Width = 48;
+        encoding.Height = 32;
+        const std::vector<uint8_t> file = BmpOf(MakePicture(48, 32, 0));
+        encoding.Format.assign(file.begin() + 14, file.begin() + 14 + 40);
+        return encoding;
+    }
+    static std::vector<TPipelineFrame> All(TBuildPipeline& pipeline) {
+        std::vector<TPipelineFrame> frames;
+        for (int i = 0; i < Frames; ++i) {
+            frames.push_back(pipeline.Next({}));
+        }
+        return frames;
+    }
+};
+
+TEST_P(PipelineHolding, GivesEveryFrameInOrderWhenNoPacketMayWait) {
+    // With no room for packets made ahead, only the group the build waits for goes on: the
+    // frames still come, in order, with the packets of the build without workers.
+    const TEncoding encoding = Encoding();
+    TBuildPipeline alone(encoding, names, 0, 0);
+    TBuildPipeline held(encoding, names, 0, Workers, 1);
+    const std::vector<TPipelineFrame> want = All(alone);
+    const std::vector<TPipelineFrame> got = All(held);
+    for (int i = 0; i < Frames; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(got[i].Index, i);
+        EXPECT_FALSE(got[i].Data.empty());
+        EXPECT_TRUE(got[i].Data == want[i].Data);
+        EXPECT_EQ(got[i].Key, want[i].Key);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, PipelineHolding, ::testing::Values("MSVC", "HFYU"));
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -9,6 +10,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -541,6 +543,106 @@ TEST(DibDecoder, DecodesAgainAfterARefusalAndASizeChange) {
         reinterpret_cast<const std::uint32_t*>(frame->data[0] + 29 * frame->linesize[0]);
     EXPECT_EQ(row[39] & 0xFFFFFF, large.At(39, 29));
     av_frame_free(&frame);
+}
+
+} // namespace
+
+namespace {
+
+// ---- rows that need no decoding are read where they are, with the same result ----
+
+struct ViewCase {
+    int width;
+    int bitCount;
+    bool topDown;
+    AVPixelFormat to;
+};
+
+void PrintTo(const ViewCase& c, std::ostream* os) {
+    *os << c.width << " wide, " << c.bitCount << (c.topDown ? " top-down to " : " bottom-up to ")
+        << av_get_pix_fmt_name(c.to);
+}
+
+bool PointsInto(const AVFrame* picture, const TDibBlocks& dib) {
+    const std::uint8_t* p = picture->data[0];
+    return p >= dib.Bits.data() && p < dib.Bits.data() + dib.Bits.size();
+}
+
+void ExpectSamePlanes(const AVFrame* a, const AVFrame* b) {
+    const AVPixelFormat format = static_cast<AVPixelFormat>(a->format);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    for (int plane = 0; plane < 4 && a->data[plane] != nullptr; ++plane) {
+        const int shiftH = plane == 1 || plane == 2 ? desc->log2_chroma_h : 0;
+        const int rows = -(-a->height >> shiftH);
+        const int bytes = av_image_get_linesize(format, a->width, plane);
+        for (int y = 0; y < rows; ++y) {
+            ASSERT_EQ(0, std::memcmp(a->data[plane] + y * a->linesize[plane],
+                                     b->data[plane] + y * b->linesize[plane],
+                                     static_cast<size_t>(bytes)))
+                << "plane " << plane << " row " << y;
+        }
+    }
+}
+
+class ViewsRows : public ::testing::TestWithParam<ViewCase> {};
+
+TEST_P(ViewsRows, AsTheDecoderCopiesThem) {
+    const ViewCase c = GetParam();
+    // Rows with padding at their end (14 x 3 bytes), and junk in every fourth byte.
+    const TDibBlocks dib = RgbDib(Pattern(c.width, 7, Many(40)), c.bitCount, c.topDown);
+    TDibDecoder decoded, viewed;
+    AVFrame* a = av_frame_alloc();
+    AVFrame* b = av_frame_alloc();
+    ASSERT_EQ(decoded.Decode(dib.Info.data(), dib.Info.size(), dib.Bits.data(), dib.Bits.size()),
+              TDibStatus::Ok);
+    ASSERT_EQ(decoded.ConvertTo(c.to, a), TDibStatus::Ok);
+    // The fixture's rows have no bytes past them that may be read: they are decoded.
+    ASSERT_EQ(viewed.View(dib.Info.data(), dib.Info.size(), dib.Bits.data(), dib.Bits.size(), 0),
+              TDibStatus::Ok);
+    EXPECT_FALSE(PointsInto(viewed.Picture(), dib));
+    TDibBlocks padded = dib;
+    padded.Bits.resize(dib.Bits.size() + TDibDecoder::ViewSlack, 0x5A);
+    ASSERT_EQ(viewed.View(padded.Info.data(), padded.Info.size(), padded.Bits.data(),
+                          dib.Bits.size(), TDibDecoder::ViewSlack),
+              TDibStatus::Ok);
+    EXPECT_EQ(PointsInto(viewed.Picture(), padded), c.width % 2 == 0);
+    EXPECT_EQ(viewed.Picture()->format, decoded.Picture()->format);
+    ASSERT_EQ(viewed.ConvertTo(c.to, b), TDibStatus::Ok);
+    viewed.Release();
+    EXPECT_EQ(viewed.Picture(), nullptr);
+    ExpectSamePlanes(a, b);
+    // Again into the same frame: its buffers are kept and written anew.
+    std::memset(b->data[0], 0, static_cast<size_t>(b->linesize[0]));
+    const std::uint8_t* kept = b->data[0];
+    ASSERT_EQ(viewed.DecodeTo(padded.Info.data(), padded.Info.size(), padded.Bits.data(),
+                              dib.Bits.size(), c.to, b, TDibDecoder::ViewSlack),
+              TDibStatus::Ok);
+    EXPECT_EQ(b->data[0], kept);
+    EXPECT_EQ(viewed.Picture(), nullptr) << "no pointer into the caller's bits is kept";
+    ExpectSamePlanes(a, b);
+    av_frame_free(&a);
+    av_frame_free(&b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dib, ViewsRows,
+                         ::testing::Values(ViewCase{14, 24, false, AV_PIX_FMT_YUV420P},
+                                           ViewCase{14, 24, true, AV_PIX_FMT_RGB555LE},
+                                           ViewCase{14, 32, false, AV_PIX_FMT_RGB24},
+                                           ViewCase{14, 32, true, AV_PIX_FMT_YUVJ420P},
+                                           ViewCase{13, 24, false, AV_PIX_FMT_YUV420P}));
+
+TEST(DibDecoder, ViewDecodesWhatItCannotRead) {
+    const TDibBlocks dib = IndexedDib(Pattern(6, 3, Sixteen), 4);
+    TDibDecoder decoder;
+    ASSERT_EQ(decoder.View(dib.Info.data(), dib.Info.size(), dib.Bits.data(), dib.Bits.size(),
+                           TDibDecoder::ViewSlack),
+              TDibStatus::Ok);
+    EXPECT_EQ(decoder.Picture()->format, AV_PIX_FMT_PAL8);
+    const TDibBlocks shortRows = RgbDib(Pattern(6, 3, Sixteen), 24);
+    EXPECT_EQ(decoder.View(shortRows.Info.data(), shortRows.Info.size(), shortRows.Bits.data(),
+                           shortRows.Bits.size() - 1, TDibDecoder::ViewSlack),
+              TDibStatus::ShortPixels);
+    EXPECT_EQ(decoder.Picture(), nullptr);
 }
 
 } // namespace
