@@ -12,6 +12,7 @@
 #include "builder/BuildPipeline.h"
 #include "builder/FrameFit.h"
 #include "builder/FrameReader.h"
+#include "builder/WriteThread.h"
 #include "compress/FrameEncoder.h"
 #include "compress/MovieFormats.h"
 
@@ -41,8 +42,24 @@ void TAviBuilder::BuildAVICompressed() {
     Build(true);
 }
 
+void TAviBuilder::Write(const std::function<void()>& write) {
+    if (writer_ == nullptr) {
+        write();
+        return;
+    }
+    writeMessages_->Keep();
+    try {
+        writer_->Run(write, [this] { WaitingForFrames(); });
+    } catch (...) {
+        writeMessages_->Flush();
+        throw;
+    }
+    writeMessages_->Flush();
+}
+
 void TAviBuilder::Complete(TMovieWriter& movie, int64_t end) {
-    const std::string failure = movie.Close(end);
+    std::string failure;
+    Write([&] { failure = movie.Close(end); });
     DIB.reset();
     if (!failure.empty()) {
         ShowMessage(failure);
@@ -74,7 +91,23 @@ void TAviBuilder::Build(bool compressed) {
     if (kind == nullptr) {
         throw Exception("Unknown movie format " + Format);
     }
-    std::unique_ptr<TMovieWriter> movie = kind->Make(*this, *kind, compressed, MovieOptions);
+    // The movie's messages reach the host through these, so that a write on the write thread
+    // has them shown on this one.
+    TWriteMessages messages(*this);
+    std::unique_ptr<TWriteThread> writer;
+    if (KeepsThreadFree()) {
+        writer = std::make_unique<TWriteThread>();
+    }
+    struct TWriting {
+        TAviBuilder& builder;
+        ~TWriting() {
+            builder.writer_ = nullptr;
+            builder.writeMessages_ = nullptr;
+        }
+    } writing{*this};
+    writer_ = writer.get();
+    writeMessages_ = &messages;
+    std::unique_ptr<TMovieWriter> movie = kind->Make(messages, *kind, compressed, MovieOptions);
     DIB = std::make_unique<TDIB>(*this);
     DIB->MapPixels = !movie->ReadsPixels();
     TFrameReader frames(*this, *DIB);
@@ -138,7 +171,7 @@ void TAviBuilder::WriteFrames(TMovieWriter& movie, TFrameReader& frames,
         ShowProgress("Working On " + std::to_string(i + 1) + " of " + std::to_string(names.size()),
                      i + 1, static_cast<int>(names.size()));
         const TBuildFrame frame = TakeBuildFrame(read, frames, fitter, format, name, *this);
-        movie.WriteFrame(position, frame.Bits, frame.Bytes, name);
+        Write([&] { movie.WriteFrame(position, frame.Bits, frame.Bytes, name); });
         position += FlipDuration(i);
         if (stopRequested_) {
             break;
@@ -183,8 +216,10 @@ void TAviBuilder::WriteEncodedFrames(TMovieWriter& movie, const std::vector<std:
         packet.Bytes = frame.Data.size();
         packet.Key = frame.Key;
         packet.Failed = frame.Failed;
-        if (movie.WritePacket(position, packet, names[static_cast<size_t>(i)]) ==
-            TPacketWrite::Refused) {
+        TPacketWrite written = TPacketWrite::Written;
+        Write(
+            [&] { written = movie.WritePacket(position, packet, names[static_cast<size_t>(i)]); });
+        if (written == TPacketWrite::Refused) {
             pipeline.NotTaken();
         }
         position += FlipDuration(i);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "compress/MovieWriter.h"
 
 class TFrameReader;
+class TWriteMessages;
+class TWriteThread;
 struct TEncoding;
 
 class TAviBuilder : public TMessageSink {
@@ -64,9 +67,13 @@ public:
     virtual int32_t FlipDuration(int Index) = 0;
     // The owner window of the compression-options dialog (a QWidget on the GUI side), or null.
     virtual void* DialogOwner() { return nullptr; }
-    // Called every few milliseconds while the build waits for its workers' next frame: lets the
-    // message loop handle what is pending.
+    // Called every few milliseconds while the build waits for its workers' next frame or for a
+    // write: lets the message loop handle what is pending.
     virtual void WaitingForFrames() {}
+    // Whether the thread that runs the build should only show progress and messages (a
+    // window's): the frames are then written, and the file completed, on a thread of the
+    // build's own (WriteThread.h), one write at a time and in order, as the build goes.
+    virtual bool KeepsThreadFree() const { return false; }
 
 protected:
     // Runs a build, compressed or not: open the file, read the first frame, create the
@@ -75,6 +82,9 @@ protected:
 
 private:
     void Complete(TMovieWriter& movie, int64_t end);
+    // Runs a write on the write thread when there is one (its messages shown once it ended),
+    // else here.
+    void Write(const std::function<void()>& write);
     // Reads frames from the first on until one gives the movie its format; its index, or the
     // number of names (and the message) when none does.
     std::size_t FindFormatFrame(TFrameReader& frames, const std::vector<std::string>& names);
@@ -89,4 +99,6 @@ private:
 
     bool building_ = false;
     bool stopRequested_ = false;
+    TWriteThread* writer_ = nullptr; // during a build that keeps its thread free
+    TWriteMessages* writeMessages_ = nullptr;
 };

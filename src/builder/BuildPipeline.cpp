@@ -51,9 +51,8 @@ struct TBuildPipeline::TGroup {
 TBuildPipeline::TBuildPipeline(const TEncoding& encoding, std::vector<std::string> names, int first,
                                int workers, size_t heldBytes)
     : encoding_(encoding), names_(std::move(names)), first_(first), workers_(std::max(workers, 0)),
-      heldBudget_(heldBytes),
-      split_(SplittableFrames(encoding)), groupFrames_(split_ > 1 ? split_ : StandAloneGroup),
-      countEncoded_(split_ > 1) {
+      heldBudget_(heldBytes), split_(SplittableFrames(encoding)),
+      groupFrames_(split_ > 1 ? split_ : StandAloneGroup), countEncoded_(split_ > 1) {
     if (split_ <= 0) {
         throw std::logic_error("frames of this encoder cannot be split");
     }

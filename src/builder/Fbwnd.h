@@ -41,6 +41,8 @@ public:
     int32_t FlipDuration(int Index) override;
     // While the build's workers make the next frame, the window and the main window answer.
     void WaitingForFrames() override;
+    // The window's thread only shows progress and messages: the build writes on its own.
+    bool KeepsThreadFree() const override { return true; }
     // The compression-options dialog of BuildAVICompressed belongs to this window.
     void* DialogOwner() override { return static_cast<QWidget*>(this); }
 

@@ -8,6 +8,7 @@ add_library(fw_builder STATIC
     ${CMAKE_CURRENT_LIST_DIR}/FrameReader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FrameFit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BuildFrame.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/BuildPipeline.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/BuildPipeline.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WriteThread.cpp)
 target_link_libraries(fw_builder PUBLIC fw_avi fw_compress fw_display fw_image fw_framelist fw_common)
 set_target_properties(fw_builder PROPERTIES AUTOMOC OFF)

@@ -29,9 +29,16 @@ TCompressHost::~TCompressHost() {
     SetSaveOptionsDialog(previous_);
 }
 
+void TCompressHost::OnOwnThread() {
+    if (std::this_thread::get_id() != thread_) {
+        events.push_back("called on another thread");
+    }
+}
+
 void TCompressHost::ShowProgress(const std::string& Text, int Frame, int Count) {
     (void)Count;
     (void)Text;
+    OnOwnThread();
     events.push_back("progress " + std::to_string(Frame));
     if (onProgress) {
         onProgress(Frame);
@@ -39,16 +46,19 @@ void TCompressHost::ShowProgress(const std::string& Text, int Frame, int Count) 
 }
 
 void TCompressHost::ShowMessage(const std::string& Text) {
+    OnOwnThread();
     messages.push_back(Text);
     events.push_back("message " + Text);
 }
 
 void TCompressHost::ShowNote(const std::string& Text) {
+    OnOwnThread();
     notes.push_back(Text);
     events.push_back("note " + Text);
 }
 
 int32_t TCompressHost::FlipDuration(int Index) {
+    OnOwnThread();
     return static_cast<size_t>(Index) < durations.size() ? durations[static_cast<size_t>(Index)]
                                                          : 1;
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "builder/AviBuilder.h"
@@ -31,6 +32,7 @@ public:
     void ShowNote(const std::string& Text) override;
     int32_t FlipDuration(int Index) override;
     void* DialogOwner() override { return this; }
+    bool KeepsThreadFree() const override { return keepThreadFree; }
 
     // Confirms the dialog with these options (fccType, handler, quality, key frames, rate).
     void Confirm(FOURCC handler, uint32_t quality = 6500, uint32_t keyFrameEvery = 7,
@@ -47,8 +49,13 @@ public:
     std::vector<AVICOMPRESSOPTIONS> offered;         // the block each dialog opened on
     std::function<void(AVICOMPRESSOPTIONS&)> attach; // runs on the answer before it is given
     std::function<void(int)> onProgress;             // runs at each frame's progress
+    bool keepThreadFree = false;                     // writes on the build's write thread
 
 private:
+    // A host call on another thread than the build's is recorded as an event of its own.
+    void OnOwnThread();
+
+    std::thread::id thread_ = std::this_thread::get_id();
     bool confirm_ = true;
     AVICOMPRESSOPTIONS answer_;
     TSaveOptionsDialog previous_;

@@ -4,9 +4,12 @@
 // the frames one by one against the compressed stream fed by the AVI calls themselves.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "avi/Avi.h"
@@ -14,6 +17,7 @@
 #include "builder/BuildHost.h"
 #include "builder/BuildPipeline.h"
 #include "builder/Dib.h"
+#include "builder/WriteThread.h"
 #include "common/Exceptions.h"
 #include "compress/AviCompress.h"
 #include "compress/CompressedStream.h"
@@ -53,8 +57,9 @@ protected:
         AviTuning() = TAviTuning{};
     }
 
-    TRun Run(int jobs) {
+    TRun Run(int jobs, bool keepThreadFree = false) {
         TCompressHost host;
+        host.keepThreadFree = keepThreadFree;
         host.FileNames = names;
         host.OutputFile = dir.File("out.avi");
         host.FPS = 8;
@@ -73,14 +78,18 @@ protected:
         return run;
     }
 
-    // Builds one by one and on workers; both must agree in every respect.
+    // Builds one by one, on workers, and on workers with the writes on a thread of the
+    // build's own (as in the window); all must agree in every respect.
     TRun ExpectSameBuilds() {
         const TRun one = Run(1);
-        const TRun many = Run(Workers);
-        EXPECT_EQ(many.events, one.events);
-        EXPECT_EQ(many.error, one.error);
-        EXPECT_EQ(many.bytes.size(), one.bytes.size());
-        EXPECT_TRUE(many.bytes == one.bytes) << "the files differ";
+        for (const bool keepThreadFree : {false, true}) {
+            SCOPED_TRACE(keepThreadFree ? "written on the write thread" : "written by the build");
+            const TRun many = Run(Workers, keepThreadFree);
+            EXPECT_EQ(many.events, one.events);
+            EXPECT_EQ(many.error, one.error);
+            EXPECT_EQ(many.bytes.size(), one.bytes.size());
+            EXPECT_TRUE(many.bytes == one.bytes) << "the files differ";
+        }
         return one;
     }
 
@@ -162,6 +171,85 @@ TEST_P(PipelineBuild, MeetsAFullDiskAsTheBuildFrameByFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Encoders, PipelineBuild,
                          ::testing::Values("MSVC", "MJPG", "HFYU", "MPNG", "ULRG", "FFV1"));
+
+// ---- frame by frame, written on the write thread ----
+
+// Encoders that are not split (Cinepak) and uncompressed frames go frame by frame; with the
+// writes on the build's write thread they give the same file and the same reports.
+class WriteThreadRoad : public PipelineBuild {
+protected:
+    // sameReports false: the compressed stream's encoder thread may hand a packet on during a
+    // later frame's write, so which frame a failed write names depends on its timing.
+    void ExpectSameWithWriteThread(bool sameReports = true) {
+        const TRun here = Run(1);
+        const TRun there = Run(1, true);
+        if (sameReports) {
+            EXPECT_EQ(there.events, here.events);
+        }
+        EXPECT_EQ(Count(there, "called on another thread"), 0);
+        EXPECT_EQ(there.error, here.error);
+        EXPECT_TRUE(there.bytes == here.bytes) << "the files differ";
+    }
+};
+
+TEST_P(WriteThreadRoad, ReportsARefusedWriteAndAFrameThatFailsToRead) {
+    durations[16] = 0;
+    std::remove(names[23].c_str());
+    ExpectSameWithWriteThread();
+}
+
+TEST_P(WriteThreadRoad, MeetsAFullDisk) {
+    AviTuning().WriteLimit = Run(1).bytes.size() * 45 / 100;
+    ExpectSameWithWriteThread(std::string(GetParam()) == "DIB ");
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameByFrame, WriteThreadRoad, ::testing::Values("cvid", "DIB "));
+
+TEST(WriteThread, RunsEachWriteOnItsThreadWhileTheCallerAnswersItsMessageLoop) {
+    TWriteThread writer;
+    std::atomic<bool> answered{false};
+    std::thread::id ranOn;
+    // The write ends only once the caller's idle call has run: Run must call it meanwhile.
+    writer.Run(
+        [&] {
+            ranOn = std::this_thread::get_id();
+            while (!answered) {
+                std::this_thread::yield();
+            }
+        },
+        [&] { answered = true; });
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    int order = 0;
+    for (int i = 0; i < 100; ++i) { // one after the other, each ended before Run returns
+        writer.Run([&] { EXPECT_EQ(order++, i); }, {});
+    }
+    EXPECT_EQ(order, 100);
+    EXPECT_THROW(writer.Run([] { throw EOutOfResources("Out of memory"); }, {}), EOutOfResources);
+    bool after = false;
+    writer.Run([&] { after = true; }, {});
+    EXPECT_TRUE(after) << "a write after one that raised still runs";
+}
+
+class TRecordedSink : public TMessageSink {
+public:
+    void ShowMessage(const std::string& text) override { shown.push_back("message " + text); }
+    void ShowNote(const std::string& text) override { shown.push_back("note " + text); }
+    std::vector<std::string> shown;
+};
+
+TEST(WriteMessages, KeepsWhatAWriteSaysUntilFlushedInItsOrder) {
+    TRecordedSink host;
+    TWriteMessages messages(host);
+    messages.ShowMessage("before");
+    messages.Keep();
+    messages.ShowMessage("a");
+    messages.ShowNote("b");
+    EXPECT_EQ(host.shown, std::vector<std::string>{"message before"});
+    messages.Flush();
+    messages.ShowMessage("after");
+    EXPECT_EQ(host.shown,
+              (std::vector<std::string>{"message before", "message a", "note b", "message after"}));
+}
 
 // ---- against the compressed stream ----
 

@@ -1,0 +1,92 @@
+#include "builder/WriteThread.h"
+
+#include <chrono>
+#include <utility>
+
+void TWriteMessages::ShowMessage(const std::string& text) {
+    if (keep_) {
+        kept_.push_back({false, text});
+    } else {
+        host_.ShowMessage(text);
+    }
+}
+
+void TWriteMessages::ShowNote(const std::string& text) {
+    if (keep_) {
+        kept_.push_back({true, text});
+    } else {
+        host_.ShowNote(text);
+    }
+}
+
+void TWriteMessages::Keep() {
+    keep_ = true;
+}
+
+void TWriteMessages::Flush() {
+    keep_ = false;
+    std::vector<TKept> kept;
+    kept.swap(kept_);
+    for (const TKept& m : kept) {
+        if (m.Note) {
+            host_.ShowNote(m.Text);
+        } else {
+            host_.ShowMessage(m.Text);
+        }
+    }
+}
+
+TWriteThread::TWriteThread() : thread_([this] { Work(); }) {}
+
+TWriteThread::~TWriteThread() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void TWriteThread::Run(const std::function<void()>& write, const std::function<void()>& idle) {
+    std::unique_lock<std::mutex> hold(lock_);
+    write_ = &write;
+    done_ = false;
+    error_ = nullptr;
+    changed_.notify_all();
+    while (!done_) {
+        if (changed_.wait_for(hold, std::chrono::milliseconds(15)) == std::cv_status::timeout &&
+            !done_ && idle) {
+            hold.unlock();
+            idle();
+            hold.lock();
+        }
+    }
+    write_ = nullptr;
+    const std::exception_ptr error = std::exchange(error_, nullptr);
+    hold.unlock();
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+void TWriteThread::Work() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        changed_.wait(hold, [this] { return stop_ || (write_ != nullptr && !done_); });
+        if (stop_) {
+            return;
+        }
+        const std::function<void()>& write = *write_;
+        hold.unlock();
+        std::exception_ptr error;
+        try {
+            write();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        hold.lock();
+        error_ = error;
+        done_ = true;
+        changed_.notify_all();
+    }
+}
