@@ -185,7 +185,15 @@ int main(int argc, char** argv) {
     const int lists = WriteIntListSeeds(root / "intlist");
     const int texts = WriteFileListSeeds(root / "filelist");
     const int movies = WriteSeedMovies(root / "player");
-    const int images = WriteImageSeeds(root / "image");
+    int images = WriteImageSeeds(root / "image");
+    // The program's own animations: the image reader takes their first frame.
+    for (const char* animation : {"webp.webp", "gif.gif"}) {
+        std::error_code failed;
+        if (fs::copy_file(root / "player" / animation, root / "image" / animation,
+                          fs::copy_options::overwrite_existing, failed)) {
+            ++images;
+        }
+    }
     const int projects = WriteProjectSeeds(root / "project");
     const int scripts = WriteConcatSeeds(root / "concat");
     std::printf("seeds: %d integer-list streams, %d file lists, %d movies, %d images, %d projects, "
