@@ -86,6 +86,10 @@ BuildCommandTest::BuildCommandTest() {
 }
 
 BuildCommandTest::~BuildCommandTest() {
+    // Whatever a build tells the progress window, all of it shows.
+    for (const TProgressSeen& seen : watch.Seen) {
+        EXPECT_FALSE(seen.CutShort) << testing::PrintToString(seen.Painted);
+    }
     // Notifications still posted by the player go with it, before the clock does.
     wnd.UsePlayerClock(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -2,6 +2,7 @@
 // up during the build; the file is written through the chosen compressor and can be played.
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "BuildCommandsFixture.h"
@@ -210,6 +211,26 @@ TEST_F(BuildCompressedTest, ACompressorTheContainerDoesNotTakeGivesWayToItsDefau
     const TDecodedMovie movie = DecodeMovie(out, nullptr);
     EXPECT_EQ(movie.codec, "h264");
     ExpectFrames(movie, 24);
+}
+
+// A note about padding in an AVI build: the progress window shows the whole of it (each
+// build's texts are checked for that when the test ends) beside the frame count.
+TEST_F(BuildCompressedTest, APaddingNoteShowsWholeOnTheProgressWindow) {
+    wnd.AutoPlayChk->SetChecked(false);
+    Run(&TAVIListWnd::ClearfileList);
+    Drop({Bitmap("odd1.bmp", Red, 15, 7), Bitmap("odd2.bmp", Green, 15, 7)});
+    answer.Handler = mmioFOURCC('M', 'S', 'V', 'C');
+    Run(&TAVIListWnd::BuildAVICMenu);
+    ASSERT_EQ(watch.Seen.size(), 1u);
+    const std::vector<std::string>& painted = watch.Seen[0].Painted;
+    EXPECT_NE(std::find_if(painted.begin(), painted.end(),
+                           [](const std::string& text) {
+                               return text.rfind("Working On 2 of 2\nFrames of 15 x 7 are padded",
+                                                 0) == 0;
+                           }),
+              painted.end())
+        << testing::PrintToString(painted);
+    EXPECT_GT(watch.Seen[0].SizeAtClose.height(), 56);
 }
 
 } // namespace
