@@ -24,6 +24,7 @@ std::optional<TDeclaredSize> DeclaredSize(const std::string& kind, TImageSource&
 bool IsAnimatedWebp(TImageSource& source);
 
 // The most bytes of a file the decoder is given for a picture of the declared size: room for
-// the least compressible coding of each pixel and for metadata. For a size not known, a fixed
-// bound that no image file of a kind without a header reader here comes near.
+// the least compressible coding of each pixel and for metadata. Without a size, the room for
+// metadata alone: what the decoder is given to find the size in, and all it is given when it
+// finds none there.
 std::uint64_t ImageDataBudget(const std::optional<TDeclaredSize>& size);

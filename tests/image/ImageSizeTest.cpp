@@ -252,12 +252,14 @@ TEST_F(LongFiles, APngWhoseDataNeverEndsIsRefusedWithItsSize) {
 
 // A kind with no header reader of the program's own: its decoder finds the size in the first
 // part of the file, and a picture larger than that part still reads whole.
-TEST_F(LongFiles, APamLargerThanTheUnsizedBoundReads) {
+TEST_F(LongFiles, AnSgiImageLargerThanTheUnsizedBoundReads) {
     const TRgba picture = MakeRgba(2300, 2000, 3, true);
-    const std::vector<uint8_t> pam = EncodeImage("pam", AV_PIX_FMT_RGBA, picture);
-    ASSERT_GT(pam.size(), size_t{17} << 20);
-    const std::string path = dir.File("large.pam");
-    WriteBytes(path, pam);
+    const std::vector<uint8_t> sgi =
+        EncodeImage("sgi", AV_PIX_FMT_RGBA, picture, "image2pipe", {"rle=0"});
+    ASSERT_GT(sgi.size(), size_t{17} << 20);
+    ASSERT_EQ(ProbeImageKind(sgi.data(), sgi.size()), "sgi");
+    const std::string path = dir.File("large.sgi");
+    WriteBytes(path, sgi);
     const TImageDib dib = ReadImageFile(path);
     ASSERT_EQ(dib.Width, 2300);
     ASSERT_EQ(dib.Height, 2000);
