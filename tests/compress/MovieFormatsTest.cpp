@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "compress/Compressors.h"
 #include "compress/MovieFormats.h"
+#include "compress/SaveOptions.h"
 
 namespace {
 
@@ -42,6 +44,33 @@ TEST(MovieFormats, EveryKindHasAWriterAndItsNameIsFoundAgain) {
         ASSERT_FALSE(f.Extensions.empty()) << f.Name;
         EXPECT_EQ(&MovieFormatForPath("x." + f.Extensions.front()), &f) << f.Name;
     }
+}
+
+// What the compression dialog lists for a kind is what the kind takes, its default first.
+TEST(MovieFormats, TheDialogListsOnlyTheCompressorsTheKindTakes) {
+    for (const TMovieFormat& f : MovieFormats()) {
+        if (f.Muxer.empty()) {
+            continue; // AVI: every compressor an AVI holds
+        }
+        TSaveOptionsRequest request;
+        request.Width = 64;
+        request.Height = 48;
+        request.Container = f.Name;
+        const std::vector<const TCompressor*> listed = AcceptingCompressors(request);
+        ASSERT_FALSE(listed.empty()) << f.Name;
+        EXPECT_EQ(listed.front()->Code(), f.Codecs.front()) << f.Name;
+        for (const TCompressor* c : listed) {
+            EXPECT_TRUE(MovieTakes(f, *c)) << f.Name << " " << c->Code();
+        }
+    }
+    TSaveOptionsRequest apng;
+    apng.Width = 63;
+    apng.Height = 47;
+    apng.Container = "apng";
+    const std::vector<const TCompressor*> listed = AcceptingCompressors(apng);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]->Code(), "APNG");
+    EXPECT_TRUE(listed[0]->Lossless);
 }
 
 } // namespace
