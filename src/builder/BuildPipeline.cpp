@@ -48,9 +48,9 @@ struct TBuildPipeline::TGroup {
     std::deque<TPipelineFrame> Ready; // its frames in order, as they are made
 };
 
-TBuildPipeline::TBuildPipeline(const TEncoding& encoding, std::vector<std::string> names, int first,
-                               int workers, size_t heldBytes)
-    : encoding_(encoding), names_(std::move(names)), first_(first), workers_(std::max(workers, 0)),
+TBuildPipeline::TBuildPipeline(const TEncoding& encoding, const std::vector<std::string>& names,
+                               int first, int workers, size_t heldBytes)
+    : encoding_(encoding), names_(names), first_(first), workers_(std::max(workers, 0)),
       heldBudget_(heldBytes), split_(SplittableFrames(encoding)),
       groupFrames_(split_ > 1 ? split_ : StandAloneGroup), countEncoded_(split_ > 1) {
     if (split_ <= 0) {

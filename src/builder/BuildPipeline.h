@@ -49,7 +49,8 @@ public:
     // Frames of names, fitted into encoding's format and encoded as it says (SplittableFrames
     // must be above 0) by workers threads; with workers 0 the calling thread makes each group
     // when the build comes to it. Frames before first are not read again: empty samples.
-    TBuildPipeline(const TEncoding& encoding, std::vector<std::string> names, int first,
+    // names must outlive the pipeline (a long list is not copied once more).
+    TBuildPipeline(const TEncoding& encoding, const std::vector<std::string>& names, int first,
                    int workers, size_t heldBytes = HeldBytes);
     ~TBuildPipeline(); // stops the workers after the frame each is on
     TBuildPipeline(const TBuildPipeline&) = delete;
@@ -78,7 +79,7 @@ private:
     bool Stale(const TGroup& group);
 
     const TEncoding encoding_;
-    const std::vector<std::string> names_;
+    const std::vector<std::string>& names_;
     const int first_;
     const int workers_;
     const size_t heldBudget_; // HeldBytes, or less for tests

@@ -20,14 +20,14 @@ int TFilterGraph::Open(const std::string& description, const std::vector<TFilter
     if (graph_ == nullptr) {
         return AVERROR(ENOMEM);
     }
-    graph_->nb_threads = 1; // the filters run on the build's thread
+    graph_->nb_threads = 1;        // the filters run on the build's thread
     AVFilterInOut* outs = nullptr; // the graph's open inputs, as the parser names them
     for (size_t i = 0; i < inputs.size(); ++i) {
         const TFilterInput& in = inputs[i];
         const std::string args = "video_size=" + std::to_string(in.Width) + "x" +
-                                 std::to_string(in.Height) + ":pix_fmt=" +
-                                 av_get_pix_fmt_name(in.Format) + ":time_base=" +
-                                 std::to_string(in.TimeBase.num) + "/" +
+                                 std::to_string(in.Height) +
+                                 ":pix_fmt=" + av_get_pix_fmt_name(in.Format) +
+                                 ":time_base=" + std::to_string(in.TimeBase.num) + "/" +
                                  std::to_string(in.TimeBase.den) + ":pixel_aspect=1/1";
         AVFilterContext* source = nullptr;
         const std::string name = "in" + std::to_string(i);
@@ -74,8 +74,11 @@ int TFilterGraph::Send(int input, AVFrame* frame) {
     if (input < 0 || static_cast<size_t>(input) >= inputs_.size()) {
         return AVERROR(EINVAL);
     }
+    // Pushed through the graph at once: a frame only added waits in the graph until an output
+    // is asked for, and a filter that gives its output at the end (palettegen) would have every
+    // frame of the movie wait in memory.
     return av_buffersrc_add_frame_flags(inputs_[static_cast<size_t>(input)], frame,
-                                        AV_BUFFERSRC_FLAG_KEEP_REF);
+                                        AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_PUSH);
 }
 
 int TFilterGraph::Receive(AVFrame* frame) {
