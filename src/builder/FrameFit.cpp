@@ -123,11 +123,9 @@ bool TFrameFitter::Scale(const AVFrame* picture) {
     if (sws_ == nullptr) {
         return false;
     }
-    std::uint8_t* dst[4] = {canvas_.data() + (static_cast<std::size_t>(y0) * width_ + x0) * 4,
-                            nullptr, nullptr, nullptr};
-    const int dstStride[4] = {width_ * 4, 0, 0, 0};
-    return sws_scale(sws_, picture->data, picture->linesize, 0, picture->height, dst, dstStride) ==
-           fitHeight;
+    std::uint8_t* dst = canvas_.data() + (static_cast<std::size_t>(y0) * width_ + x0) * 4;
+    return ScaleExactly(sws_, picture->data, picture->linesize, picture->height, dst, width_ * 4,
+                        fitWidth, fitHeight, AV_PIX_FMT_BGRA, rows_) == fitHeight;
 }
 
 std::uint8_t TFrameFitter::Nearest(const std::uint8_t* bgr) {

@@ -51,6 +51,7 @@ private:
     TDibDecoder decoder_;
     SwsContext* sws_ = nullptr;
     std::vector<std::uint8_t> canvas_; // BGRA, top row first
+    std::vector<std::uint8_t> rows_;   // the scaled picture before it is placed on the canvas
     std::vector<std::uint8_t> out_;
     std::unordered_map<std::uint32_t, std::uint8_t> nearest_;
 };

@@ -1,5 +1,6 @@
 #include "display/DibDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -7,6 +8,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -190,8 +192,33 @@ TDibStatus TDibDecoder::Decode(const void* info, std::size_t infoSize, const voi
     return TDibStatus::Ok;
 }
 
+int ScaleExactly(SwsContext* sws, const std::uint8_t* const src[4], const int srcStride[4],
+                 int srcHeight, std::uint8_t* dst, int dstStride, int outW, int outH,
+                 AVPixelFormat dstFormat, std::vector<std::uint8_t>& scratch) {
+    constexpr std::size_t Slack = 64;
+    const int rowBytes = av_image_get_linesize(dstFormat, outW, 0);
+    if (rowBytes <= 0 || outH <= 0) {
+        return -1;
+    }
+    scratch.resize(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(outH) + Slack);
+    std::uint8_t* rows[4] = {scratch.data(), nullptr, nullptr, nullptr};
+    const int rowStride[4] = {rowBytes, 0, 0, 0};
+    const int written = sws_scale(sws, src, srcStride, 0, srcHeight, rows, rowStride);
+    if (written > 0) {
+        av_image_copy_plane(dst, dstStride, scratch.data(), rowBytes, rowBytes,
+                            std::min(written, outH));
+    }
+    return written;
+}
+
 TDibStatus TDibDecoder::ConvertRect(int x, int y, int width, int height, AVPixelFormat format,
                                     std::uint8_t* const dst[4], const int dstStride[4]) {
+    return Convert(x, y, width, height, format, dst, dstStride,
+                   av_pix_fmt_count_planes(format) == 1);
+}
+
+TDibStatus TDibDecoder::Convert(int x, int y, int width, int height, AVPixelFormat format,
+                                std::uint8_t* const dst[4], const int dstStride[4], bool exact) {
     if (!held_ || x < 0 || y < 0 || width <= 0 || height <= 0 || x > picture_->width - width ||
         y > picture_->height - height) {
         return TDibStatus::Dimensions;
@@ -211,7 +238,11 @@ TDibStatus TDibDecoder::ConvertRect(int x, int y, int width, int height, AVPixel
     if (sws_ == nullptr) {
         return TDibStatus::Convert;
     }
-    if (sws_scale(sws_, src, srcStride, 0, height, dst, dstStride) != height) {
+    const int written =
+        exact ? ScaleExactly(sws_, src, srcStride, height, dst[0], dstStride[0], width, height,
+                             format, rows_)
+              : sws_scale(sws_, src, srcStride, 0, height, dst, dstStride);
+    if (written != height) {
         return TDibStatus::Decode;
     }
     return TDibStatus::Ok;
@@ -237,8 +268,9 @@ TDibStatus TDibDecoder::ConvertTo(AVPixelFormat format, AVFrame* dst) {
             return ret == AVERROR(ENOMEM) ? TDibStatus::NoMemory : TDibStatus::Convert;
         }
     }
-    const TDibStatus status =
-        ConvertRect(0, 0, picture_->width, picture_->height, format, dst->data, dst->linesize);
+    // The frame's rows are its own and padded, so swscale writes into them directly.
+    const TDibStatus status = Convert(0, 0, picture_->width, picture_->height, format, dst->data,
+                                      dst->linesize, false);
     if (status != TDibStatus::Ok) {
         av_frame_unref(dst);
     }

@@ -19,6 +19,16 @@ struct AVFrame;
 struct AVPacket;
 struct SwsContext;
 
+// sws_scale of a whole source picture (srcHeight rows) into one plane of dstFormat, outW x outH,
+// writing nothing beside those pixels: swscale may store past a row's end (its copy between
+// formats of one size goes on as far as both strides reach, its vector code writes whole
+// blocks), which would land on what the destination holds right of the picture. It writes into
+// scratch, rows of exactly their pixels plus slack, and the rows are copied out. Returns the
+// rows written.
+int ScaleExactly(SwsContext* sws, const std::uint8_t* const src[4], const int srcStride[4],
+                 int srcHeight, std::uint8_t* dst, int dstStride, int outW, int outH,
+                 AVPixelFormat dstFormat, std::vector<std::uint8_t>& scratch);
+
 class TDibDecoder {
 public:
     TDibDecoder();
@@ -74,4 +84,8 @@ private:
     SwsContext* sws_ = nullptr;
     bool held_ = false;
     std::vector<std::uint8_t> buffer_; // file header + blocks + the decoder's padding
+    std::vector<std::uint8_t> rows_;   // ConvertRect's scratch
+
+    TDibStatus Convert(int x, int y, int width, int height, AVPixelFormat format,
+                       std::uint8_t* const dst[4], const int dstStride[4], bool exact);
 };

@@ -267,6 +267,27 @@ TEST_P(Mismatched, FramesAreFittedIntoTheFirstFramesSizeAndFormat) {
     EXPECT_EQ(movie.frames[3].picture.bgr, DecodeImageFile(eight).picture.bgr);
 }
 
+// A 32-bit frame as high as the stream but narrower is placed unscaled; its margins stay black
+// (swscale's copy between equal formats would go on over them as far as the rows reach).
+TEST_P(Mismatched, ANarrowerFrameOfTheSameHeightLeavesItsMarginsBlack) {
+    Add("first.bmp", BmpOf(MakePicture(64, 48, 0)));
+    TBmpShape narrow;
+    narrow.width = 20;
+    narrow.height = 48;
+    narrow.bitCount = 32;
+    narrow.seed = 5;
+    Add("narrow.bmp", MakeBmp(narrow));
+    Build(GetParam());
+    EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+    const TDecodedMovie movie = DecodeMovie(build.OutputFile);
+    ASSERT_EQ(movie.error, "");
+    ASSERT_EQ(movie.frames.size(), 2u);
+    // 20 x 48 centred in 64 x 48: 22 black columns each side.
+    EXPECT_TRUE(ColumnsBlack(movie.frames[1].picture, 0, 22));
+    EXPECT_TRUE(ColumnsBlack(movie.frames[1].picture, 42, 64));
+    EXPECT_FALSE(ColumnsBlack(movie.frames[1].picture, 22, 42));
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, Mismatched, ::testing::Bool(), [](const auto& info) {
     return info.param ? "Compressed" : "Uncompressed";
 });

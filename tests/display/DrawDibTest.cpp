@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <tuple>
 
 #include "DibFixtures.h"
 #include "display/DrawDib.h"
@@ -49,15 +51,19 @@ void PrintTo(const PlaceCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class DrawDibPlacement : public DrawDib, public ::testing::WithParamInterface<PlaceCase> {};
+// Each placement at 8 bits and at 32 bits whose fourth bytes are set, which the decoder gives as
+// a picture of the surface's own format: a conversion between equal formats must still stop at
+// the image's width.
+class DrawDibPlacement : public DrawDib,
+                         public ::testing::WithParamInterface<std::tuple<PlaceCase, int>> {};
 
 TEST_P(DrawDibPlacement, DrawsAtItsOwnSizeClippedAndLeavesTheRest) {
-    const PlaceCase& c = GetParam();
+    const auto& [c, bitCount] = GetParam();
     const TPicture pic = Pattern(c.imageW, c.imageH, Colours());
     TSurface surface;
     surface.SetSize(c.surfaceW, c.surfaceH);
     surface.Fill(Untouched);
-    ASSERT_TRUE(Draw(hdd, surface, IndexedDib(pic, 8), c.x, c.y));
+    ASSERT_TRUE(Draw(hdd, surface, bitCount == 8 ? IndexedDib(pic, 8) : RgbDib(pic, 32), c.x, c.y));
     for (int y = 0; y < c.surfaceH; ++y) {
         for (int x = 0; x < c.surfaceW; ++x) {
             const int ix = x - c.x, iy = y - c.y;
@@ -70,16 +76,22 @@ TEST_P(DrawDibPlacement, DrawsAtItsOwnSizeClippedAndLeavesTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     DrawDib, DrawDibPlacement,
-    ::testing::Values(PlaceCase{"sameSize", 11, 7, 11, 7, 0, 0},
-                      PlaceCase{"smallerThanSurface", 5, 3, 11, 7, 0, 0},
-                      PlaceCase{"widerThanSurface", 20, 5, 11, 7, 0, 0},
-                      PlaceCase{"tallerThanSurface", 5, 20, 11, 7, 0, 0},
-                      // The image wider than the screen: its left columns in the top rows.
-                      PlaceCase{"1000x300On640x480", 1000, 300, 640, 480, 0, 0},
-                      PlaceCase{"offset", 5, 3, 11, 7, 4, 2},
-                      PlaceCase{"offsetClipped", 9, 6, 11, 7, 5, 4},
-                      PlaceCase{"negativeOffset", 9, 6, 11, 7, -3, -2}),
-    [](const auto& info) { return info.param.name; });
+    ::testing::Combine(
+        ::testing::Values(PlaceCase{"sameSize", 11, 7, 11, 7, 0, 0},
+                          PlaceCase{"smallerThanSurface", 5, 3, 11, 7, 0, 0},
+                          PlaceCase{"widerThanSurface", 20, 5, 11, 7, 0, 0},
+                          PlaceCase{"tallerThanSurface", 5, 20, 11, 7, 0, 0},
+                          PlaceCase{"oneColumn", 1, 9, 40, 7, 0, 0},
+                          // The image wider than the screen: its left columns in the top rows.
+                          PlaceCase{"1000x300On640x480", 1000, 300, 640, 480, 0, 0},
+                          PlaceCase{"offset", 5, 3, 11, 7, 4, 2},
+                          PlaceCase{"offsetClipped", 9, 6, 11, 7, 5, 4},
+                          PlaceCase{"negativeOffset", 9, 6, 11, 7, -3, -2}),
+        ::testing::Values(8, 32)),
+    [](const auto& info) {
+        return std::get<0>(info.param).name + "_" + std::to_string(std::get<1>(info.param)) +
+               "bit";
+    });
 
 TEST_F(DrawDib, DrawsEveryDepthAsTheDecoderDecodesIt) {
     const TPicture pic = Pattern(9, 5, {0x000000, 0xFFFFFF});
