@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "common/Exceptions.h"
 
@@ -74,8 +75,30 @@ AVPixelFormat PlainYuv(AVPixelFormat format, bool& fullRange) {
     }
 }
 
-void Convert(const AVFrame* picture, AVPixelFormat to, std::uint8_t* bottomRow, int rowBytes,
-             const std::string& fileName) {
+// What libswscale may write past the end of a row: some of its converters store whole words,
+// or eight pixels of a 1-bit source at once, beyond the last pixel.
+constexpr std::size_t RowOverrun = 64;
+
+// Bottom row first, as a DIB keeps them, each row's padding after its pixelBytes zero.
+void FlipRows(std::uint8_t* bits, std::size_t rowBytes, std::size_t pixelBytes, std::size_t rows) {
+    for (std::size_t y = 0; y < rows; ++y) {
+        std::memset(bits + y * rowBytes + pixelBytes, 0, rowBytes - pixelBytes);
+    }
+    std::vector<std::uint8_t> row(rowBytes);
+    for (std::size_t top = 0, bottom = rows - 1; rows > 1 && top < bottom; ++top, --bottom) {
+        std::uint8_t* a = bits + top * rowBytes;
+        std::uint8_t* b = bits + bottom * rowBytes;
+        std::memcpy(row.data(), a, rowBytes);
+        std::memcpy(a, b, rowBytes);
+        std::memcpy(b, row.data(), rowBytes);
+    }
+}
+
+// The picture converted into bits, rows of rowBytes bottom-up. libswscale writes the rows top
+// down, each one's overrun into the next, which is written after it, and the last one's into
+// room given for it; then the rows are turned over.
+void Convert(const AVFrame* picture, AVPixelFormat to, std::vector<std::uint8_t>& bits,
+             std::size_t rowBytes, const std::string& fileName) {
     bool fullRange = picture->color_range == AVCOL_RANGE_JPEG;
     const AVPixelFormat from = PlainYuv(static_cast<AVPixelFormat>(picture->format), fullRange);
     SwsContext* sws = sws_getContext(picture->width, picture->height, from, picture->width,
@@ -91,15 +114,26 @@ void Convert(const AVFrame* picture, AVPixelFormat to, std::uint8_t* bottomRow, 
         sws_setColorspaceDetails(sws, inverse, 1, table, dstRange, brightness, contrast,
                                  saturation);
     }
-    // Writing from the last row up with a negative stride lays the rows out bottom-up.
-    std::uint8_t* dst[4] = {bottomRow, nullptr, nullptr, nullptr};
-    const int dstStride[4] = {-rowBytes, 0, 0, 0};
+    const std::size_t imageBytes = rowBytes * static_cast<std::size_t>(picture->height);
+    try {
+        bits.resize(imageBytes + RowOverrun);
+    } catch (const std::bad_alloc&) {
+        sws_freeContext(sws);
+        throw EOutOfResources("Out of memory");
+    }
+    std::uint8_t* dst[4] = {bits.data(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {static_cast<int>(rowBytes), 0, 0, 0};
     const int rows =
         sws_scale(sws, picture->data, picture->linesize, 0, picture->height, dst, dstStride);
     sws_freeContext(sws);
+    bits.resize(imageBytes); // the room past the image is not the DIB's; the memory is kept
     if (rows != picture->height) {
         throw EInvalidGraphic(fileName + " has a pixel format that cannot be converted");
     }
+    const std::size_t pixelBytes =
+        static_cast<std::size_t>(picture->width) *
+        static_cast<std::size_t>(av_get_padded_bits_per_pixel(av_pix_fmt_desc_get(to))) / 8;
+    FlipRows(bits.data(), rowBytes, pixelBytes, static_cast<std::size_t>(picture->height));
 }
 
 bool Opaque(const std::vector<std::uint8_t>& bgra) {
@@ -258,6 +292,7 @@ void PictureToDib(const AVFrame* picture, const std::string& fileName, bool pale
     const std::size_t imageBytes = rowBytes * static_cast<std::size_t>(dib.Height);
     try {
         dib.Info.assign(InfoHeaderBytes + (palette ? 4 * PaletteEntries : 0), 0);
+        dib.Bits.reserve(imageBytes + RowOverrun);
         dib.Bits.assign(imageBytes, 0);
     } catch (const std::bad_alloc&) {
         throw EOutOfResources("Out of memory");
@@ -292,15 +327,15 @@ void PictureToDib(const AVFrame* picture, const std::string& fileName, bool pale
         for (std::uint32_t i = 0; i < PaletteEntries; ++i) {
             PutLE32(h + InfoHeaderBytes + 4 * i, i | i << 8 | i << 16);
         }
-        Convert(picture, AV_PIX_FMT_GRAY8, bottomRow, static_cast<int>(rowBytes), fileName);
+        Convert(picture, AV_PIX_FMT_GRAY8, dib.Bits, rowBytes, fileName);
         return;
     }
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
     if (NarrowRgb(desc)) {
         WidenNarrowRgb(picture, desc, bottomRow, rowBytes, dib.BitCount / 8);
     } else {
-        Convert(picture, dib.BitCount == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, bottomRow,
-                static_cast<int>(rowBytes), fileName);
+        Convert(picture, dib.BitCount == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, dib.Bits,
+                rowBytes, fileName);
     }
     if (dib.BitCount == 32 && Opaque(dib.Bits)) {
         DropAlpha(dib); // an alpha channel that is opaque everywhere says nothing

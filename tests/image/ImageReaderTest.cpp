@@ -170,12 +170,36 @@ const TKindCase KindCases[] = {
     {"Ppm", "ppm", AV_PIX_FMT_RGB24, "image2pipe", {}, false, 0, false, "ppm", 24, -1},
     {"Pgm", "pgm", AV_PIX_FMT_GRAY8, "image2pipe", {}, false, 0, true, "pgm", 8, -1},
     {"Pam", "pam", AV_PIX_FMT_RGBA, "image2pipe", {}, true, 0, false, "pam", 32, -1},
+    {"Pbm", "pbm", AV_PIX_FMT_MONOWHITE, "image2pipe", {}, false, 0, true, "pbm", 8, 0},
     {"Qoi", "qoi", AV_PIX_FMT_RGBA, "image2pipe", {}, true, 0, false, "qoi", 32, -1},
     {"Bmp", "bmp", AV_PIX_FMT_BGR24, "image2pipe", {}, false, 0, false, "bmp", 24, -1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ImageKinds, ::testing::ValuesIn(KindCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// One-bit pictures of every width up to two bytes a row: libswscale unpacks eight pixels at a
+// time, past the end of a row, which must land nowhere but in room of the reader's own.
+class OneBitWidths : public ::testing::TestWithParam<int> {
+protected:
+    TTempDir dir;
+};
+
+TEST_P(OneBitWidths, ReadAsLibavcodecDecodesThem) {
+    const int width = GetParam();
+    const std::vector<uint8_t> file =
+        EncodeImage("pbm", AV_PIX_FMT_MONOWHITE, MakeRgba(width, 5, width));
+    ASSERT_FALSE(file.empty());
+    const std::string path = dir.File("bits.pbm");
+    WriteBytes(path, file);
+    const TImageDib dib = ReadImageFile(path);
+    ExpectStandardHeader(dib);
+    const TDecodedImage own = DecodeImageFile(path);
+    ASSERT_EQ(own.error, "");
+    EXPECT_EQ(MaxDifference(BgrOf(dib), own.picture), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, OneBitWidths, ::testing::Range(1, 18));
 
 // ---- the BMP corpus ----
 
