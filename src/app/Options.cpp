@@ -6,6 +6,7 @@
 #include "app/Fu1.h"
 #include "app/MenuItem.h"
 #include "display/ListBox.h"
+#include "framelist/Project.h"
 
 const char* FileNamesCaption(bool DrawFileNames) {
     return DrawFileNames ? "Hide File Names" : "Show File Names";
@@ -51,7 +52,7 @@ const std::vector<TOptionSwitch>& OptionSwitches() {
         {"AutoPlayChk", [](const TAVIListWnd& w) { return w.AutoPlayChk->Checked(); },
          [](TAVIListWnd& w, bool on) { w.AutoPlayChk->SetChecked(on); }, std::nullopt},
         // The Options page's box; builds before it held every frame once, for its own hold.
-        {"ConstantRateChk", [](const TAVIListWnd& w) { return w.ConstantRateChk->isChecked(); },
+        {ConstantRateOption, [](const TAVIListWnd& w) { return w.ConstantRateChk->isChecked(); },
          [](TAVIListWnd& w, bool on) { w.ConstantRateChk->setChecked(on); }, false},
     };
     return switches;

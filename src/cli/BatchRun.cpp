@@ -120,7 +120,7 @@ int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIs
     build.FPS = work.FrameRate;
     build.Format = o.Format;
     build.MovieOptions.Loop = o.Loop;
-    build.MovieOptions.ConstantRate = o.ConstantRate;
+    build.MovieOptions.ConstantRate = WorkConstantRate(work);
     build.Jobs = o.Jobs;
     TBatchBuilder::StopSignal = 0;
     const auto previous = std::signal(SIGINT, OnInterrupt);

@@ -118,8 +118,9 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
         "uncompressed or (with -c) through a compressor. Each FILE is an image or a "
         "file list (.lst, .txt) naming one image per line; every image is one frame, stored "
         "once, and its flip duration is the number of frame periods it stays on screen. A "
-        "project (.flickwright) brings its frames, durations, frame rate, output and compressor, "
-        "and an ffmpeg concat script its frames and durations; options given here win.");
+        "project (.flickwright) brings its frames, durations, frame rate, output, compressor and "
+        "constant rate, and an ffmpeg concat script its frames and durations; options given "
+        "here win.");
     const QCommandLineOption output({"o", "output"},
                                     "Write the video to PATH (default " +
                                         QString::fromStdString(DefaultOutputFile()) + ").",
@@ -155,7 +156,9 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
                                     "NAME");
     const QCommandLineOption loop("loop", "Play an animation N times (default 0: forever).", "N");
     const QCommandLineOption constantRate(
-        "constant-rate", "Store every frame period, a frame held longer as copies of it.");
+        "constant-rate",
+        "Store every frame period, a frame held longer as copies of it (also when a project's "
+        "Constant frame rate box is checked).");
     const QCommandLineOption jobs(
         {"j", "jobs"},
         "Encode on N threads, 1 to 1024 (default one per core; 1: the frames one by one).", "N");

@@ -17,7 +17,7 @@ struct TCliOptions {
     bool Quiet = false;             // no progress
     std::string Format;             // the movie kind by name; empty: by the output's extension
     int32_t Loop = 0;               // plays of an animation, 0 forever
-    bool ConstantRate = false;      // every period stored, holds as copies
+    bool ConstantRate = false;      // every period stored, holds as copies (else: the project's)
     int32_t Jobs = 0;               // worker threads of a compressed build; 0: one per core
     // With a compressor (its code or name, see --list-compressors) the build is compressed,
     // starting from the window's presets; the values below replace the presets when given.

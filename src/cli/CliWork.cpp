@@ -78,7 +78,15 @@ TProject CommandLineWork(const TCliOptions& Options) {
     c.Quality = Options.Quality >= 0 ? Options.Quality : c.Quality;
     c.KeyFrameEvery = Options.KeyFrameEvery >= 0 ? Options.KeyFrameEvery : c.KeyFrameEvery;
     c.DataRate = Options.DataRate >= 0 ? Options.DataRate : c.DataRate;
+    if (Options.ConstantRate) {
+        work.Options[ConstantRateOption] = true;
+    }
     return work;
+}
+
+bool WorkConstantRate(const TProject& Work) {
+    const auto on = Work.Options.find(ConstantRateOption);
+    return on != Work.Options.end() && on->second;
 }
 
 TCliOptions WithWorkCompression(TCliOptions Options, const TProjectCompression& Compression) {

@@ -1,7 +1,8 @@
 // The work a command line describes, as a project: the frames of its FILEs in order (bitmaps,
 // file lists, projects, concat scripts) with their durations, and the frame rate, output and
-// compressor of the first project among them, each replaced by what the options give. The
-// output stays empty when neither names one (a build then takes the default).
+// compressor of the first project among them, each replaced by what the options give, and its
+// Options switches, the constant-rate one set on by --constant-rate. The output stays empty
+// when neither names one (a build then takes the default).
 #pragma once
 
 #include "cli/CliOptions.h"
@@ -15,3 +16,6 @@ TProject CommandLineWork(const TCliOptions& Options);
 
 // Options whose compression is the work's where the command line gives none.
 TCliOptions WithWorkCompression(TCliOptions Options, const TProjectCompression& Compression);
+
+// Whether the work is built at a constant rate: its constant-rate switch, off when unnamed.
+bool WorkConstantRate(const TProject& Work);

@@ -39,6 +39,10 @@ struct TProject {
     bool operator==(const TProject&) const = default;
 };
 
+// The switch of the Options page's "Constant frame rate" box, which the batch builder reads and
+// writes too. A project that does not name it was built without it.
+inline constexpr char ConstantRateOption[] = "ConstantRateChk";
+
 inline constexpr int ProjectVersion = 1;
 inline constexpr char ProjectExtension[] = ".flickwright";
 inline constexpr int32_t MaxProjectDuration = 1000000;

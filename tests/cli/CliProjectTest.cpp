@@ -1,14 +1,17 @@
 // Projects and concat scripts on the batch builder's command line: read as FILEs with their
-// durations, rate, output and compressor (options given win), and written with --save-project
-// and --save-concat.
+// durations, rate, output, compressor and constant rate (options given win), and written with
+// --save-project and --save-concat.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "framelist/ConcatScript.h"
 #include "framelist/Project.h"
 #include "support/AviCheck.h"
+#include "support/Demux.h"
 #include "support/Fixtures.h"
+#include "support/Movie.h"
 #include "support/RiffWalker.h"
 #include "support/RunProgram.h"
 
@@ -119,6 +122,110 @@ TEST_F(CliProjectTest, AProjectThatCannotBeReadIsReportedAndNothingBuilt) {
 
 TEST_F(CliProjectTest, BuildAloneIsAUsageError) {
     EXPECT_EQ(Run({"--build", names[0]}).status, 2);
+}
+
+struct TConstantRateCase {
+    const char* name;
+    std::optional<bool> saved; // the project's constant-rate switch; none: not named
+    bool flag;                 // --constant-rate on the command line
+    bool constant;             // built at a constant rate
+};
+
+void PrintTo(const TConstantRateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliConstantRate : public CliProjectTest,
+                        public ::testing::WithParamInterface<TConstantRateCase> {
+protected:
+    // A project of the three frames held 1, 3, 2 periods at 8 per second, into out.
+    std::string Project(const std::string& out) {
+        TProject p;
+        p.Frames = {{names[0], 1}, {names[1], 3}, {names[2], 2}};
+        p.OutputFile = out;
+        if (GetParam().saved) {
+            p.Options[ConstantRateOption] = *GetParam().saved;
+        }
+        const std::string project = dir.File("walk.flickwright");
+        SaveProject(project, p);
+        return project;
+    }
+    std::vector<std::string> Args(std::vector<std::string> args) const {
+        if (GetParam().flag) {
+            args.insert(args.begin(), "--constant-rate");
+        }
+        return args;
+    }
+};
+
+// The project's box builds as --constant-rate does, and the option given turns it on for a
+// project saved without it: six frames of 125 ms, else the three holds, the last one's included.
+TEST_P(CliConstantRate, AProjectsBoxOrTheOptionBuildsAnMp4AtAConstantRate) {
+    const std::string out = dir.File("walk.mp4");
+    const TRun r = Run(Args({"-q", Project(out)}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const TDemuxed movie = Demux(out, true, nullptr);
+    ASSERT_EQ(movie.error, "");
+    ASSERT_GT(movie.timeBaseNum, 0);
+    // Start and length in periods of 1/8 s.
+    const std::vector<std::pair<int64_t, int64_t>> expected =
+        GetParam().constant ? std::vector<std::pair<int64_t, int64_t>>{{0, 1}, {1, 1}, {2, 1},
+                                                                       {3, 1}, {4, 1}, {5, 1}}
+                            : std::vector<std::pair<int64_t, int64_t>>{{0, 1}, {1, 3}, {4, 2}};
+    ASSERT_EQ(movie.packets.size(), expected.size());
+    const auto periods = [&](int64_t ticks) {
+        // Exact: 8 ticks of the stream's time base make whole periods only when they divide.
+        EXPECT_EQ(ticks * movie.timeBaseNum * 8 % movie.timeBaseDen, 0) << ticks;
+        return ticks * movie.timeBaseNum * 8 / movie.timeBaseDen;
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(periods(movie.packets[i].pts), expected[i].first) << "frame " << i;
+        EXPECT_EQ(periods(movie.packets[i].duration), expected[i].second) << "frame " << i;
+    }
+    const TDecodedMovie decoded = DecodeMovie(out, nullptr);
+    EXPECT_EQ(decoded.error, "");
+    EXPECT_EQ(decoded.frames.size(), expected.size());
+}
+
+// --save-project writes the switch the window's box is kept as, so the window opens it checked;
+// a project read keeps its own.
+TEST_P(CliConstantRate, SaveProjectKeepsTheSwitch) {
+    const std::string saved = dir.File("saved.flickwright");
+    const TRun r = Run(Args({"-q", "--save-project", saved, Project(dir.File("walk.mp4"))}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const TProject p = ReadProject(saved);
+    if (GetParam().constant) {
+        ASSERT_EQ(p.Options.count(ConstantRateOption), 1u);
+        EXPECT_TRUE(p.Options.at(ConstantRateOption));
+    } else {
+        EXPECT_FALSE(p.Options.count(ConstantRateOption) && p.Options.at(ConstantRateOption));
+    }
+    EXPECT_EQ(p.Frames.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliConstantRate,
+                         ::testing::Values(TConstantRateCase{"Unnamed", std::nullopt, false, false},
+                                           TConstantRateCase{"Off", false, false, false},
+                                           TConstantRateCase{"On", true, false, true},
+                                           TConstantRateCase{"UnnamedWithTheOption", std::nullopt,
+                                                             true, true},
+                                           TConstantRateCase{"OffWithTheOption", false, true, true},
+                                           TConstantRateCase{"OnWithTheOption", true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without a project, --constant-rate alone is what the saved project keeps.
+TEST_F(CliProjectTest, SaveProjectOfFramesKeepsTheConstantRateOption) {
+    for (const bool flag : {false, true}) {
+        const std::string saved = dir.File(flag ? "on.flickwright" : "off.flickwright");
+        std::vector<std::string> args = {"-q", "--save-project", saved, names[0], names[1]};
+        if (flag) {
+            args.push_back("--constant-rate");
+        }
+        ASSERT_EQ(Run(args).status, 0);
+        using TSwitches = std::map<std::string, bool>;
+        const TSwitches expected = flag ? TSwitches{{ConstantRateOption, true}} : TSwitches{};
+        EXPECT_EQ(ReadProject(saved).Options, expected);
+    }
 }
 
 } // namespace

@@ -14,15 +14,15 @@ std::string ErrorText(int e) {
 }
 } // namespace
 
-TDemuxed Demux(const std::string& path, bool useOdml) {
+TDemuxed Demux(const std::string& path, bool useOdml, const char* container) {
     TDemuxed out;
     av_log_set_level(AV_LOG_ERROR);
     AVFormatContext* ctx = nullptr;
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "use_odml", useOdml ? "1" : "0", 0);
     av_dict_set(&opts, "err_detect", "explode", 0); // index problems become errors
-    const AVInputFormat* avi = av_find_input_format("avi");
-    int r = avformat_open_input(&ctx, path.c_str(), avi, &opts);
+    const AVInputFormat* kind = container ? av_find_input_format(container) : nullptr;
+    int r = avformat_open_input(&ctx, path.c_str(), kind, &opts);
     av_dict_free(&opts);
     if (r < 0) {
         out.error = "open: " + ErrorText(r);
@@ -47,6 +47,7 @@ TDemuxed Demux(const std::string& path, bool useOdml) {
     while ((r = av_read_frame(ctx, pkt)) >= 0) {
         TDemuxPacket p;
         p.pts = pkt->pts;
+        p.duration = pkt->duration;
         p.data.assign(pkt->data, pkt->data + pkt->size);
         p.key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
         out.packets.push_back(std::move(p));

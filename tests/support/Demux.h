@@ -8,6 +8,7 @@
 
 struct TDemuxPacket {
     int64_t pts = 0;
+    int64_t duration = 0; // 0 where the container stores none
     std::vector<uint8_t> data;
     bool key = false;
 };
@@ -24,5 +25,6 @@ struct TDemuxed {
     std::vector<TDemuxPacket> packets;
 };
 
-// useOdml false makes libavformat ignore the OpenDML indexes and read the idx1.
-TDemuxed Demux(const std::string& path, bool useOdml = true);
+// useOdml false makes libavformat ignore the OpenDML indexes and read the idx1. The file is
+// read as an AVI or, with a null container, as whatever libavformat finds it to be.
+TDemuxed Demux(const std::string& path, bool useOdml = true, const char* container = "avi");
