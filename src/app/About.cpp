@@ -9,7 +9,7 @@
 std::string AboutText() {
     return "Flickwright\n"
            "\n"
-           "Builds an AVI video from a list of bitmap files.";
+           "Builds a video from a list of still images.";
 }
 
 std::string ProgramFileName() {

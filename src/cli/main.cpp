@@ -1,6 +1,6 @@
-// flickwright-build: the batch builder. Builds an AVI, uncompressed or compressed, from bitmap
-// files and file lists with the same builder as the program's window; see README.md next to
-// this file.
+// flickwright-build: the batch builder. Builds a movie of any kind the window writes, from
+// still images, file lists, projects and concat scripts, with the same builder as the program's
+// window; see README.md next to this file.
 #include <QCoreApplication>
 
 #include <cstdio>

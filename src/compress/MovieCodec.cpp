@@ -59,11 +59,15 @@ const TCompressor* TMovieCodec::Open(int width, int height, TMessageSink& messag
         compressor = FindCompressor(CodeOf(format_.RawCode));
         settings.Lossless = format_.RawLossless;
         if (compressor != nullptr) {
-            messages.ShowNote(format_.Description + " cannot hold frames without compression: " +
-                              compressor->Name +
-                              (format_.RawLossless && !compressor->Lossless ? ", lossless,"
-                                                                            : "") +
-                              " stores them.");
+            // A kind that is its own codec (an animated PNG) has no other name to give.
+            const std::string how =
+                compressor->Name == format_.Description
+                    ? "they are stored without loss."
+                    : compressor->Name +
+                          (format_.RawLossless && !compressor->Lossless ? ", lossless," : "") +
+                          " stores them.";
+            messages.ShowNote(format_.Description +
+                              " cannot hold frames without compression: " + how);
         }
     }
     if (compressor == nullptr || compressor->Encoder == nullptr) {

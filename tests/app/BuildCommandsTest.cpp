@@ -233,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
         RawCase{"raw.webm", "vp9", "WebM cannot hold frames without compression: VP9"},
         RawCase{"raw.gif", "gif", "GIF cannot hold frames without compression"},
         RawCase{"raw.webp", "", "WebP cannot hold frames without compression"},
-        RawCase{"raw.apng", "apng", "Animated PNG cannot hold frames without compression"}),
+        RawCase{"raw.apng", "apng",
+                "Animated PNG cannot hold frames without compression: they are stored without loss."}),
     [](const auto& info) {
         std::string name = info.param.file;
         return name.substr(name.find('.') + 1);
