@@ -1,4 +1,4 @@
-// Flickwright: builds an AVI video from an ordered list of bitmap files.
+// Flickwright: builds a video from an ordered list of still images.
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/Fu1.h"
