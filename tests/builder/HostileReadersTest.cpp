@@ -5,7 +5,10 @@
 // message or a sound result, in the batch builder and in the window's readers alike, and the
 // peak memory it takes stays small whatever the file declares.
 #include <gtest/gtest.h>
+
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 
 #include <fstream>
 #include <string>
@@ -120,7 +123,9 @@ protected:
 // what the one before freed given back first: the allocator would otherwise hand it out again
 // unseen (and under AddressSanitizer it stays in quarantine while the next one runs).
 template <typename TRead> void Bounded(const char* reader, TRead read) {
+#if defined(__GLIBC__)
     ::malloc_trim(0);
+#endif
     const TPeakGrowth peak;
     read();
     EXPECT_LT(peak.Kb(), MaxGrowthKb) << reader << ": peak memory grew by " << peak.Kb() << " KiB";
