@@ -295,6 +295,12 @@ void RunDecoder(TImageSource& source, const TImageKind& kind, std::uint64_t byte
     }
     state.Codec->opaque = &guard;
     state.Codec->get_buffer2 = GuardedGetBuffer;
+    // The size probe's refusals are no error of the file's. The context's own offset quiets
+    // what the decoder logs about them without touching the process-wide level, which other
+    // threads' readers and encoders share.
+    if (guard.SizeOnly) {
+        state.Codec->log_level_offset = AV_LOG_MAX_OFFSET;
+    }
     // One picture: frame threads have nothing to do, and would hold the picture back.
     state.Codec->thread_count = 1;
     state.Codec->thread_type = FF_THREAD_SLICE;
@@ -415,10 +421,14 @@ void DecodeImage(TImageSource& source, const TImagePlan& plan, const std::string
             throw;
         }
         // The picture did not end within what its size needs: the rest is not read.
-        if (!plan.Size) {
-            throw EInvalidGraphic(fileName + " is too large a file to be an image");
-        }
-        throw EInvalidGraphic(fileName + " is too large a file for a picture of " +
-                              SizeText(*plan.Size));
+        throw EInvalidGraphic(TooLargeFileText(fileName, plan.Size));
     }
+}
+
+std::string TooLargeFileText(const std::string& fileName,
+                             const std::optional<TDeclaredSize>& size) {
+    if (!size) {
+        return fileName + " is too large a file to be an image";
+    }
+    return fileName + " is too large a file for a picture of " + SizeText(*size);
 }

@@ -38,3 +38,7 @@ TImagePlan PlanImage(TImageSource& source, const std::string& fileName);
 // Raises EInvalidGraphic with a message naming fileName, EOutOfResources, or EReadError.
 void DecodeImage(TImageSource& source, const TImagePlan& plan, const std::string& fileName,
                  AVFrame* picture);
+
+// "<fileName> is too large a file for a picture of W x H", or "... to be an image" without a
+// size: the picture had not ended within what a picture of its size needs.
+std::string TooLargeFileText(const std::string& fileName, const std::optional<TDeclaredSize>& size);

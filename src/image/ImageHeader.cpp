@@ -1,5 +1,6 @@
 #include "image/ImageHeader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -208,6 +209,89 @@ TSize AnymapSize(TImageSource& s) {
     return Sized(width, height);
 }
 
+// XWD: the pixmap's sides follow the header size, version, format and depth, always big-endian
+// as its decoder reads them.
+TSize XwdSize(TImageSource& s) {
+    std::uint8_t h[24];
+    if (!s.ReadAll(0, h, sizeof h)) {
+        return std::nullopt;
+    }
+    return Sized(Be32(h + 16), Be32(h + 20));
+}
+
+// DPX: the image information header at 768, in the byte order the magic number shows.
+TSize DpxSize(TImageSource& s) {
+    std::uint8_t h[780];
+    if (!s.ReadAll(0, h, sizeof h) ||
+        (std::memcmp(h, "SDPX", 4) != 0 && std::memcmp(h, "XPDS", 4) != 0)) {
+        return std::nullopt;
+    }
+    const bool big = h[0] == 'S';
+    const auto u32 = [big](const std::uint8_t* p) { return big ? Be32(p) : Le32(p); };
+    return Sized(u32(h + 772), u32(h + 776));
+}
+
+// VBN: the sides follow the magic number and the version.
+TSize VbnSize(TImageSource& s) {
+    std::uint8_t h[20];
+    if (!s.ReadAll(0, h, sizeof h) || Le32(h) != 0x900DF11E) {
+        return std::nullopt;
+    }
+    return Sized(Le32(h + 12), Le32(h + 16));
+}
+
+// JPEG 2000: the codestream's SIZ segment, with the image's offset on its grid taken off; in a
+// JP2 file, the header box's image header, or the codestream box.
+TSize J2kSize(TImageSource& s) {
+    const auto codestream = [&s](std::uint64_t at) -> TSize {
+        std::uint8_t h[24];
+        if (!s.ReadAll(at, h, sizeof h) || Be32(h) != 0xFF4FFF51) {
+            return std::nullopt;
+        }
+        const auto side = [](std::uint32_t end, std::uint32_t from) {
+            return std::int64_t{end} - std::int64_t{from};
+        };
+        return Sized(side(Be32(h + 8), Be32(h + 16)), side(Be32(h + 12), Be32(h + 20)));
+    };
+    if (const TSize bare = codestream(0)) {
+        return bare;
+    }
+    constexpr int MaxBoxes = 64; // a JP2 file has a handful before its codestream
+    std::uint64_t at = 0;
+    std::uint64_t end = s.Size();
+    for (int i = 0; i < MaxBoxes && at + 8 <= end; ++i) {
+        std::uint8_t b[16];
+        if (!s.ReadAll(at, b, sizeof b)) {
+            return std::nullopt;
+        }
+        std::uint64_t length = Be32(b);
+        std::uint64_t content = at + 8;
+        if (length == 1) {
+            length = std::uint64_t{Be32(b + 8)} << 32 | Be32(b + 12);
+            content += 8;
+        } else if (length == 0) {
+            length = end - at;
+        }
+        if (std::memcmp(b + 4, "jp2c", 4) == 0) {
+            return codestream(content);
+        }
+        if (std::memcmp(b + 4, "jp2h", 4) == 0) {
+            end = std::min(end, at + length); // look inside it
+            at = content;
+            continue;
+        }
+        if (std::memcmp(b + 4, "ihdr", 4) == 0) {
+            std::uint8_t h[8];
+            return s.ReadAll(content, h, sizeof h) ? Sized(Be32(h + 4), Be32(h)) : std::nullopt;
+        }
+        if (length < 8) {
+            return std::nullopt;
+        }
+        at += length;
+    }
+    return std::nullopt;
+}
+
 struct THeaderReader {
     const char* Kind;
     TSize (*Read)(TImageSource& s);
@@ -215,6 +299,7 @@ struct THeaderReader {
 constexpr THeaderReader HeaderReaders[] = {
     {"jpeg", JpegSize},  {"bmp", BmpSize},    {"webp", WebpSize},  {"tiff", TiffSize},
     {"ppm", AnymapSize}, {"pgm", AnymapSize}, {"pbm", AnymapSize}, {"pam", AnymapSize},
+    {"xwd", XwdSize},    {"dpx", DpxSize},    {"vbn", VbnSize},    {"j2k", J2kSize},
 };
 
 } // namespace
@@ -231,6 +316,36 @@ std::optional<TDeclaredSize> DeclaredSize(const std::string& kind, TImageSource&
         }
     }
     return std::nullopt;
+}
+
+std::vector<TSplicedSource::TPart> PngWithoutBulkyMetadata(TImageSource& source) {
+    constexpr std::uint64_t BulkyBytes = 64 << 10;
+    constexpr int MaxChunks = 1 << 16; // walked at most; the rest is kept as it is
+    std::vector<TSplicedSource::TPart> parts;
+    std::uint64_t keptFrom = 0;
+    std::uint64_t at = 8; // past the signature
+    for (int i = 0; i < MaxChunks; ++i) {
+        std::uint8_t c[8];
+        if (!source.ReadAll(at, c, sizeof c)) {
+            break;
+        }
+        const std::uint64_t length = Be32(c);
+        const std::uint64_t next = at + 12 + length;
+        const bool imageData = std::memcmp(c + 4, "IDAT", 4) == 0 ||
+                               std::memcmp(c + 4, "fdAT", 4) == 0 ||
+                               std::memcmp(c + 4, "IEND", 4) == 0;
+        if (imageData || length > 0x7FFFFFFF || next > source.Size()) {
+            break; // the decoder judges a damaged chunk
+        }
+        const bool ancillary = (c[4] & 0x20) != 0;
+        if (ancillary && length > BulkyBytes) {
+            parts.push_back({keptFrom, at - keptFrom});
+            keptFrom = next;
+        }
+        at = next;
+    }
+    parts.push_back({keptFrom, source.Size() - keptFrom});
+    return parts;
 }
 
 bool IsAnimatedWebp(TImageSource& source) {

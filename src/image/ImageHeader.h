@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
-class TImageSource;
+#include "image/ImageSource.h"
 
 struct TDeclaredSize {
     std::int64_t Width = 0;
@@ -28,3 +29,8 @@ bool IsAnimatedWebp(TImageSource& source);
 // metadata alone: what the decoder is given to find the size in, and all it is given when it
 // finds none there.
 std::uint64_t ImageDataBudget(const std::optional<TDeclaredSize>& size);
+
+// A PNG or APNG file without the bulky ancillary chunks before its image data (text, EXIF,
+// colour profiles of more than 64 KiB), which the decoder would otherwise hold in memory and
+// which the picture's budget has no room for. None of them changes the pixels.
+std::vector<TSplicedSource::TPart> PngWithoutBulkyMetadata(TImageSource& source);

@@ -115,9 +115,18 @@ bool DecodeAny(TImageSource& source, const std::string& fileName, AVFrame* pictu
                std::vector<std::uint8_t>& scratch) {
     try {
         const TImagePlan plan = PlanImage(source, fileName);
-        if (plan.Kind.Kind == "webp" && IsAnimatedWebp(source)) {
-            ReadHead(source, plan.Bytes, scratch);
+        const std::string& kind = plan.Kind.Kind;
+        if (kind == "webp" && IsAnimatedWebp(source)) {
+            // The file holds every frame; the one-picture budget is for the first.
+            if (!ReadWebpAnimationHead(source, ImageDataBudget(plan.Size), scratch)) {
+                throw EInvalidGraphic(TooLargeFileText(fileName, plan.Size));
+            }
             DecodeWebpAnimation(scratch.data(), scratch.size(), fileName, picture);
+            return false;
+        }
+        if (kind == "png" || kind == "apng") {
+            TSplicedSource lean(source, PngWithoutBulkyMetadata(source));
+            DecodeImage(lean, PlanImage(lean, fileName), fileName, picture);
             return false;
         }
         DecodeImage(source, plan, fileName, picture);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "common/InputFile.h"
 
@@ -28,4 +29,30 @@ TFileSource::TFileSource(const TInputFile& file) : file_(file), size_(file.Size(
 std::size_t TFileSource::ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t size) {
     const std::size_t n = Within(offset, size, size_);
     return n == 0 ? 0 : file_.ReadAt(offset, into, n);
+}
+
+TSplicedSource::TSplicedSource(TImageSource& base, std::vector<TPart> parts)
+    : base_(base), parts_(std::move(parts)) {
+    for (const TPart& p : parts_) {
+        size_ += p.Size;
+    }
+}
+
+std::size_t TSplicedSource::ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t size) {
+    std::size_t done = 0;
+    std::uint64_t partStart = 0;
+    for (const TPart& p : parts_) {
+        const std::uint64_t partEnd = partStart + p.Size;
+        const std::uint64_t at = offset + done;
+        if (done < size && at < partEnd) {
+            const std::size_t n = Within(at - partStart, size - done, p.Size);
+            const std::size_t got = base_.ReadAt(p.Offset + (at - partStart), into + done, n);
+            done += got;
+            if (got < n) {
+                return done; // the base ended early
+            }
+        }
+        partStart = partEnd;
+    }
+    return done;
 }

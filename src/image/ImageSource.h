@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class TInputFile;
 
@@ -43,4 +44,22 @@ public:
 private:
     const TInputFile& file_;
     std::uint64_t size_;
+};
+
+// Parts of another source one after the other, read as if they were the whole: a file with
+// what the decoder need not see left out.
+class TSplicedSource : public TImageSource {
+public:
+    struct TPart {
+        std::uint64_t Offset = 0;
+        std::uint64_t Size = 0;
+    };
+    TSplicedSource(TImageSource& base, std::vector<TPart> parts);
+    std::uint64_t Size() const override { return size_; }
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t size) override;
+
+private:
+    TImageSource& base_;
+    std::vector<TPart> parts_;
+    std::uint64_t size_ = 0;
 };

@@ -1,8 +1,11 @@
 #include "image/WebpAnimation.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "common/Exceptions.h"
+#include "image/ImageSource.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -17,7 +20,49 @@ struct TAnimDecoder {
     ~TAnimDecoder() { WebPAnimDecoderDelete(Decoder); }
 };
 
+std::uint32_t Le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) |
+           static_cast<std::uint32_t>(p[3]) << 24;
+}
+
 } // namespace
+
+bool ReadWebpAnimationHead(TImageSource& source, std::uint64_t budget,
+                           std::vector<std::uint8_t>& into) {
+    constexpr int MaxChunks = 4096; // the few header chunks before the first frame
+    std::uint8_t c[12];
+    std::uint64_t at = std::min<std::uint64_t>(source.Size(), 12);
+    bool whole = false; // the file holds all its RIFF header says
+    if (source.ReadAll(0, c, sizeof c)) {
+        const std::uint64_t riffEnd = 8 + std::uint64_t{Le32(c + 4)};
+        whole = riffEnd <= source.Size();
+        const std::uint64_t end = std::min(source.Size(), riffEnd);
+        for (int i = 0; i < MaxChunks && at + 8 <= end && source.ReadAll(at, c, 8); ++i) {
+            const std::uint64_t length = Le32(c + 4);
+            at = std::min(end, at + 8 + length + (length & 1));
+            if (std::memcmp(c, "ANMF", 4) == 0) {
+                break;
+            }
+        }
+    }
+    if (at > budget) {
+        return false;
+    }
+    try {
+        into.resize(static_cast<std::size_t>(at));
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources("Out of memory");
+    }
+    into.resize(source.ReadAt(0, into.data(), into.size()));
+    // A cut file keeps its RIFF size, so that libwebp finds it incomplete.
+    if (whole && into.size() >= 8) {
+        const auto riffSize = static_cast<std::uint32_t>(into.size() - 8);
+        for (int i = 0; i < 4; ++i) {
+            into[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
+        }
+    }
+    return true;
+}
 
 void DecodeWebpAnimation(const std::uint8_t* data, std::size_t size, const std::string& fileName,
                          AVFrame* picture) {

@@ -104,6 +104,19 @@ std::string EndlessPng() {
     return png;
 }
 
+// A real 64 x 48 PNG with 100 MB of text chunks between its header and its data.
+std::string PngBuriedInText() {
+    const std::vector<uint8_t> png = EncodeImage("png", AV_PIX_FMT_RGB24, MakeRgba(64, 48, 3));
+    const std::string bytes(png.begin(), png.end());
+    const std::string text = PngChunk("tEXt", "Comment" + std::string(1, '\0') +
+                                                  std::string((size_t{1} << 20) - 8, 'a'));
+    std::string buried = bytes.substr(0, 33); // the signature and IHDR
+    for (int i = 0; i < 100; ++i) {
+        buried += text;
+    }
+    return buried + bytes.substr(33);
+}
+
 struct TImageCase {
     const char* name;
     std::string (*make)();
@@ -172,7 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Its decoder ends the scan after the picture's last block.
         TImageCase{"JpegThatNeverEnds", EndlessJpeg, ""},
         TImageCase{"PngThatNeverEnds", EndlessPng,
-                   " is too large a file for a picture of 64 x 48"}),
+                   " is too large a file for a picture of 64 x 48"},
+        // The text is passed over, not read.
+        TImageCase{"PngBuriedInText", PngBuriedInText, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class HostileText : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <webp/demux.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -117,6 +118,49 @@ TEST_F(AnimatedWebp, ACutAnimationIsDamaged) {
     const std::string path = Write(webp);
     EXPECT_EQ(RefusalOf(path), path + " is a damaged or incomplete WebP animation");
     EXPECT_FALSE(IsReadableImageFile(path));
+}
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
+}
+
+// An animation whose file is far larger than one picture of its canvas needs: its first frame
+// reads all the same.
+TEST_F(AnimatedWebp, ALongAnimationGivesItsFirstFrame) {
+    const TRgba first = MakeRgba(64, 48, 1);
+    std::vector<uint8_t> webp = Animation(64, 48, {{first}, {MakeRgba(64, 48, 2)}});
+    // The last chunk is the second frame: copies of it make the animation long.
+    size_t at = 12;
+    size_t last = 0;
+    while (at + 8 <= webp.size()) {
+        last = at;
+        at += 8 + Le32(webp, at + 4) + (Le32(webp, at + 4) & 1);
+    }
+    ASSERT_EQ(at, webp.size());
+    ASSERT_EQ(std::string(webp.begin() + last, webp.begin() + last + 4), "ANMF");
+    const std::vector<uint8_t> frame(webp.begin() + last, webp.end());
+    int frames = 2;
+    while (webp.size() < (size_t{20} << 20)) {
+        webp.insert(webp.end(), frame.begin(), frame.end());
+        ++frames;
+    }
+    SetLE32(webp, 4, uint32_t(webp.size() - 8));
+    const WebPData data{webp.data(), webp.size()};
+    WebPDemuxer* demux = WebPDemux(&data);
+    ASSERT_NE(demux, nullptr) << "a valid animation";
+    EXPECT_EQ(WebPDemuxGetI(demux, WEBP_FF_FRAME_COUNT), uint32_t(frames));
+    WebPDemuxDelete(demux);
+
+    const std::string path = Write(webp);
+    const TImageDib dib = ReadImageFile(path);
+    ASSERT_EQ(dib.Width, 64);
+    ASSERT_EQ(dib.Height, 48);
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t* want = &first.bgra[(size_t(y) * 64 + x) * 4];
+            ASSERT_EQ(Pixel(dib, x, y), std::vector<uint8_t>(want, want + 4)) << x << ", " << y;
+        }
+    }
 }
 
 TEST_F(AnimatedWebp, ACanvasLargerThanAFrameIsRefusedWithItsSize) {

@@ -3,6 +3,7 @@
 // more of a file than a picture of that size could need.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 
 extern "C" {
 #include <libavutil/crc.h>
+#include <libavutil/log.h>
 }
 
 namespace {
@@ -138,6 +140,42 @@ std::vector<uint8_t> GifOf(uint32_t w, uint32_t h) {
     return gif;
 }
 
+// Little-endian, as libavcodec writes it.
+std::vector<uint8_t> DpxOf(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> dpx = Encoded("dpx", AV_PIX_FMT_RGB24);
+    EXPECT_EQ(std::string(dpx.begin(), dpx.begin() + 4), "XPDS");
+    SetLE32(dpx, 772, w);
+    SetLE32(dpx, 776, h);
+    return dpx;
+}
+
+std::vector<uint8_t> VbnOf(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> vbn = Encoded("vbn", AV_PIX_FMT_RGBA, {"format=raw"});
+    SetLE32(vbn, 12, w);
+    SetLE32(vbn, 16, h);
+    return vbn;
+}
+
+// The bare codestream: SIZ's grid, no offset on it.
+std::vector<uint8_t> J2kOf(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> j2k = Encoded("jpeg2000", AV_PIX_FMT_RGB24, {"format=j2k"});
+    EXPECT_EQ(Le32(j2k, 0), 0x51FF4FFFu);
+    SetBe32(j2k, 8, w);
+    SetBe32(j2k, 12, h);
+    return j2k;
+}
+
+// A JP2 file: the image header box in the header box, height first.
+std::vector<uint8_t> Jp2Of(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> jp2 = Encoded("jpeg2000", AV_PIX_FMT_RGB24, {"format=jp2"});
+    const std::string text(jp2.begin(), jp2.end());
+    const size_t ihdr = text.find("ihdr");
+    EXPECT_NE(ihdr, std::string::npos);
+    SetBe32(jp2, ihdr + 4, h);
+    SetBe32(jp2, ihdr + 8, w);
+    return jp2;
+}
+
 class DeclaredTooLarge : public ::testing::TestWithParam<TDeclaredCase> {
 protected:
     TTempDir dir;
@@ -164,6 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
         TDeclaredCase{"Tiff", [] { return TiffOf(70000, 70000); }, 70000, 70000},
         TDeclaredCase{"Webp", [] { return WebpOf(16384, 16384); }, 16384, 16384},
         TDeclaredCase{"Gif", [] { return GifOf(65535, 65535); }, 65535, 65535},
+        TDeclaredCase{"Dpx", [] { return DpxOf(70000, 70000); }, 70000, 70000},
+        TDeclaredCase{"Vbn", [] { return VbnOf(70000, 70000); }, 70000, 70000},
+        TDeclaredCase{"J2k", [] { return J2kOf(70000, 70000); }, 70000, 70000},
+        TDeclaredCase{"Jp2", [] { return Jp2Of(70000, 60000); }, 70000, 60000},
         TDeclaredCase{"Ppm",
                       [] { return AnymapOf("P6\n# made by hand\n100000 # wide\n90000\n255\n"); },
                       100000, 90000},
@@ -250,17 +292,110 @@ TEST_F(LongFiles, APngWhoseDataNeverEndsIsRefusedWithItsSize) {
     EXPECT_EQ(RefusalOf(path), path + " is too large a file for a picture of 64 x 48");
 }
 
-// A kind with no header reader of the program's own: its decoder finds the size in the first
-// part of the file, and a picture larger than that part still reads whole.
-TEST_F(LongFiles, AnSgiImageLargerThanTheUnsizedBoundReads) {
+// A PNG chunk of the given type holding size bytes of text.
+std::vector<uint8_t> TextChunk(size_t size) {
+    std::vector<uint8_t> chunk(12 + size, 'a');
+    SetBe32(chunk, 0, uint32_t(size));
+    std::copy_n("tEXtComment", 11, chunk.begin() + 4);
+    chunk[15] = 0; // the keyword's end
+    SetBe32(chunk, 8 + size,
+            ~av_crc(av_crc_get_table(AV_CRC_32_IEEE_LE), ~0u, chunk.data() + 4, size + 4));
+    return chunk;
+}
+
+// Metadata chunks after the header, before the image data.
+std::vector<uint8_t> PngWithText(const std::vector<uint8_t>& png, size_t chunkSize, int chunks) {
+    std::vector<uint8_t> out(png.begin(), png.begin() + 33);
+    const std::vector<uint8_t> chunk = TextChunk(chunkSize);
+    for (int i = 0; i < chunks; ++i) {
+        out.insert(out.end(), chunk.begin(), chunk.end());
+    }
+    out.insert(out.end(), png.begin() + 33, png.end());
+    return out;
+}
+
+// Metadata is skipped, not counted against what the picture needs: 20 MiB of it in one chunk
+// or in many.
+TEST_F(LongFiles, APngWithMegabytesOfMetadataBeforeItsDataReads) {
+    const std::vector<uint8_t> png = EncodeImage("png", AV_PIX_FMT_RGB24, MakeRgba(64, 48, 2));
+    const std::string plain = dir.File("plain.png");
+    WriteBytes(plain, png);
+    const TImageDib own = ReadImageFile(plain);
+    for (const auto& [size, count] :
+         {std::pair{size_t{20} << 20, 1}, std::pair{size_t{1} << 20, 20}}) {
+        const std::string path = dir.File("meta.png");
+        WriteBytes(path, PngWithText(png, size, count));
+        const TImageDib dib = ReadImageFile(path);
+        EXPECT_EQ(dib.Width, 64) << count;
+        EXPECT_EQ(dib.Info, own.Info) << count;
+        EXPECT_TRUE(dib.Bits == own.Bits) << count;
+    }
+}
+
+// Small chunks are given to the decoder; more of them than any picture carries ends with the
+// picture's size.
+TEST_F(LongFiles, APngWithMetadataInCountlessSmallChunksIsRefusedWithItsSize) {
+    const std::vector<uint8_t> png = EncodeImage("png", AV_PIX_FMT_RGB24, MakeRgba(64, 48, 2));
+    const std::string path = dir.File("chatty.png");
+    WriteBytes(path, PngWithText(png, 1000, 18000));
+    EXPECT_EQ(RefusalOf(path), path + " is too large a file for a picture of 64 x 48");
+}
+
+// Gathers what libav logs at warning level or worse while it lives.
+class TLibraryLines {
+public:
+    TLibraryLines() {
+        lines_.clear();
+        av_log_set_callback(Collect);
+    }
+    ~TLibraryLines() { av_log_set_callback(av_log_default_callback); }
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+private:
+    static void Collect(void* context, int level, const char* format, va_list args) {
+        if (level <= AV_LOG_WARNING) {
+            char line[512];
+            int prefix = 1;
+            av_log_format_line(context, level, format, args, line, sizeof line, &prefix);
+            lines_.push_back(line);
+        }
+    }
+    static inline std::vector<std::string> lines_;
+};
+
+struct TLargeCase {
+    const char* name;
+    const char* encoder;
+    std::vector<std::string> options;
+};
+
+void PrintTo(const TLargeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LargerThanTheUnsizedBound : public LongFiles,
+                                  public ::testing::WithParamInterface<TLargeCase> {};
+
+// Kinds read without libavformat's parsers, whose size the reader learns from a header of its
+// own or from their decoder's first look: a picture larger than the bytes a file of unknown
+// size is given still reads whole, and that first look leaves nothing on the console.
+TEST_P(LargerThanTheUnsizedBound, ReadsWholeAndQuietly) {
+    const TLargeCase& c = GetParam();
     const TRgba picture = MakeRgba(2300, 2000, 3, true);
-    const std::vector<uint8_t> sgi =
-        EncodeImage("sgi", AV_PIX_FMT_RGBA, picture, "image2pipe", {"rle=0"});
-    ASSERT_GT(sgi.size(), size_t{17} << 20);
-    ASSERT_EQ(ProbeImageKind(sgi.data(), sgi.size()), "sgi");
-    const std::string path = dir.File("large.sgi");
-    WriteBytes(path, sgi);
-    const TImageDib dib = ReadImageFile(path);
+    const std::vector<uint8_t> file =
+        EncodeImage(c.encoder, AV_PIX_FMT_RGBA, picture, "image2pipe", c.options);
+    ASSERT_GT(file.size(), size_t{17} << 20);
+    ASSERT_EQ(ProbeImageKind(file.data(), file.size()), c.name);
+    const std::string path = dir.File(std::string("large.") + c.name);
+    WriteBytes(path, file);
+    TImageDib dib;
+    std::vector<std::string> lines;
+    {
+        const TLibraryLines log;
+        dib = ReadImageFile(path);
+        lines = log.Lines();
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{});
     ASSERT_EQ(dib.Width, 2300);
     ASSERT_EQ(dib.Height, 2000);
     ASSERT_EQ(dib.BitCount, 32);
@@ -270,6 +405,13 @@ TEST_F(LongFiles, AnSgiImageLargerThanTheUnsizedBoundReads) {
         EXPECT_TRUE(std::equal(got, got + rowBytes, picture.bgra.begin() + rowBytes * y)) << y;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LargerThanTheUnsizedBound,
+                         ::testing::Values(TLargeCase{"sgi", "sgi", {"rle=0"}},
+                                           TLargeCase{"xwd", "xwd", {}},
+                                           TLargeCase{"dpx", "dpx", {}},
+                                           TLargeCase{"vbn", "vbn", {"format=raw"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The same with more after it than the size needs: the first bytes are enough.
 TEST_F(LongFiles, ATiffWhoseDirectoryIsAtItsEndReads) {
