@@ -292,6 +292,40 @@ TSize J2kSize(TImageSource& s) {
     return std::nullopt;
 }
 
+// PSD: the file header, big-endian.
+TSize PsdSize(TImageSource& s) {
+    std::uint8_t h[22];
+    if (!s.ReadAll(0, h, sizeof h) || std::memcmp(h, "8BPS", 4) != 0) {
+        return std::nullopt;
+    }
+    return Sized(Be32(h + 18), Be32(h + 14));
+}
+
+// PGX: "PG", the byte order, the depth with its sign, the width and the height, as text.
+TSize PgxSize(TImageSource& s) {
+    std::uint8_t text[64];
+    const std::size_t size = s.ReadAt(0, text, sizeof text);
+    std::int64_t numbers[3] = {};
+    int found = 0;
+    for (std::size_t at = 5; at < size && found < 3;) { // past "PG ML"
+        if (text[at] >= '0' && text[at] <= '9') {
+            std::int64_t n = 0;
+            for (; at < size && text[at] >= '0' && text[at] <= '9' && n < (1 << 30); ++at) {
+                n = n * 10 + (text[at] - '0');
+            }
+            numbers[found++] = n;
+        } else if (text[at] == ' ' || text[at] == '+' || text[at] == '-' || text[at] == '\t') {
+            ++at;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (size < 5 || std::memcmp(text, "PG", 2) != 0 || found < 3) {
+        return std::nullopt;
+    }
+    return Sized(numbers[1], numbers[2]);
+}
+
 struct THeaderReader {
     const char* Kind;
     TSize (*Read)(TImageSource& s);
@@ -300,6 +334,7 @@ constexpr THeaderReader HeaderReaders[] = {
     {"jpeg", JpegSize},  {"bmp", BmpSize},    {"webp", WebpSize},  {"tiff", TiffSize},
     {"ppm", AnymapSize}, {"pgm", AnymapSize}, {"pbm", AnymapSize}, {"pam", AnymapSize},
     {"xwd", XwdSize},    {"dpx", DpxSize},    {"vbn", VbnSize},    {"j2k", J2kSize},
+    {"psd", PsdSize},    {"pgx", PgxSize},
 };
 
 } // namespace

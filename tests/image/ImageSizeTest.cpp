@@ -176,6 +176,26 @@ std::vector<uint8_t> Jp2Of(uint32_t w, uint32_t h) {
     return jp2;
 }
 
+// Kinds libavcodec has no encoder for, made by hand: raw 8-bit samples after the header.
+std::vector<uint8_t> PsdOf(uint32_t w, uint32_t h, size_t samples = 64) {
+    std::vector<uint8_t> psd(26 + 4 * 3 + 2 + samples, 0);
+    std::copy_n("8BPS", 4, psd.begin());
+    SetBe16(psd, 4, 1);  // version
+    SetBe16(psd, 12, 3); // channels
+    SetBe32(psd, 14, h);
+    SetBe32(psd, 18, w);
+    SetBe16(psd, 22, 8); // depth
+    SetBe16(psd, 24, 3); // RGB
+    return psd;          // no colour map, resources or layers; not compressed
+}
+
+std::vector<uint8_t> PgxOf(uint32_t w, uint32_t h, size_t samples = 64) {
+    const std::string header = "PG ML +8 " + std::to_string(w) + " " + std::to_string(h) + "\n";
+    std::vector<uint8_t> pgx(header.begin(), header.end());
+    pgx.resize(pgx.size() + samples, 0x40);
+    return pgx;
+}
+
 class DeclaredTooLarge : public ::testing::TestWithParam<TDeclaredCase> {
 protected:
     TTempDir dir;
@@ -206,6 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
         TDeclaredCase{"Vbn", [] { return VbnOf(70000, 70000); }, 70000, 70000},
         TDeclaredCase{"J2k", [] { return J2kOf(70000, 70000); }, 70000, 70000},
         TDeclaredCase{"Jp2", [] { return Jp2Of(70000, 60000); }, 70000, 60000},
+        TDeclaredCase{"Psd", [] { return PsdOf(70000, 60000); }, 70000, 60000},
+        TDeclaredCase{"Pgx", [] { return PgxOf(70000, 60000); }, 70000, 60000},
         TDeclaredCase{"Ppm",
                       [] { return AnymapOf("P6\n# made by hand\n100000 # wide\n90000\n255\n"); },
                       100000, 90000},
@@ -412,6 +434,28 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LargerThanTheUnsizedBound,
                                            TLargeCase{"dpx", "dpx", {}},
                                            TLargeCase{"vbn", "vbn", {"format=raw"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The same for kinds made by hand, whose decoders also want all the data before the picture.
+TEST_F(LongFiles, LargePsdAndPgxImagesReadWhole) {
+    struct TFile {
+        const char* name;
+        int width;
+        int height;
+        std::vector<uint8_t> bytes;
+    };
+    const TFile files[] = {
+        {"large.psd", 2600, 2400, PsdOf(2600, 2400, size_t{2600} * 2400 * 3)},
+        {"large.pgx", 4600, 4000, PgxOf(4600, 4000, size_t{4600} * 4000)},
+    };
+    for (const TFile& f : files) {
+        ASSERT_GT(f.bytes.size(), size_t{17} << 20);
+        const std::string path = dir.File(f.name);
+        WriteBytes(path, f.bytes);
+        const TImageDib dib = ReadImageFile(path);
+        EXPECT_EQ(dib.Width, f.width) << f.name;
+        EXPECT_EQ(dib.Height, f.height) << f.name;
+    }
+}
 
 // The same with more after it than the size needs: the first bytes are enough.
 TEST_F(LongFiles, ATiffWhoseDirectoryIsAtItsEndReads) {
