@@ -5,7 +5,8 @@
 # program's presets (quality 6500, a key frame every 7 frames), on all cores and pinned to two
 # (taskset -c 0,1). Prints the median wall time and the largest peak resident memory of RUNS
 # runs of each whole process, the file size and the PSNR (YUV 4:4:4 against the bitmaps) of
-# both outputs, and the ratio ffmpeg / ours (above 1: ours is faster).
+# both outputs, the ratio ffmpeg / ours (above 1: ours is faster), and the machine's load
+# average (one minute) when the row was measured.
 #
 #   bench/compress/run-pipeline-bench.sh [BUILD_DIR]   (default build-bench)
 #   RUNS=5 CODECS="MSVC MJPG" CASES=a FW_BENCH_DIR=/somewhere bench/compress/run-pipeline-bench.sh
@@ -84,8 +85,8 @@ psnr() { # movie frames-dir
 
 echo "compressed builds against ffmpeg $(ffmpeg -version | head -1 | cut -d' ' -f3), median of $runs runs"
 echo "(other work on the machine shows in the figures; load now: $(cut -d' ' -f1-3 /proc/loadavg))"
-printf "%-4s %-5s %-6s %9s %9s %8s %9s %9s %8s %10s %10s %7s %7s\n" case codec cores \
-    "ours s" "ffmpeg s" "ff/ours" "ours MiB" "ff MiB" "" "ours B" "ffmpeg B" "ours dB" "ff dB"
+printf "%-4s %-5s %-6s %9s %9s %8s %9s %9s %6s %10s %10s %7s %7s\n" case codec cores \
+    "ours s" "ffmpeg s" "ff/ours" "ours MiB" "ff MiB" "load" "ours B" "ffmpeg B" "ours dB" "ff dB"
 for c in $cases; do
     case $c in
     a) make_case a 300 640x480 ;;
@@ -104,11 +105,11 @@ for c in $cases; do
             measure_median "$ref" "${prefix[@]}" ffmpeg -v error -y -framerate 8 \
                 -i "$scratch/$c/%04d.bmp" $(ffmpeg_settings "$codec") "$ref"
             ref_wall=$wall ref_peak=$peak
-            printf "%-4s %-5s %-6s %9s %9s %8s %9s %9s %8s %10s %10s %7s %7s\n" "$c" "$codec" \
+            printf "%-4s %-5s %-6s %9s %9s %8s %9s %9s %6s %10s %10s %7s %7s\n" "$c" "$codec" \
                 "$pin" "$ours_wall" "$ref_wall" \
                 "$(awk "BEGIN{printf \"%.2f\", $ref_wall / $ours_wall}")" \
                 "$(awk "BEGIN{printf \"%.1f\", $ours_peak / 1024}")" \
-                "$(awk "BEGIN{printf \"%.1f\", $ref_peak / 1024}")" "" \
+                "$(awk "BEGIN{printf \"%.1f\", $ref_peak / 1024}")" "$(cut -d' ' -f1 /proc/loadavg)" \
                 "$(stat -c %s "$ours")" "$(stat -c %s "$ref")" \
                 "$(psnr "$ours" "$scratch/$c")" "$(psnr "$ref" "$scratch/$c")"
         done

@@ -129,6 +129,8 @@ void TAviBuilder::Build(bool compressed) {
         TEncoding encoding;
         if (compressed && movie->Encoding(encoding) && SplittableFrames(encoding) > 0) {
             WriteEncodedFrames(*movie, names, first, encoding, position);
+        } else if (movie->ReadsPixels()) {
+            WriteFramesAhead(*movie, names, first, format, position);
         } else {
             WriteFrames(*movie, frames, names, first, format, position);
         }
@@ -158,6 +160,93 @@ std::size_t TAviBuilder::FindFormatFrame(TFrameReader& frames,
                     ", the first frame that can be read");
     }
     return first;
+}
+
+namespace {
+
+// A frame read and fitted ahead, with what reading and fitting it said, for the frame loop of
+// a movie that reads the pixels itself (an encoder), while the frame before is written.
+struct TAheadFrame {
+    explicit TAheadFrame(const std::vector<uint8_t>& format)
+        : fitter(format.data(), format.size()) {}
+    TMessageCapture capture;
+    TDIB dib{capture};
+    TFrameReader reader{capture, dib};
+    TFrameFitter fitter;
+    std::vector<TPipelineMessage> read, fitted;
+    std::exception_ptr readError, fitError;
+    TBuildFrame frame;
+
+    void Make(const std::string& name, bool first, const std::vector<uint8_t>& format) {
+        read.clear();
+        fitted.clear();
+        readError = fitError = nullptr;
+        frame = {};
+        bool held = false;
+        try {
+            capture.To = &read;
+            held = first && reader.Load(name);
+        } catch (...) {
+            readError = std::current_exception();
+        }
+        try {
+            capture.To = &fitted;
+            if (!readError) {
+                frame = TakeBuildFrame(held, reader, fitter, format, name, capture);
+            }
+        } catch (...) {
+            fitError = std::current_exception();
+        }
+        capture.To = nullptr;
+    }
+};
+
+} // namespace
+
+void TAviBuilder::WriteFramesAhead(TMovieWriter& movie, const std::vector<std::string>& names,
+                                   std::size_t first, const std::vector<uint8_t>& format,
+                                   int64_t& position) {
+    const auto show = [this](const std::vector<TPipelineMessage>& messages) {
+        for (const TPipelineMessage& m : messages) {
+            if (m.Note) {
+                ShowNote(m.Text);
+            } else {
+                ShowMessage(m.Text);
+            }
+        }
+    };
+    TAheadFrame slots[2] = {TAheadFrame(format), TAheadFrame(format)};
+    TWriteThread ahead; // after the slots: ends (with the frame it is on) before them
+    const auto start = [&](int i) {
+        const size_t n = static_cast<size_t>(i);
+        ahead.Start([&, n] { slots[n % 2].Make(names[n], n >= first, format); });
+    };
+    const auto idle = [this] { WaitingForFrames(); };
+    start(0);
+    for (int i = 0; i < FrameCount; ++i) {
+        ahead.Wait(idle);
+        TAheadFrame& frame = slots[static_cast<size_t>(i) % 2];
+        if (i + 1 < FrameCount) {
+            start(i + 1); // read while this one is written
+        }
+        // What the frame loop meets with the frame, in the same order.
+        show(frame.read);
+        if (frame.readError) {
+            std::rethrow_exception(frame.readError);
+        }
+        ShowProgress("Working On " + std::to_string(i + 1) + " of " + std::to_string(names.size()),
+                     i + 1, static_cast<int>(names.size()));
+        show(frame.fitted);
+        if (frame.fitError) {
+            std::rethrow_exception(frame.fitError);
+        }
+        const std::string& name = names[static_cast<size_t>(i)];
+        Write([&] { movie.WriteFrame(position, frame.frame.Bits, frame.frame.Bytes, name); });
+        position += FlipDuration(i);
+        if (stopRequested_) {
+            break;
+        }
+    }
 }
 
 void TAviBuilder::WriteFrames(TMovieWriter& movie, TFrameReader& frames,

@@ -93,6 +93,10 @@ private:
     void WriteFrames(TMovieWriter& movie, TFrameReader& frames,
                      const std::vector<std::string>& names, std::size_t first,
                      const std::vector<uint8_t>& format, int64_t& position);
+    // The same loop for a movie that reads the pixels itself (an encoder): each frame is read
+    // on a thread of the build's own while the one before is written.
+    void WriteFramesAhead(TMovieWriter& movie, const std::vector<std::string>& names,
+                          std::size_t first, const std::vector<uint8_t>& format, int64_t& position);
     // The same loop with the frames read and encoded by the build's workers (BuildPipeline.h).
     void WriteEncodedFrames(TMovieWriter& movie, const std::vector<std::string>& names,
                             std::size_t first, const TEncoding& encoding, int64_t& position);

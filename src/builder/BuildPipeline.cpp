@@ -11,15 +11,6 @@
 
 namespace {
 
-// Collects what the reader tells the user about one frame, to be shown when the build comes
-// to that frame.
-class TCapture : public TMessageSink {
-public:
-    std::vector<TPipelineMessage>* To = nullptr;
-    void ShowMessage(const std::string& text) override { To->push_back({false, text}); }
-    void ShowNote(const std::string& text) override { To->push_back({true, text}); }
-};
-
 // Frames of encoders whose frames stand alone go in groups of this many: enough to spare
 // opening an encoder per frame, few enough to keep every worker busy on short lists.
 constexpr int StandAloneGroup = 4;
@@ -31,7 +22,7 @@ constexpr int StandAloneGroup = 4;
 struct TBuildPipeline::TWorker {
     explicit TWorker(const TEncoding& encoding)
         : fitter(encoding.Format.data(), encoding.Format.size()) {}
-    TCapture capture;
+    TMessageCapture capture;
     TDIB dib{capture};
     TFrameReader reader{capture, dib};
     TFrameFitter fitter;
@@ -210,7 +201,7 @@ void TBuildPipeline::MakeGroup(TGroup& group, TWorker& worker) {
 }
 
 void TBuildPipeline::MakeFrames(TGroup& group, TWorker& worker) {
-    TCapture& capture = worker.capture;
+    TMessageCapture& capture = worker.capture;
     TFrameReader& reader = worker.reader;
     TFrameFitter& fitter = worker.fitter;
     // An encoder that holds no frame back goes on from the group before when that one ended

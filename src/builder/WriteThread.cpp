@@ -48,11 +48,24 @@ TWriteThread::~TWriteThread() {
 }
 
 void TWriteThread::Run(const std::function<void()>& write, const std::function<void()>& idle) {
-    std::unique_lock<std::mutex> hold(lock_);
-    write_ = &write;
+    Start(write);
+    Wait(idle);
+}
+
+void TWriteThread::Start(std::function<void()> job) {
+    std::lock_guard<std::mutex> hold(lock_);
+    job_ = std::move(job);
+    asked_ = true;
     done_ = false;
     error_ = nullptr;
     changed_.notify_all();
+}
+
+void TWriteThread::Wait(const std::function<void()>& idle) {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (!asked_) {
+        return;
+    }
     while (!done_) {
         if (changed_.wait_for(hold, std::chrono::milliseconds(15)) == std::cv_status::timeout &&
             !done_ && idle) {
@@ -61,7 +74,8 @@ void TWriteThread::Run(const std::function<void()>& write, const std::function<v
             hold.lock();
         }
     }
-    write_ = nullptr;
+    asked_ = false;
+    job_ = nullptr;
     const std::exception_ptr error = std::exchange(error_, nullptr);
     hold.unlock();
     if (error) {
@@ -72,15 +86,15 @@ void TWriteThread::Run(const std::function<void()>& write, const std::function<v
 void TWriteThread::Work() {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-        changed_.wait(hold, [this] { return stop_ || (write_ != nullptr && !done_); });
+        changed_.wait(hold, [this] { return stop_ || (asked_ && !done_); });
         if (stop_) {
             return;
         }
-        const std::function<void()>& write = *write_;
+        const std::function<void()> job = job_;
         hold.unlock();
         std::exception_ptr error;
         try {
-            write();
+            job();
         } catch (...) {
             error = std::current_exception();
         }

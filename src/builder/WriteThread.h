@@ -46,13 +46,18 @@ public:
     // Runs write on the thread and returns when it has ended, calling idle every few
     // milliseconds meanwhile; what write raises is raised here.
     void Run(const std::function<void()>& write, const std::function<void()>& idle);
+    // The same in two steps, so that the caller works meanwhile: Start hands a job over (the
+    // one before must have been waited for), Wait waits for it as Run does.
+    void Start(std::function<void()> job);
+    void Wait(const std::function<void()>& idle);
 
 private:
     void Work();
 
     std::mutex lock_;
     std::condition_variable changed_;
-    const std::function<void()>* write_ = nullptr; // the write asked for, until it has ended
+    std::function<void()> job_; // the job asked for, until it has ended
+    bool asked_ = false;
     bool done_ = false;
     bool stop_ = false;
     std::exception_ptr error_;

@@ -251,6 +251,77 @@ TEST(WriteMessages, KeepsWhatAWriteSaysUntilFlushedInItsOrder) {
               (std::vector<std::string>{"message before", "message a", "note b", "message after"}));
 }
 
+// ---- frame by frame, each frame read while the one before is written ----
+
+class ReadAheadRoad : public PipelineBuild {
+protected:
+    // The events from "progress first" to "progress last", both included.
+    static std::vector<std::string> Between(const TRun& run, int first, int last) {
+        std::vector<std::string> out;
+        bool in = false;
+        for (const std::string& e : run.events) {
+            in = in || e == "progress " + std::to_string(first);
+            if (in) {
+                out.push_back(e);
+            }
+            if (e == "progress " + std::to_string(last)) {
+                break;
+            }
+        }
+        return out;
+    }
+};
+
+TEST_P(ReadAheadRoad, ShowsEachFramesReportsAtItsOwnTurnAndEndsAtAFrameThatFailsToRead) {
+    std::vector<uint8_t> bad = BmpOf(MakePicture(48, 32, 10));
+    SetLE16(bad, 26, 2); // planes: the reader keeps no pixels
+    WriteBytes(names[10], bad);
+    WriteBytes(names[12], BmpOf(MakePicture(20, 30, 12)));
+    std::remove(names[23].c_str());
+    for (const bool keepThreadFree : {false, true}) {
+        SCOPED_TRACE(keepThreadFree ? "written on the write thread" : "written by the build");
+        const TRun run = Run(1, keepThreadFree);
+        // The reader's message before the frame's progress, the fitting note after it.
+        EXPECT_EQ(Between(run, 10, 11),
+                  (std::vector<std::string>{"progress 10", "message Invalid Windows Bitmap",
+                                            "progress 11"}));
+        const std::vector<std::string> fitted = Between(run, 13, 14);
+        ASSERT_EQ(fitted.size(), 3u);
+        EXPECT_EQ(fitted[1].rfind("note " + names[12], 0), 0u) << fitted[1];
+        EXPECT_EQ(run.error, "Cannot open file " + names[23]);
+        EXPECT_EQ(Count(run, "progress 23"), 1);
+        EXPECT_EQ(Count(run, "progress 24"), 0) << "frame 24 was read ahead, never shown";
+        EXPECT_EQ(Count(run, "called on another thread"), 0);
+        WriteBytes(dir.File("check.avi"), run.bytes);
+        const TDemuxed check = Demux(dir.File("check.avi"));
+        EXPECT_EQ(check.error, "");
+        ASSERT_FALSE(check.packets.empty());
+        EXPECT_EQ(check.packets.back().pts, 22) << "the file ends with the last frame read";
+    }
+}
+
+TEST_P(ReadAheadRoad, StopsAfterTheCurrentFrameThoughTheNextWasReadAhead) {
+    TCompressHost host;
+    host.FileNames = names;
+    host.OutputFile = dir.File("stop.avi");
+    host.FPS = 8;
+    host.durations = durations;
+    host.Confirm(handler);
+    host.onProgress = [&](int frame) {
+        if (frame == 5) {
+            host.RequestStop();
+        }
+    };
+    host.BuildAVICompressed();
+    EXPECT_EQ(host.events.back(), "progress 5");
+    const TDemuxed check = Demux(host.OutputFile);
+    EXPECT_EQ(check.error, "");
+    ASSERT_FALSE(check.packets.empty());
+    EXPECT_EQ(check.packets.back().pts, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameByFrame, ReadAheadRoad, ::testing::Values("cvid"));
+
 // ---- against the compressed stream ----
 
 class PipelineAgainstStream : public PipelineBuild {};
