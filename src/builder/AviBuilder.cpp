@@ -57,6 +57,11 @@ void TAviBuilder::Write(const std::function<void()>& write) {
     writeMessages_->Flush();
 }
 
+void TAviBuilder::ShowFrameProgress(int i, std::size_t frames) {
+    ShowProgress("Working On " + std::to_string(i + 1) + " of " + std::to_string(frames), i + 1,
+                 static_cast<int>(frames));
+}
+
 void TAviBuilder::Complete(TMovieWriter& movie, int64_t end) {
     std::string failure;
     Write([&] { failure = movie.Close(end); });
@@ -206,15 +211,6 @@ struct TAheadFrame {
 void TAviBuilder::WriteFramesAhead(TMovieWriter& movie, const std::vector<std::string>& names,
                                    std::size_t first, const std::vector<uint8_t>& format,
                                    int64_t& position) {
-    const auto show = [this](const std::vector<TPipelineMessage>& messages) {
-        for (const TPipelineMessage& m : messages) {
-            if (m.Note) {
-                ShowNote(m.Text);
-            } else {
-                ShowMessage(m.Text);
-            }
-        }
-    };
     TAheadFrame slots[2] = {TAheadFrame(format), TAheadFrame(format)};
     TWriteThread ahead; // after the slots: ends (with the frame it is on) before them
     const auto start = [&](int i) {
@@ -230,13 +226,12 @@ void TAviBuilder::WriteFramesAhead(TMovieWriter& movie, const std::vector<std::s
             start(i + 1); // read while this one is written
         }
         // What the frame loop meets with the frame, in the same order.
-        show(frame.read);
+        ShowMessages(*this, frame.read);
         if (frame.readError) {
             std::rethrow_exception(frame.readError);
         }
-        ShowProgress("Working On " + std::to_string(i + 1) + " of " + std::to_string(names.size()),
-                     i + 1, static_cast<int>(names.size()));
-        show(frame.fitted);
+        ShowFrameProgress(i, names.size());
+        ShowMessages(*this, frame.fitted);
         if (frame.fitError) {
             std::rethrow_exception(frame.fitError);
         }
@@ -257,8 +252,7 @@ void TAviBuilder::WriteFrames(TMovieWriter& movie, TFrameReader& frames,
         const std::string& name = names[static_cast<size_t>(i)];
         // Frames before the first that read were read and reported already.
         const bool read = static_cast<size_t>(i) >= first && frames.Load(name);
-        ShowProgress("Working On " + std::to_string(i + 1) + " of " + std::to_string(names.size()),
-                     i + 1, static_cast<int>(names.size()));
+        ShowFrameProgress(i, names.size());
         const TBuildFrame frame = TakeBuildFrame(read, frames, fitter, format, name, *this);
         Write([&] { movie.WriteFrame(position, frame.Bits, frame.Bytes, name); });
         position += FlipDuration(i);
@@ -281,25 +275,15 @@ void TAviBuilder::WriteEncodedFrames(TMovieWriter& movie, const std::vector<std:
             std::clamp<int64_t>(budget / std::max<int64_t>(WorkerBytes(encoding), 1), 1, workers));
     }
     TBuildPipeline pipeline(encoding, names, static_cast<int>(first), workers == 1 ? 0 : workers);
-    const auto show = [this](const std::vector<TPipelineMessage>& messages) {
-        for (const TPipelineMessage& m : messages) {
-            if (m.Note) {
-                ShowNote(m.Text);
-            } else {
-                ShowMessage(m.Text);
-            }
-        }
-    };
     for (int i = 0; i < FrameCount; ++i) {
         // What the frame loop meets with the frame, in the same order.
         TPipelineFrame frame = pipeline.Next([this] { WaitingForFrames(); });
-        show(frame.Read);
+        ShowMessages(*this, frame.Read);
         if (frame.Error) {
             std::rethrow_exception(frame.Error);
         }
-        ShowProgress("Working On " + std::to_string(i + 1) + " of " + std::to_string(names.size()),
-                     i + 1, static_cast<int>(names.size()));
-        show(frame.Fitted);
+        ShowFrameProgress(i, names.size());
+        ShowMessages(*this, frame.Fitted);
         TFramePacket packet;
         packet.Data = frame.Data.empty() ? nullptr : frame.Data.data();
         packet.Bytes = frame.Data.size();

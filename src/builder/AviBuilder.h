@@ -82,6 +82,8 @@ protected:
 
 private:
     void Complete(TMovieWriter& movie, int64_t end);
+    // "Working On i of n" for the frame at index i of frames.
+    void ShowFrameProgress(int i, std::size_t frames);
     // Runs a write on the write thread when there is one (its messages shown once it ended),
     // else here.
     void Write(const std::function<void()>& write);

@@ -26,22 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include "builder/KeptMessages.h"
 #include "common/Exceptions.h"
 #include "compress/FrameEncoder.h"
-
-struct TPipelineMessage {
-    bool Note = false; // a note (ShowNote) rather than a message (ShowMessage)
-    std::string Text;
-};
-
-// Collects what a reader made ahead tells the user about one frame, to be shown when the build
-// comes to that frame.
-class TMessageCapture : public TMessageSink {
-public:
-    std::vector<TPipelineMessage>* To = nullptr;
-    void ShowMessage(const std::string& text) override { To->push_back({false, text}); }
-    void ShowNote(const std::string& text) override { To->push_back({true, text}); }
-};
 
 struct TPipelineFrame {
     int Index = -1;                       // in the list

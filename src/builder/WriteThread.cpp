@@ -25,15 +25,9 @@ void TWriteMessages::Keep() {
 
 void TWriteMessages::Flush() {
     keep_ = false;
-    std::vector<TKept> kept;
+    std::vector<TPipelineMessage> kept;
     kept.swap(kept_);
-    for (const TKept& m : kept) {
-        if (m.Note) {
-            host_.ShowNote(m.Text);
-        } else {
-            host_.ShowMessage(m.Text);
-        }
-    }
+    ShowMessages(host_, kept);
 }
 
 TWriteThread::TWriteThread() : thread_([this] { Work(); }) {}

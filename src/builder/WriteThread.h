@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "builder/KeptMessages.h"
 #include "common/Exceptions.h"
 
 // Passes messages on to the build's host, or, while a write runs on the write thread, keeps
@@ -27,13 +28,9 @@ public:
     void Flush();
 
 private:
-    struct TKept {
-        bool Note;
-        std::string Text;
-    };
     TMessageSink& host_;
     bool keep_ = false;
-    std::vector<TKept> kept_;
+    std::vector<TPipelineMessage> kept_;
 };
 
 class TWriteThread {

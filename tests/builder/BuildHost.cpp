@@ -122,3 +122,13 @@ void StreamBuild(const std::string& out, FOURCC handler, const std::vector<std::
     AVIStreamRelease(compressed);
     AVIFileRelease(file);
 }
+
+void ExpectSamePackets(const TDemuxed& got, const TDemuxed& want) {
+    ASSERT_EQ(got.packets.size(), want.packets.size());
+    for (size_t i = 0; i < want.packets.size(); ++i) {
+        SCOPED_TRACE("packet " + std::to_string(i));
+        EXPECT_EQ(got.packets[i].pts, want.packets[i].pts);
+        EXPECT_EQ(got.packets[i].key, want.packets[i].key);
+        EXPECT_TRUE(got.packets[i].data == want.packets[i].data);
+    }
+}

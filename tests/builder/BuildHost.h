@@ -9,6 +9,7 @@
 
 #include "builder/AviBuilder.h"
 #include "compress/SaveOptions.h"
+#include "support/Demux.h"
 
 // The options block as the compressed build presets it: MS Video 1, a key frame every 7
 // frames, quality 6500, values valid.
@@ -65,3 +66,6 @@ private:
 // the build did before it had workers, into out; the positions as the durations give them.
 void StreamBuild(const std::string& out, FOURCC handler, const std::vector<std::string>& names,
                  const std::vector<int32_t>& durations);
+
+// The packets of two movies are the same: count, positions, key flags and bytes.
+void ExpectSamePackets(const TDemuxed& got, const TDemuxed& want);

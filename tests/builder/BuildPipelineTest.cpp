@@ -340,13 +340,7 @@ TEST_P(PipelineAgainstStream, WhenFramesMissTheEncoder) {
     const TDemuxed got = Demux(dir.File("check.avi"));
     ASSERT_EQ(want.error, "");
     ASSERT_EQ(got.error, "");
-    ASSERT_EQ(got.packets.size(), want.packets.size());
-    for (size_t i = 0; i < want.packets.size(); ++i) {
-        SCOPED_TRACE("packet " + std::to_string(i));
-        EXPECT_EQ(got.packets[i].pts, want.packets[i].pts);
-        EXPECT_EQ(got.packets[i].key, want.packets[i].key);
-        EXPECT_TRUE(got.packets[i].data == want.packets[i].data);
-    }
+    ExpectSamePackets(got, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyFrameGroups, PipelineAgainstStream, ::testing::Values("MSVC", "FFV1"));
