@@ -241,7 +241,13 @@ TEST_F(BuildWnd, ACompressedBuildOfPaddedFramesShowsTheNoteOnceBesideTheProgress
         "Frames of 66 x 38 are padded with black to 68 x 40 for Microsoft Video 1.";
     const std::vector<std::string> want = {
         "Working On 1 of 3\n" + note, "Working On 2 of 3\n" + note, "Working On 3 of 3\n" + note};
-    EXPECT_EQ(spy.texts, want);
+    // The note is known before the first frame's progress; whether the window paints it alone
+    // before that depends on when its message loop runs (a slow sanitizer build does).
+    std::vector<std::string> painted = spy.texts;
+    if (!painted.empty() && painted.front() == note) {
+        painted.erase(painted.begin());
+    }
+    EXPECT_EQ(painted, want);
     const TDemuxed movie = Demux(wnd->OutputFile);
     EXPECT_EQ(movie.error, "");
     EXPECT_EQ(movie.width, 68);
