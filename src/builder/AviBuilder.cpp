@@ -113,9 +113,11 @@ void TAviBuilder::Build(bool compressed) {
     writer_ = writer.get();
     writeMessages_ = &messages;
     std::unique_ptr<TMovieWriter> movie = kind->Make(messages, *kind, compressed, MovieOptions);
-    DIB = std::make_unique<TDIB>(*this);
+    // Through messages, so that what the first frames say while read on the write thread is
+    // shown here, in its order.
+    DIB = std::make_unique<TDIB>(messages);
     DIB->MapPixels = !movie->ReadsPixels();
-    TFrameReader frames(*this, *DIB);
+    TFrameReader frames(messages, *DIB);
     const std::size_t first = FindFormatFrame(frames, names);
     if (first == names.size()) {
         return; // no frame reads: no movie
@@ -134,7 +136,7 @@ void TAviBuilder::Build(bool compressed) {
         TEncoding encoding;
         if (compressed && movie->Encoding(encoding) && SplittableFrames(encoding) > 0) {
             WriteEncodedFrames(*movie, names, first, encoding, position);
-        } else if (movie->ReadsPixels()) {
+        } else if (movie->ReadsPixels() || writer_ != nullptr) {
             WriteFramesAhead(*movie, names, first, format, position);
         } else {
             WriteFrames(*movie, frames, names, first, format, position);
@@ -150,9 +152,11 @@ std::size_t TAviBuilder::FindFormatFrame(TFrameReader& frames,
                                          const std::vector<std::string>& names) {
     std::size_t first = 0;
     try {
-        while (first < names.size() && !frames.Load(names[first])) {
-            ++first;
-        }
+        Write([&] {
+            while (first < names.size() && !frames.Load(names[first])) {
+                ++first;
+            }
+        });
     } catch (...) {
         DIB.reset();
         throw;
@@ -172,8 +176,10 @@ namespace {
 // A frame read and fitted ahead, with what reading and fitting it said, for the frame loop of
 // a movie that reads the pixels itself (an encoder), while the frame before is written.
 struct TAheadFrame {
-    explicit TAheadFrame(const std::vector<uint8_t>& format)
-        : fitter(format.data(), format.size()) {}
+    TAheadFrame(const std::vector<uint8_t>& format, bool mapPixels)
+        : fitter(format.data(), format.size()) {
+        dib.MapPixels = mapPixels;
+    }
     TMessageCapture capture;
     TDIB dib{capture};
     TFrameReader reader{capture, dib};
@@ -211,7 +217,8 @@ struct TAheadFrame {
 void TAviBuilder::WriteFramesAhead(TMovieWriter& movie, const std::vector<std::string>& names,
                                    std::size_t first, const std::vector<uint8_t>& format,
                                    int64_t& position) {
-    TAheadFrame slots[2] = {TAheadFrame(format), TAheadFrame(format)};
+    const bool map = !movie.ReadsPixels(); // an uncompressed movie hands the pixels on alone
+    TAheadFrame slots[2] = {TAheadFrame(format, map), TAheadFrame(format, map)};
     TWriteThread ahead; // after the slots: ends (with the frame it is on) before them
     const auto start = [&](int i) {
         const size_t n = static_cast<size_t>(i);

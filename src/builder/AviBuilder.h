@@ -87,16 +87,17 @@ private:
     // Runs a write on the write thread when there is one (its messages shown once it ended),
     // else here.
     void Write(const std::function<void()>& write);
-    // Reads frames from the first on until one gives the movie its format; its index, or the
-    // number of names (and the message) when none does.
+    // Reads frames from the first on (on the write thread when there is one) until one gives
+    // the movie its format; its index, or the number of names (and the message) when none does.
     std::size_t FindFormatFrame(TFrameReader& frames, const std::vector<std::string>& names);
     // The frame loop, frames from first on read (those before it were read already): each
     // frame read, then written through the movie writer.
     void WriteFrames(TMovieWriter& movie, TFrameReader& frames,
                      const std::vector<std::string>& names, std::size_t first,
                      const std::vector<uint8_t>& format, int64_t& position);
-    // The same loop for a movie that reads the pixels itself (an encoder): each frame is read
-    // on a thread of the build's own while the one before is written.
+    // The same loop with each frame read on a thread of the build's own while the one before
+    // is written: for a movie that reads the pixels itself (an encoder), and for every movie
+    // when the build keeps its thread free.
     void WriteFramesAhead(TMovieWriter& movie, const std::vector<std::string>& names,
                           std::size_t first, const std::vector<uint8_t>& format, int64_t& position);
     // The same loop with the frames read and encoded by the build's workers (BuildPipeline.h).

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -204,6 +205,69 @@ TEST_P(WriteThreadRoad, MeetsAFullDisk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameByFrame, WriteThreadRoad, ::testing::Values("cvid", "DIB "));
+
+// Bytes the calling thread has taken through read system calls so far, or -1 where the system
+// does not say.
+int64_t BytesReadByThisThread() {
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return -1;
+}
+
+// The uncompressed build, as the window runs it: the frames are read off the window's thread,
+// which only shows progress and messages, and the file and the reports are those of the build
+// that reads them itself.
+TEST(UncompressedBuild, ReadsNoFrameOnTheThreadItKeepsFree) {
+    if (BytesReadByThisThread() < 0) {
+        GTEST_SKIP() << "the system does not count a thread's reads";
+    }
+    TTempDir dir;
+    std::vector<std::string> names;
+    size_t frameBytes = 0;
+    for (int i = 0; i < 12; ++i) {
+        names.push_back(dir.File("f" + std::to_string(i) + ".bmp"));
+        const std::vector<uint8_t> bmp = BmpOf(MakePicture(64, 48, i));
+        frameBytes += bmp.size();
+        WriteBytes(names.back(), bmp);
+    }
+    WriteBytes(names[0], {'B', 'M'}); // the format comes from the second frame
+    std::remove(names[9].c_str());    // and the build ends at the tenth
+    const auto run = [&](bool keepThreadFree, int64_t& readHere) {
+        AVIFileInit();
+        TCompressHost host;
+        host.keepThreadFree = keepThreadFree;
+        host.FileNames = names;
+        host.OutputFile = dir.File(keepThreadFree ? "free.avi" : "here.avi");
+        host.FPS = 8;
+        host.durations = std::vector<int32_t>(names.size(), 2);
+        const int64_t before = BytesReadByThisThread();
+        std::string error;
+        try {
+            host.BuildAVI();
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        readHere = BytesReadByThisThread() - before;
+        AVIFileExit();
+        host.events.push_back("error " + error);
+        return std::make_pair(host.events, ReadBytes(host.OutputFile));
+    };
+    int64_t readHere = 0;
+    int64_t readFree = 0;
+    const auto here = run(false, readHere);
+    const auto free = run(true, readFree);
+    EXPECT_EQ(free.first, here.first);
+    EXPECT_TRUE(free.second == here.second) << "the files differ";
+    EXPECT_EQ(here.first.back(), "error Cannot open file " + names[9]);
+    EXPECT_GE(readHere, static_cast<int64_t>(frameBytes / 2)) << "the build read its frames";
+    EXPECT_LT(readFree, static_cast<int64_t>(frameBytes / 12)) << "the frames were read here";
+}
 
 TEST(WriteThread, RunsEachWriteOnItsThreadWhileTheCallerAnswersItsMessageLoop) {
     TWriteThread writer;
