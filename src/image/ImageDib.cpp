@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/Exceptions.h"
+#include "common/PlainYuv.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -51,30 +52,6 @@ bool ShowsTransparency(const AVFrame* picture) {
 // conversion, as in the DIB decoder.
 constexpr int SwsFlags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
 
-// The JPEG decoder's full-range formats, which libswscale takes as their plain kin with the
-// range given apart (and warns about on stderr otherwise).
-AVPixelFormat PlainYuv(AVPixelFormat format, bool& fullRange) {
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P:
-        fullRange = true;
-        return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P:
-        fullRange = true;
-        return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P:
-        fullRange = true;
-        return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P:
-        fullRange = true;
-        return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P:
-        fullRange = true;
-        return AV_PIX_FMT_YUV411P;
-    default:
-        return format;
-    }
-}
-
 // What libswscale may write past the end of a row: some of its converters store whole words,
 // or eight pixels of a 1-bit source at once, beyond the last pixel.
 constexpr std::size_t RowOverrun = 64;
@@ -100,7 +77,8 @@ void FlipRows(std::uint8_t* bits, std::size_t rowBytes, std::size_t pixelBytes, 
 void Convert(const AVFrame* picture, AVPixelFormat to, std::vector<std::uint8_t>& bits,
              std::size_t rowBytes, const std::string& fileName) {
     bool fullRange = picture->color_range == AVCOL_RANGE_JPEG;
-    const AVPixelFormat from = PlainYuv(static_cast<AVPixelFormat>(picture->format), fullRange);
+    const AVPixelFormat from =
+        PlainYuvFormat(static_cast<AVPixelFormat>(picture->format), fullRange);
     SwsContext* sws = sws_getContext(picture->width, picture->height, from, picture->width,
                                      picture->height, to, SwsFlags, nullptr, nullptr, nullptr);
     if (sws == nullptr) {

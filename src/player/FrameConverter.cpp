@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/PlainYuv.h"
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
@@ -17,34 +19,12 @@ namespace {
 // The alignment of the rows swscale writes, as FFmpeg aligns the rows of its own frames.
 constexpr size_t RowAlignment = 64;
 
-// The "J" formats are the plain ones at full range; swscale wants them named so.
-AVPixelFormat PlainFormat(AVPixelFormat format, bool& fullRange) {
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P:
-        fullRange = true;
-        return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P:
-        fullRange = true;
-        return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P:
-        fullRange = true;
-        return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P:
-        fullRange = true;
-        return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P:
-        fullRange = true;
-        return AV_PIX_FMT_YUV411P;
-    default:
-        return format;
-    }
-}
-
 } // namespace
 
 bool TFrameConverter::Convert(const AVFrame& Frame, TRgbImage& Image) {
     bool fullRange = Frame.color_range == AVCOL_RANGE_JPEG;
-    const AVPixelFormat format = PlainFormat(static_cast<AVPixelFormat>(Frame.format), fullRange);
+    const AVPixelFormat format =
+        PlainYuvFormat(static_cast<AVPixelFormat>(Frame.format), fullRange);
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
     if (descriptor == nullptr || Frame.width <= 0 || Frame.height <= 0) {
         return false;
