@@ -5,21 +5,22 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
 }
 
 namespace {
 
-HRESULT StatusOf(TDibStatus status) {
+HRESULT StatusOf(TEncodeStatus status) {
     switch (status) {
-    case TDibStatus::Ok:
+    case TEncodeStatus::Ok:
         return AVIERR_OK;
-    case TDibStatus::ShortPixels:
+    case TEncodeStatus::ShortPixels:
         return AVIERR_BADSIZE;
-    case TDibStatus::NoMemory:
+    case TEncodeStatus::NoMemory:
         return AVIERR_MEMORY;
-    default:
+    case TEncodeStatus::BadPicture:
         return AVIERR_BADFORMAT;
+    default:
+        return AVIERR_COMPRESSOR;
     }
 }
 
@@ -56,9 +57,12 @@ HRESULT TCompressedStream::Make(PAVISTREAM source, const AVICOMPRESSOPTIONS& opt
             timeBase = {1, 1};
         }
     }
-    const TCompressSettings settings = CompressSettings(options);
-    auto* stream = new TCompressedStream(source, *compressor, settings, timeBase, info.rcFrame);
-    if (stream->encoded_ == nullptr || stream->packet_ == nullptr) {
+    TEncoding encoding;
+    encoding.Compressor = compressor;
+    encoding.Settings = CompressSettings(options);
+    encoding.TimeBase = timeBase;
+    auto* stream = new TCompressedStream(source, encoding, info.rcFrame);
+    if (!stream->encoder_.HasBuffers()) {
         AVIStreamRelease(stream);
         return AVIERR_MEMORY;
     }
@@ -71,8 +75,10 @@ HRESULT TCompressedStream::Make(PAVISTREAM source, const AVICOMPRESSOPTIONS& opt
             width > 0 && height > 0 && width <= INT_MAX && height <= INT_MAX
                 ? PaddedSize(*compressor, static_cast<int>(width), static_cast<int>(height))
                 : TFrameSize{};
-        if (size.Width == 0 || stream->encoder_.Open(*compressor, size.Width, size.Height, timeBase,
-                                                     settings, true) < 0) {
+        stream->encoding_.Width = size.Width;
+        stream->encoding_.Height = size.Height;
+        if (size.Width == 0 ||
+            stream->encoder_.Open(stream->encoding_, TEncoderCores::Own) < 0) {
             AVIStreamRelease(stream);
             return AVIERR_CANTCOMPRESS;
         }
@@ -81,17 +87,10 @@ HRESULT TCompressedStream::Make(PAVISTREAM source, const AVICOMPRESSOPTIONS& opt
     return AVIERR_OK;
 }
 
-TCompressedStream::TCompressedStream(PAVISTREAM source, const TCompressor& compressor,
-                                     const TCompressSettings& settings, AVRational timeBase,
+TCompressedStream::TCompressedStream(PAVISTREAM source, const TEncoding& encoding,
                                      const RECT& frame)
-    : source_(source), compressor_(compressor), settings_(settings), timeBase_(timeBase),
-      frameRect_(frame), encoded_(av_frame_alloc()), packet_(av_packet_alloc()) {
+    : source_(source), encoding_(encoding), frameRect_(frame) {
     AVIStreamAddRef(source_);
-}
-
-TCompressedStream::~TCompressedStream() {
-    av_packet_free(&packet_);
-    av_frame_free(&encoded_);
 }
 
 HRESULT TCompressedStream::SetFormat(int32_t lPos, const void* lpFormat, int32_t cbFormat) {
@@ -104,11 +103,12 @@ HRESULT TCompressedStream::SetFormat(int32_t lPos, const void* lpFormat, int32_t
     const auto* p = static_cast<const uint8_t*>(lpFormat);
     if (lastPosition_ >= 0) {
         // Frames are on their way under the format there is; only it can be confirmed.
-        const bool same = formatSet_ && static_cast<size_t>(cbFormat) == format_.size() &&
-                          std::memcmp(p, format_.data(), format_.size()) == 0;
+        const std::vector<uint8_t>& format = encoding_.Format;
+        const bool same = formatSet_ && static_cast<size_t>(cbFormat) == format.size() &&
+                          std::memcmp(p, format.data(), format.size()) == 0;
         return same ? AVIERR_OK : AVIERR_UNSUPPORTED;
     }
-    if (compressor_.Uncompressed()) {
+    if (Compressor().Uncompressed()) {
         // Full frames: the samples are stored as they come, under their own format.
         const HRESULT r = AVIStreamSetFormat(source_, 0, lpFormat, cbFormat);
         if (r != AVIERR_OK) {
@@ -126,18 +126,19 @@ HRESULT TCompressedStream::SetFormat(int32_t lPos, const void* lpFormat, int32_t
             // each frame would then be decoded at that size.
             return AVIERR_BADFORMAT;
         }
-        const std::vector<uint8_t> output = encoder_.OutputFormat();
+        const TVideoEncoder& encoder = encoder_.Encoder();
+        const std::vector<uint8_t> output = encoder.OutputFormat();
         const HRESULT r =
             AVIStreamSetFormat(source_, 0, output.data(), static_cast<int32_t>(output.size()));
         if (r != AVIERR_OK) {
             return r;
         }
-        if (picture_.SetFormat(p, static_cast<size_t>(cbFormat)) != TDibStatus::Ok) {
+        if (encoder_.SetFormat(p, static_cast<size_t>(cbFormat)) != TDibStatus::Ok) {
             return AVIERR_BADFORMAT;
         }
         // Padded frames: the header describes the frames stored, as the format does.
-        const RECT padded{frameRect_.left, frameRect_.top, frameRect_.left + encoder_.Width(),
-                          frameRect_.top + encoder_.Height()};
+        const RECT padded{frameRect_.left, frameRect_.top, frameRect_.left + encoder.Width(),
+                          frameRect_.top + encoder.Height()};
         if (padded.right != frameRect_.right || padded.bottom != frameRect_.bottom) {
             const HRESULT f = AVIStreamSetFrame(source_, &padded);
             if (f != AVIERR_OK && f != AVIERR_UNSUPPORTED) {
@@ -146,11 +147,11 @@ HRESULT TCompressedStream::SetFormat(int32_t lPos, const void* lpFormat, int32_t
         }
     }
     // A source that is not a file stream keeps its own header.
-    const HRESULT h = AVIStreamSetHandler(source_, compressor_.Handler);
+    const HRESULT h = AVIStreamSetHandler(source_, Compressor().Handler);
     if (h != AVIERR_OK && h != AVIERR_UNSUPPORTED) {
         return h;
     }
-    format_.assign(p, p + cbFormat);
+    encoding_.Format.assign(p, p + cbFormat);
     formatSet_ = true;
     return AVIERR_OK;
 }
@@ -175,7 +176,7 @@ HRESULT TCompressedStream::Write(int32_t lStart, int32_t lSamples, const void* l
     }
     int32_t written = 0;
     HRESULT r = AVIERR_OK;
-    if (compressor_.Uncompressed()) {
+    if (Compressor().Uncompressed()) {
         r = Store(lStart, lpBuffer, cbBuffer, (dwFlags & AVIIF_KEYFRAME) != 0);
         written = cbBuffer;
         if (r == AVIERR_OK) {
@@ -208,63 +209,50 @@ HRESULT TCompressedStream::Write(int32_t lStart, int32_t lSamples, const void* l
 
 HRESULT TCompressedStream::Encode(int32_t position, const void* bits, int32_t size,
                                   int32_t& written) {
-    // The sample is read under the stream's format, never past its own size.
-    const TDibStatus status =
-        picture_.Make(static_cast<const uint8_t*>(bits), static_cast<size_t>(size),
-                      encoder_.PixelFormat(), encoder_.Width(), encoder_.Height(), encoded_);
-    if (status != TDibStatus::Ok) {
-        return StatusOf(status);
-    }
-    encoded_->pts = framesSent_;
-    const int sent = encoder_.Send(encoded_);
-    av_frame_unref(encoded_);
-    if (sent < 0) {
-        return sent == AVERROR(ENOMEM) ? AVIERR_MEMORY : AVIERR_COMPRESSOR;
+    const int64_t frame = encoder_.Taken();
+    const TEncodeStatus sent = encoder_.Send(bits, static_cast<size_t>(size));
+    if (sent != TEncodeStatus::Ok) {
+        return StatusOf(sent);
     }
     // Taken: whatever happens to its packet, later samples go after this position.
-    pending_.push_back({framesSent_, position});
-    ++framesSent_;
+    pending_.push_back({frame, position});
     lastPosition_ = position;
     return Drain(written);
 }
 
 HRESULT TCompressedStream::Drain(int32_t& written) {
     HRESULT status = AVIERR_OK;
-    for (;;) {
-        const int r = encoder_.Receive(packet_);
-        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) {
-            break;
-        }
-        if (r < 0) {
-            return status != AVIERR_OK ? status : AVIERR_COMPRESSOR;
-        }
-        HRESULT s = WriteQueuedEmpties();
-        // Without B-frames packets come in frame order; a frame the encoder dropped (none of
-        // ours does) would leave its position empty.
-        while (pending_.size() > 1 && packet_->pts != AV_NOPTS_VALUE && pending_.front().pts >= 0 &&
-               pending_.front().pts < packet_->pts) {
-            const HRESULT e = Store(pending_.front().position, nullptr, 0, false);
-            s = s != AVIERR_OK ? s : e;
-            pending_.pop_front();
-            const HRESULT q = WriteQueuedEmpties();
-            s = s != AVIERR_OK ? s : q;
-        }
-        if (!pending_.empty()) {
-            const int32_t position = pending_.front().position;
-            pending_.pop_front();
-            const HRESULT w = Store(position, packet_->data, packet_->size,
-                                    (packet_->flags & AV_PKT_FLAG_KEY) != 0);
-            s = s != AVIERR_OK ? s : w;
-            if (w == AVIERR_OK) {
-                written += packet_->size;
-            }
-        }
-        av_packet_unref(packet_);
+    const bool drained = encoder_.Drain([&](const AVPacket& packet) {
+        const HRESULT s = StorePacket(packet, written);
+        status = status != AVIERR_OK ? status : s;
+    });
+    return drained || status != AVIERR_OK ? status : AVIERR_COMPRESSOR;
+}
+
+HRESULT TCompressedStream::StorePacket(const AVPacket& packet, int32_t& written) {
+    HRESULT s = WriteQueuedEmpties();
+    // Without B-frames packets come in frame order; a frame the encoder dropped (none of
+    // ours does) would leave its position empty.
+    while (pending_.size() > 1 && packet.pts != AV_NOPTS_VALUE && pending_.front().pts >= 0 &&
+           pending_.front().pts < packet.pts) {
+        const HRESULT e = Store(pending_.front().position, nullptr, 0, false);
+        s = s != AVIERR_OK ? s : e;
+        pending_.pop_front();
         const HRESULT q = WriteQueuedEmpties();
         s = s != AVIERR_OK ? s : q;
-        status = status != AVIERR_OK ? status : s;
     }
-    return status;
+    if (!pending_.empty()) {
+        const int32_t position = pending_.front().position;
+        pending_.pop_front();
+        const HRESULT w =
+            Store(position, packet.data, packet.size, (packet.flags & AV_PKT_FLAG_KEY) != 0);
+        s = s != AVIERR_OK ? s : w;
+        if (w == AVIERR_OK) {
+            written += packet.size;
+        }
+    }
+    const HRESULT q = WriteQueuedEmpties();
+    return s != AVIERR_OK ? s : q;
 }
 
 HRESULT TCompressedStream::WriteQueuedEmpties() {
@@ -278,21 +266,17 @@ HRESULT TCompressedStream::WriteQueuedEmpties() {
 }
 
 bool TCompressedStream::Encoding(TEncoding& encoding) const {
-    if (compressor_.Uncompressed() || !formatSet_ || !encoder_.IsOpen() || framesSent_ > 0) {
+    if (Compressor().Uncompressed() || !formatSet_ || !encoder_.IsOpen() ||
+        encoder_.Taken() > 0) {
         return false;
     }
-    encoding.Compressor = &compressor_;
-    encoding.Settings = settings_;
-    encoding.TimeBase = timeBase_;
-    encoding.Width = encoder_.Width();
-    encoding.Height = encoder_.Height();
-    encoding.Format = format_;
+    encoding = encoding_;
     return true;
 }
 
 HRESULT TCompressedStream::WriteEncoded(int32_t position, const void* data, int32_t size,
                                         bool key) {
-    if (position < 0 || size < 0 || (data == nullptr && size > 0) || framesSent_ > 0) {
+    if (position < 0 || size < 0 || (data == nullptr && size > 0) || encoder_.Taken() > 0) {
         return AVIERR_BADPARAM;
     }
     if (position <= lastPosition_) {
@@ -313,18 +297,17 @@ HRESULT TCompressedStream::Store(int32_t position, const void* data, int32_t siz
 HRESULT TCompressedStream::Info(AVISTREAMINFO& info) {
     const HRESULT r = AVIStreamInfo(source_, &info, sizeof info);
     if (r == AVIERR_OK) {
-        info.fccHandler = compressor_.Handler;
+        info.fccHandler = Compressor().Handler;
     }
     return r;
 }
 
 HRESULT TCompressedStream::Close() {
     HRESULT status = AVIERR_OK;
-    if (framesSent_ > 0 && encoder_.IsOpen()) {
+    if (encoder_.Taken() > 0 && encoder_.IsOpen()) {
         // The frames the encoder still holds come out now, at their positions.
         int32_t written = 0;
-        const int r = encoder_.Send(nullptr);
-        status = r < 0 && r != AVERROR_EOF ? AVIERR_COMPRESSOR : AVIERR_OK;
+        status = encoder_.Flush() ? AVIERR_OK : AVIERR_COMPRESSOR;
         const HRESULT d = Drain(written);
         status = status != AVIERR_OK ? status : d;
     }

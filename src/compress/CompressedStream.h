@@ -1,7 +1,7 @@
-// The stream AVIMakeCompressedStream hands out: it decodes each DIB written to it with the DIB
-// decoder, converts it to the encoder's pixel format (padded with black to the size the encoder
-// takes, when it cannot take the frames' own), encodes it and writes each packet to the source
-// stream at its frame's position. Positions of frames the encoder still holds (and of
+// The stream AVIMakeCompressedStream hands out: it encodes each DIB written to it with a
+// TFrameEncoder (decoded, converted to the encoder's pixel format, padded with black to the
+// size the encoder takes when it cannot take the frames' own) and writes each packet to the
+// source stream at its frame's position. Positions of frames the encoder still holds (and of
 // empty samples behind them) wait in a queue until their packets come out, at the latest on
 // the last release.
 #pragma once
@@ -13,7 +13,6 @@
 #include "avi/AviStream.h"
 #include "compress/AviCompress.h"
 #include "compress/FrameEncoder.h"
-#include "compress/FramePicture.h"
 #include "compress/VideoEncoder.h"
 
 // What the stream takes from an options block: a quality within 0..10000 (else the default),
@@ -41,13 +40,13 @@ public:
     HRESULT WriteEncoded(int32_t position, const void* data, int32_t size, bool key);
 
 private:
-    TCompressedStream(PAVISTREAM source, const TCompressor& compressor,
-                      const TCompressSettings& settings, AVRational timeBase, const RECT& frame);
-    ~TCompressedStream() override;
+    TCompressedStream(PAVISTREAM source, const TEncoding& encoding, const RECT& frame);
+    ~TCompressedStream() override = default;
 
     HRESULT Encode(int32_t position, const void* bits, int32_t size, int32_t& written);
     // Writes every packet the encoder has ready, with the empty samples queued around them.
     HRESULT Drain(int32_t& written);
+    HRESULT StorePacket(const AVPacket& packet, int32_t& written);
     HRESULT WriteQueuedEmpties();
     HRESULT Store(int32_t position, const void* data, int32_t size, bool key);
 
@@ -56,18 +55,13 @@ private:
         int32_t position = 0;
     };
 
+    const TCompressor& Compressor() const { return *encoding_.Compressor; }
+
     PAVISTREAM source_;
-    const TCompressor& compressor_;
-    TCompressSettings settings_;
-    AVRational timeBase_;
-    RECT frameRect_;        // the frames' own, as the source was made for them
-    TVideoEncoder encoder_; // at their size or padded (then the source is told so)
-    TFramePicture picture_;
-    std::vector<uint8_t> format_; // the frames' DIB format, once accepted
+    TEncoding encoding_; // its Format once accepted; Width and Height those of the encoder
+    RECT frameRect_;     // the frames' own, as the source was made for them
+    TFrameEncoder encoder_; // at their size or padded (then the source is told so)
     bool formatSet_ = false;
     int64_t lastPosition_ = -1; // of the latest sample taken
-    int64_t framesSent_ = 0;
     std::deque<TPending> pending_;
-    AVFrame* encoded_ = nullptr; // the frame on its way to the encoder
-    AVPacket* packet_ = nullptr;
 };

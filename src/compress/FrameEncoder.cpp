@@ -49,17 +49,12 @@ int64_t WorkerBytes(const TEncoding& encoding) {
     return perPixel * std::max(encoding.Width, 1) * std::max(encoding.Height, 1);
 }
 
-TFrameEncoder::TFrameEncoder(const TEncoding& encoding)
-    : encoding_(encoding), frame_(av_frame_alloc()), packet_(av_packet_alloc()) {
-    if (encoding.Compressor == nullptr || frame_ == nullptr || packet_ == nullptr) {
-        return;
-    }
-    TCompressSettings settings = encoding.Settings;
-    settings.Threads = 1; // the build runs many of these side by side
+TFrameEncoder::TFrameEncoder() : frame_(av_frame_alloc()), packet_(av_packet_alloc()) {}
+
+TFrameEncoder::TFrameEncoder(const TEncoding& encoding) : TFrameEncoder() {
     // A format the picture maker refuses leaves every frame failing.
-    picture_.SetFormat(encoding.Format.data(), encoding.Format.size());
-    encoder_.Open(*encoding.Compressor, encoding.Width, encoding.Height, encoding.TimeBase,
-                  settings);
+    SetFormat(encoding.Format.data(), encoding.Format.size());
+    Open(encoding, TEncoderCores::CallersOnly);
 }
 
 TFrameEncoder::~TFrameEncoder() {
@@ -68,44 +63,54 @@ TFrameEncoder::~TFrameEncoder() {
     av_frame_free(&frame_);
 }
 
-bool TFrameEncoder::Encode(const void* bits, size_t size, std::vector<TEncodedPacket>& out,
-                           size_t slack) {
+int TFrameEncoder::Open(const TEncoding& encoding, TEncoderCores cores) {
+    if (encoding.Compressor == nullptr || !HasBuffers()) {
+        return AVERROR(EINVAL);
+    }
+    compressor_ = encoding.Compressor;
+    TCompressSettings settings = encoding.Settings;
+    if (cores == TEncoderCores::CallersOnly) {
+        settings.Threads = 1;
+    }
+    return encoder_.Open(*encoding.Compressor, encoding.Width, encoding.Height, encoding.TimeBase,
+                         settings, cores == TEncoderCores::Own);
+}
+
+TDibStatus TFrameEncoder::SetFormat(const uint8_t* format, size_t bytes) {
+    return picture_.SetFormat(format, bytes);
+}
+
+TEncodeStatus TFrameEncoder::Send(const void* bits, size_t size, size_t slack) {
     if (!IsOpen()) {
-        return false;
+        return TEncodeStatus::EncoderFailed;
     }
     // The block is read under the stream's format, never past its own size.
-    if (picture_.Make(static_cast<const uint8_t*>(bits), size, encoder_.PixelFormat(),
-                      encoder_.Width(), encoder_.Height(), frame_, slack) != TDibStatus::Ok) {
-        return false;
+    switch (picture_.Make(static_cast<const uint8_t*>(bits), size, encoder_.PixelFormat(),
+                          encoder_.Width(), encoder_.Height(), frame_, slack)) {
+    case TDibStatus::Ok:
+        break;
+    case TDibStatus::ShortPixels:
+        return TEncodeStatus::ShortPixels;
+    case TDibStatus::NoMemory:
+        return TEncodeStatus::NoMemory;
+    default:
+        return TEncodeStatus::BadPicture;
     }
     frame_->pts = frames_;
     // The frame keeps its buffers for the next one; an encoder that holds on to it has a
     // reference of its own, and the next frame then gets new buffers.
     const int sent = encoder_.Send(frame_);
     if (sent < 0) {
-        return false;
+        return sent == AVERROR(ENOMEM) ? TEncodeStatus::NoMemory : TEncodeStatus::EncoderFailed;
     }
     ++frames_;
-    return Drain(out);
+    return TEncodeStatus::Ok;
 }
 
-bool TFrameEncoder::Delays() const {
-    return encoding_.Compressor != nullptr &&
-           (encoding_.Compressor->Encoder->capabilities & AV_CODEC_CAP_DELAY) != 0;
-}
-
-bool TFrameEncoder::Finish(std::vector<TEncodedPacket>& out) {
-    if (!IsOpen() || frames_ == 0) {
-        return IsOpen();
-    }
-    const int r = encoder_.Send(nullptr);
-    if (r < 0 && r != AVERROR_EOF) {
+bool TFrameEncoder::Drain(const std::function<void(const AVPacket& packet)>& take) {
+    if (!IsOpen()) {
         return false;
     }
-    return Drain(out);
-}
-
-bool TFrameEncoder::Drain(std::vector<TEncodedPacket>& out) {
     for (;;) {
         const int r = encoder_.Receive(packet_);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) {
@@ -114,13 +119,47 @@ bool TFrameEncoder::Drain(std::vector<TEncodedPacket>& out) {
         if (r < 0) {
             return false;
         }
-        TEncodedPacket p;
-        p.Frame = packet_->pts != AV_NOPTS_VALUE ? packet_->pts
-                  : out.empty()                  ? frames_ - 1
-                                                 : out.back().Frame + 1;
-        p.Data.assign(packet_->data, packet_->data + packet_->size);
-        p.Key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
+        take(*packet_);
         av_packet_unref(packet_);
-        out.push_back(std::move(p));
     }
+}
+
+bool TFrameEncoder::Flush() {
+    if (!IsOpen()) {
+        return false;
+    }
+    if (frames_ == 0) {
+        return true;
+    }
+    const int r = encoder_.Send(nullptr);
+    return r >= 0 || r == AVERROR_EOF;
+}
+
+bool TFrameEncoder::Delays() const {
+    return compressor_ != nullptr && compressor_->Encoder != nullptr &&
+           (compressor_->Encoder->capabilities & AV_CODEC_CAP_DELAY) != 0;
+}
+
+bool TFrameEncoder::Encode(const void* bits, size_t size, std::vector<TEncodedPacket>& out,
+                           size_t slack) {
+    return Send(bits, size, slack) == TEncodeStatus::Ok && DrainInto(out);
+}
+
+bool TFrameEncoder::Finish(std::vector<TEncodedPacket>& out) {
+    if (!IsOpen() || frames_ == 0) {
+        return IsOpen();
+    }
+    return Flush() && DrainInto(out);
+}
+
+bool TFrameEncoder::DrainInto(std::vector<TEncodedPacket>& out) {
+    return Drain([&](const AVPacket& packet) {
+        TEncodedPacket p;
+        p.Frame = packet.pts != AV_NOPTS_VALUE ? packet.pts
+                  : out.empty()                ? frames_ - 1
+                                               : out.back().Frame + 1;
+        p.Data.assign(packet.data, packet.data + packet.size);
+        p.Key = (packet.flags & AV_PKT_FLAG_KEY) != 0;
+        out.push_back(std::move(p));
+    });
 }

@@ -1,11 +1,12 @@
 // Encoding outside the compressed stream, for builds that spread frames over threads: what it
 // takes to open encoders that give the stream's very bytes (TEncoding), how far its frames may
-// be split among such encoders, and one encoder instance that turns DIB pixel blocks into
-// packets (TFrameEncoder).
+// be split among such encoders, and the encoder that turns DIB pixel blocks into packets
+// (TFrameEncoder), which the compressed stream encodes with too.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "compress/Compressors.h"
@@ -45,36 +46,69 @@ struct TEncodedPacket {
     bool Key = false;
 };
 
+// How a frame went to the encoder: sent, or why not (the picture's bytes fell short of the
+// format, could not be decoded or converted, memory ran out, or the encoder refused it).
+enum class TEncodeStatus { Ok, ShortPixels, BadPicture, NoMemory, EncoderFailed };
+
+// Where an encoder runs: on threads of its own, or on one of ours for an encoder that has none
+// (TVideoEncoder's ownThread); or wholly on the caller's thread, as the build's workers run many
+// side by side.
+enum class TEncoderCores { Own, CallersOnly };
+
+// One encoder of an encoding fed with DIB pixel blocks: each is made into a picture at the
+// encoder's size (TFramePicture), numbered in the order sent, and the packets are handed out as
+// they come. The one frame loop of every AVI encoding, the compressed stream's and the workers'.
 class TFrameEncoder {
 public:
-    // Opens a single-threaded encoder of the encoding; IsOpen tells whether that worked.
+    TFrameEncoder();
+    // Opens a single-threaded encoder of the encoding under its format; IsOpen tells whether
+    // that worked.
     explicit TFrameEncoder(const TEncoding& encoding);
     ~TFrameEncoder();
     TFrameEncoder(const TFrameEncoder&) = delete;
     TFrameEncoder& operator=(const TFrameEncoder&) = delete;
 
-    bool IsOpen() const { return encoder_.IsOpen() && frame_ != nullptr && packet_ != nullptr; }
+    // Whether the frame and packet it works with could be had (else nothing opens).
+    bool HasBuffers() const { return frame_ != nullptr && packet_ != nullptr; }
+    // Opens the encoding's encoder at encoding.Width x Height; the frames' format comes with
+    // SetFormat. 0 or libavcodec's error.
+    int Open(const TEncoding& encoding, TEncoderCores cores);
+    // The frames' DIB format (info header and colour table); Ok when the decoder takes it.
+    TDibStatus SetFormat(const uint8_t* format, size_t bytes);
+    bool IsOpen() const { return encoder_.IsOpen() && HasBuffers(); }
+    // Closes the encoder, dropping what it still holds.
+    void Close() { encoder_.Close(); }
+    const TVideoEncoder& Encoder() const { return encoder_; }
 
-    // Decodes one pixel block under the encoding's format and encodes it as the next frame;
-    // the packets ready are appended to out. False when the block could not be decoded or the
-    // encoder failed (the frame then took no number). slack: bytes that may be read past the
-    // block, which lets plain rows be converted where they are (TDibDecoder::View).
-    bool Encode(const void* bits, size_t size, std::vector<TEncodedPacket>& out, size_t slack = 0);
-    // Frames it took so far (their numbers in TEncodedPacket::Frame run on from here).
+    // Decodes one pixel block under the format and sends it as the next frame (it takes a
+    // number only when the encoder took it). slack: bytes that may be read past the block,
+    // which lets plain rows be converted where they are (TDibDecoder::View).
+    TEncodeStatus Send(const void* bits, size_t size, size_t slack = 0);
+    // Hands each packet the encoder has ready to take, in the order they come (pts: the
+    // frame's number when the encoder gives one). False on an encoder error.
+    bool Drain(const std::function<void(const AVPacket& packet)>& take);
+    // Tells the encoder no frame follows, so that Drain gives what it still holds. False on
+    // an encoder error; true, doing nothing, before any frame.
+    bool Flush();
+    // Frames it took so far (their numbers run on from here).
     int64_t Taken() const { return frames_; }
     // Whether the encoder may hold frames back. One that does not gives each frame's packet
-    // from Encode, so it may go on taking frames without Finish.
+    // once it is sent, so it may go on taking frames without Flush.
     bool Delays() const;
-    // Ends the encoding: the packets still held are appended to out. False on an encoder error.
+
+    // Send and Drain for a build's worker: the packets ready are appended to out, numbered.
+    // False when the frame was not sent or the encoder failed.
+    bool Encode(const void* bits, size_t size, std::vector<TEncodedPacket>& out, size_t slack = 0);
+    // Flush and Drain into out. False on an encoder error.
     bool Finish(std::vector<TEncodedPacket>& out);
 
 private:
-    bool Drain(std::vector<TEncodedPacket>& out);
+    bool DrainInto(std::vector<TEncodedPacket>& out);
 
-    const TEncoding& encoding_;
+    const TCompressor* compressor_ = nullptr;
     TVideoEncoder encoder_;
     TFramePicture picture_;
-    AVFrame* frame_ = nullptr;
+    AVFrame* frame_ = nullptr; // keeps its buffers from frame to frame when no one holds them
     AVPacket* packet_ = nullptr;
     int64_t frames_ = 0;
 };
