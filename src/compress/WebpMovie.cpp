@@ -1,15 +1,16 @@
-// The animated WebP kind, through libwebp's animation encoder: each frame is added at its start
-// and the animation ends at the movie's end, all in milliseconds rounded from the exact times,
-// so the rounding never adds up and the last frame keeps its hold. Lossless by default; the
-// lossy compressor takes the quality. The encoder keeps the encoded frames until the end,
-// when the file is written at once. The animation encoder makes a frame the same as the one
-// before part of it, so a constant rate is assembled here from frames encoded one at a time,
-// each period its own frame (a copy takes the bytes of the frame it copies).
+// The animated WebP kind. The RIFF file is written here as the frames come, so that time grows
+// with the frames and memory does not: VP8X and ANIM first, then one ANMF per frame holding
+// libwebp's still encoding of the rectangle that changed since the frame before (even offsets,
+// no blending, nothing disposed). A frame is written once the next one tells where it ends;
+// starts and the end are milliseconds rounded from the exact times, so the rounding never adds
+// up and the last frame keeps its hold. A frame the same as the one before makes that one
+// longer, except at a constant rate, where each period is its own frame. A hold past a frame's
+// 24-bit duration goes on in frames that change nothing. The RIFF size and the alpha flag go in
+// at the end. Lossless by default; the lossy compressor takes the quality.
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "compress/Compressors.h"
@@ -21,9 +22,42 @@ extern "C" {
 }
 
 #include <webp/encode.h>
-#include <webp/mux.h>
 
 namespace {
+
+constexpr int64_t MaxDuration = 0xFFFFFF; // milliseconds in a frame's 24-bit field
+constexpr uint8_t AnimationFlag = 0x02;
+constexpr uint8_t AlphaFlag = 0x10;
+constexpr long FlagsAt = 20; // VP8X's flags, after the RIFF header and VP8X's own
+constexpr uint8_t NoBlend = 0x02;
+
+void Put16(uint8_t* p, uint32_t value) {
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void Put24(uint8_t* p, uint32_t value) {
+    Put16(p, value);
+    p[2] = static_cast<uint8_t>(value >> 16);
+}
+
+void Put32(uint8_t* p, uint32_t value) {
+    Put24(p, value);
+    p[3] = static_cast<uint8_t>(value >> 24);
+}
+
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// A frame waiting for its end: where it lies on the canvas and its image chunks.
+struct TWebpFrame {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    bool Blend = false;
+    bool Alpha = false; // some pixel is not opaque
+    int64_t Start = 0;  // milliseconds
+    std::vector<uint8_t> Chunks;
+};
 
 class TWebpMovie : public TEncodedMovie {
 public:
@@ -31,151 +65,251 @@ public:
 
     ~TWebpMovie() override {
         (void)Close(0);
-        WebPAnimEncoderDelete(encoder_);
-        WebPMuxDelete(mux_);
+        CloseFile();
     }
 
 protected:
     bool OpenOutput(const TCompressor& compressor, std::string& reason) override {
-        WebPAnimEncoderOptions options;
-        if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config_)) {
+        if (!WebPConfigInit(&config_)) {
             reason = "libwebp does not match the program";
             return false;
         }
-        options.anim_params.loop_count = Options().Loop;
         // Lossless, the quality is the effort; lossy, the options' quality on libwebp's scale.
         const uint32_t quality = Codec().Options().dwQuality;
         config_.lossless = compressor.Lossless ? 1 : 0;
         config_.quality = compressor.Lossless || quality > ICQUALITY_HIGH
                               ? 75.0f
                               : static_cast<float>(quality) / 100.0f;
-        loop_ = options.anim_params;
-        if (Options().ConstantRate) {
-            mux_ = WebPMuxNew();
-        } else {
-            encoder_ =
-                WebPAnimEncoderNew(Codec().Encoder().Width(), Codec().Encoder().Height(), &options);
-        }
-        if (encoder_ == nullptr && mux_ == nullptr) {
+        width_ = Codec().Encoder().Width();
+        height_ = Codec().Encoder().Height();
+        if (!MakeStill()) {
             reason = "out of memory";
             return false;
         }
-        return true;
+        file_ = Output().Open();
+        return file_ != nullptr && WriteHeader();
     }
 
     AVPixelFormat PictureFormat() const override { return AV_PIX_FMT_BGRA; }
 
     bool Take(AVFrame* picture, int64_t position) override {
-        if (mux_ != nullptr) {
-            return TakePeriod(picture, position);
+        int x = 0, y = 0, w = 0, h = 0;
+        Changed(picture, x, y, w, h);
+        if (w == 0 && !Options().ConstantRate) {
+            return true; // the frame before lasts longer
         }
-        WebPPicture frame;
-        if (!WebPPictureInit(&frame)) {
+        const int64_t start = TimeIn(position, 1000);
+        if (waiting_ && !WriteWaiting(start)) {
             return false;
         }
-        frame.width = picture->width;
-        frame.height = picture->height;
-        frame.use_argb = 1;
-        bool ok = WebPPictureImportBGRA(&frame, picture->data[0], picture->linesize[0]) != 0 &&
-                  WebPAnimEncoderAdd(encoder_, &frame, Milliseconds(position), &config_) != 0;
-        WebPPictureFree(&frame);
-        return ok;
+        waiting_ = true;
+        if (w == 0) {
+            frame_ = still_;
+            frame_.Start = start;
+            return true;
+        }
+        frame_ = TWebpFrame{x, y, w, h, false, false, start, {}};
+        if (!Encode(config_, picture->data[0] + picture->linesize[0] * y + 4 * x,
+                    picture->linesize[0], frame_)) {
+            return false;
+        }
+        const size_t row = static_cast<size_t>(width_) * 4;
+        shown_.resize(row * height_);
+        for (int r = y; r < y + h; ++r) {
+            std::memcpy(shown_.data() + row * r + 4 * x,
+                        picture->data[0] + picture->linesize[0] * r + 4 * x, 4 * size_t(w));
+        }
+        return true;
     }
 
     bool Finish(int64_t end, bool ok) override {
-        if (!ok || (encoder_ == nullptr && mux_ == nullptr)) {
-            return false;
-        }
-        // The end time closes the last frame.
-        WebPData data;
-        WebPDataInit(&data);
-        if (mux_ != nullptr) {
-            ok = (pending_ < 0 || PushPending(end)) &&
-                 WebPMuxSetCanvasSize(mux_, Codec().Encoder().Width(),
-                                      Codec().Encoder().Height()) == WEBP_MUX_OK &&
-                 WebPMuxSetAnimationParams(mux_, &loop_) == WEBP_MUX_OK &&
-                 WebPMuxAssemble(mux_, &data) == WEBP_MUX_OK;
-        } else {
-            ok = WebPAnimEncoderAdd(encoder_, nullptr, Milliseconds(end), nullptr) != 0 &&
-                 WebPAnimEncoderAssemble(encoder_, &data) != 0;
-        }
-        std::FILE* file = ok ? Output().Open() : nullptr;
-        ok = file != nullptr && std::fwrite(data.bytes, 1, data.size, file) == data.size;
-        if (file != nullptr) {
-            ok = std::fclose(file) == 0 && ok;
-        }
-        WebPDataClear(&data);
-        return ok;
+        ok = ok && file_ != nullptr && (!waiting_ || WriteWaiting(TimeIn(end, 1000))) && Patch();
+        waiting_ = false;
+        return CloseFile() && ok;
     }
 
 private:
-    // One period of a constant rate: the frame before it ends here, and this one is encoded
-    // unless it shows what that one showed.
-    bool TakePeriod(AVFrame* picture, int64_t position) {
-        if (pending_ >= 0 && !PushPending(position)) {
-            return false;
+    // The rectangle where picture differs from the canvas shown, its corner moved up and left to
+    // even coordinates; all of it for the first frame, empty (w 0) when nothing changed.
+    void Changed(const AVFrame* picture, int& x, int& y, int& w, int& h) const {
+        const size_t row = static_cast<size_t>(width_) * 4;
+        if (shown_.empty()) {
+            w = width_;
+            h = height_;
+            return;
         }
-        pending_ = position;
-        const size_t row = static_cast<size_t>(picture->width) * 4;
-        bool same = !encoded_.empty() && shown_.size() == row * picture->height;
-        for (int y = 0; same && y < picture->height; ++y) {
-            same = std::memcmp(shown_.data() + row * y, picture->data[0] + picture->linesize[0] * y,
-                               row) == 0;
+        int left = width_, right = -1, top = -1, bottom = -1;
+        for (int r = 0; r < height_; ++r) {
+            const uint8_t* now = picture->data[0] + picture->linesize[0] * r;
+            const uint8_t* was = shown_.data() + row * r;
+            if (std::memcmp(now, was, row) == 0) {
+                continue;
+            }
+            top = top < 0 ? r : top;
+            bottom = r;
+            int a = 0;
+            while (a < left && std::memcmp(now + 4 * a, was + 4 * a, 4) == 0) {
+                ++a;
+            }
+            int b = width_ - 1;
+            while (b > right && std::memcmp(now + 4 * b, was + 4 * b, 4) == 0) {
+                --b;
+            }
+            left = std::min(left, a);
+            right = std::max(right, b);
         }
-        if (same) {
-            return true;
+        if (top < 0) {
+            return;
         }
-        shown_.resize(row * picture->height);
-        for (int y = 0; y < picture->height; ++y) {
-            std::memcpy(shown_.data() + row * y, picture->data[0] + picture->linesize[0] * y, row);
-        }
-        WebPPicture frame;
+        x = left & ~1;
+        y = top & ~1;
+        w = right + 1 - x;
+        h = bottom + 1 - y;
+    }
+
+    // Encodes the frame's rectangle of BGRA pixels as a still WebP and keeps its image chunks.
+    static bool Encode(const WebPConfig& config, const uint8_t* pixels, int stride,
+                       TWebpFrame& frame) {
+        WebPPicture picture;
         WebPMemoryWriter writer;
-        if (!WebPPictureInit(&frame)) {
+        if (!WebPPictureInit(&picture)) {
             return false;
         }
         WebPMemoryWriterInit(&writer);
-        frame.width = picture->width;
-        frame.height = picture->height;
-        frame.use_argb = 1;
-        frame.writer = WebPMemoryWrite;
-        frame.custom_ptr = &writer;
-        const bool ok =
-            WebPPictureImportBGRA(&frame, picture->data[0], picture->linesize[0]) != 0 &&
-            WebPEncode(&config_, &frame) != 0;
-        if (ok) {
-            encoded_.emplace_back(writer.mem, writer.mem + writer.size);
-        }
+        picture.width = frame.Width;
+        picture.height = frame.Height;
+        picture.use_argb = 1;
+        picture.writer = WebPMemoryWrite;
+        picture.custom_ptr = &writer;
+        bool ok = WebPPictureImportBGRA(&picture, pixels, stride) != 0;
+        frame.Alpha = ok && WebPPictureHasTransparency(&picture);
+        ok = ok && WebPEncode(&config, &picture) != 0 && ImageChunks(writer, frame.Chunks);
         WebPMemoryWriterClear(&writer);
-        WebPPictureFree(&frame);
+        WebPPictureFree(&picture);
         return ok;
     }
 
-    // The frame of the period that started at pending_, lasting until position.
-    bool PushPending(int64_t position) {
-        WebPMuxFrameInfo frame;
-        std::memset(&frame, 0, sizeof frame);
-        frame.bitstream.bytes = encoded_.back().data();
-        frame.bitstream.size = encoded_.back().size();
-        frame.duration = Milliseconds(position) - Milliseconds(pending_);
-        frame.id = WEBP_CHUNK_ANMF;
-        frame.dispose_method = WEBP_MUX_DISPOSE_NONE;
-        frame.blend_method = WEBP_MUX_NO_BLEND;
-        return WebPMuxPushFrame(mux_, &frame, 0) == WEBP_MUX_OK;
+    // The chunks of a still WebP that make up a frame (ALPH, VP8, VP8L), without its header.
+    static bool ImageChunks(const WebPMemoryWriter& still, std::vector<uint8_t>& chunks) {
+        const uint8_t* data = still.mem;
+        const size_t size = still.size;
+        if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WEBP", 4)) {
+            return false;
+        }
+        chunks.clear();
+        for (size_t at = 12; at < size;) {
+            if (size - at < 8 || Get32(data + at + 4) > size - at - 8) {
+                return false;
+            }
+            const size_t length = Get32(data + at + 4);
+            const size_t whole = std::min(8 + length + (length & 1), size - at);
+            if (std::memcmp(data + at, "ALPH", 4) == 0 || std::memcmp(data + at, "VP8 ", 4) == 0 ||
+                std::memcmp(data + at, "VP8L", 4) == 0) {
+                chunks.insert(chunks.end(), data + at, data + at + whole);
+                if (length & 1 && whole == 8 + length) {
+                    chunks.push_back(0);
+                }
+            }
+            at += whole;
+        }
+        return !chunks.empty();
     }
 
-    int Milliseconds(int64_t position) const {
-        return static_cast<int>(std::min<int64_t>(TimeIn(position, 1000), INT32_MAX));
+    // The frame that changes nothing: one transparent pixel blended over the canvas, lossless
+    // whatever the compressor, so that it is exactly transparent.
+    bool MakeStill() {
+        WebPConfig config;
+        if (!WebPConfigInit(&config)) {
+            return false;
+        }
+        config.lossless = 1;
+        const uint8_t clear[4] = {0, 0, 0, 0};
+        still_ = TWebpFrame{0, 0, 1, 1, true, true, 0, {}};
+        return Encode(config, clear, 4, still_);
     }
 
-    WebPAnimEncoder* encoder_ = nullptr;
+    bool WriteHeader() {
+        uint8_t header[12 + 18 + 14] = {'R', 'I', 'F', 'F', 0,   0,  0, 0, 'W', 'E',          'B',
+                                        'P', 'V', 'P', '8', 'X', 10, 0, 0, 0,   AnimationFlag};
+        Put24(header + 24, static_cast<uint32_t>(width_ - 1));
+        Put24(header + 27, static_cast<uint32_t>(height_ - 1));
+        uint8_t* anim = header + 30;
+        std::memcpy(anim, "ANIM", 4);
+        Put32(anim + 4, 6);
+        Put32(anim + 8, 0xFFFFFFFF); // background: white
+        Put16(anim + 12, static_cast<uint32_t>(std::clamp(Options().Loop, 0, 65535)));
+        return Put(header, sizeof header);
+    }
+
+    // Writes the frame waiting, which ends at end (milliseconds); a hold too long for one frame
+    // goes on in frames that change nothing.
+    bool WriteWaiting(int64_t end) {
+        waiting_ = false;
+        int64_t left = std::max<int64_t>(end - frame_.Start, 0);
+        const TWebpFrame* frame = &frame_;
+        do {
+            const int64_t duration = std::min(left, MaxDuration);
+            if (!WriteFrame(*frame, duration)) {
+                return false;
+            }
+            left -= duration;
+            frame = &still_;
+        } while (left > 0);
+        return true;
+    }
+
+    bool WriteFrame(const TWebpFrame& frame, int64_t duration) {
+        uint8_t header[24] = {'A', 'N', 'M', 'F'};
+        Put32(header + 4, static_cast<uint32_t>(16 + frame.Chunks.size()));
+        Put24(header + 8, static_cast<uint32_t>(frame.X / 2));
+        Put24(header + 11, static_cast<uint32_t>(frame.Y / 2));
+        Put24(header + 14, static_cast<uint32_t>(frame.Width - 1));
+        Put24(header + 17, static_cast<uint32_t>(frame.Height - 1));
+        Put24(header + 20, static_cast<uint32_t>(duration));
+        header[23] = frame.Blend ? 0 : NoBlend;
+        alpha_ = alpha_ || frame.Alpha;
+        return Put(header, sizeof header) && Put(frame.Chunks.data(), frame.Chunks.size());
+    }
+
+    // The RIFF size and the flags, now that they are known.
+    bool Patch() {
+        uint8_t size[4];
+        Put32(size, static_cast<uint32_t>(written_ - 8));
+        const uint8_t flags = AnimationFlag | (alpha_ ? AlphaFlag : 0);
+        return std::fseek(file_, 4, SEEK_SET) == 0 && std::fwrite(size, 1, 4, file_) == 4 &&
+               std::fseek(file_, FlagsAt, SEEK_SET) == 0 && std::fwrite(&flags, 1, 1, file_) == 1;
+    }
+
+    // The RIFF size counts in 32 bits: a file past it cannot be written.
+    bool Put(const void* data, size_t size) {
+        if (file_ == nullptr || size > UINT32_MAX + uint64_t{8} - written_ ||
+            std::fwrite(data, 1, size, file_) != size) {
+            return false;
+        }
+        written_ += size;
+        return true;
+    }
+
+    bool CloseFile() {
+        if (file_ == nullptr) {
+            return true;
+        }
+        bool ok = std::fflush(file_) == 0;
+        ok = std::fclose(file_) == 0 && ok;
+        file_ = nullptr;
+        return ok;
+    }
+
     WebPConfig config_;
-    WebPMuxAnimParams loop_;
-    // A constant rate's frames: the mux refers to the encoded pictures, kept here until the end.
-    WebPMux* mux_ = nullptr;
-    std::deque<std::vector<uint8_t>> encoded_;
-    std::vector<uint8_t> shown_; // the pixels of the latest picture encoded
-    int64_t pending_ = -1;       // the start of the period whose end is not known yet
+    int width_ = 0;
+    int height_ = 0;
+    std::FILE* file_ = nullptr;
+    uint64_t written_ = 0;       // bytes in the file
+    bool alpha_ = false;         // some frame written has pixels that are not opaque
+    std::vector<uint8_t> shown_; // the canvas's pixels as the frames written give them
+    TWebpFrame frame_;           // the frame waiting for its end
+    bool waiting_ = false;
+    TWebpFrame still_; // the frame that changes nothing
 };
 
 } // namespace

@@ -21,5 +21,5 @@ add_library(fw_compress STATIC
     ${CMAKE_CURRENT_LIST_DIR}/GifMovie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ApngMovie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WebpMovie.cpp)
-target_link_libraries(fw_compress PUBLIC fw_avi fw_display fw_common PkgConfig::FFMPEG PkgConfig::WEBP)
+target_link_libraries(fw_compress PUBLIC fw_avi fw_display fw_common PkgConfig::FFMPEG PkgConfig::WEBPENC)
 set_target_properties(fw_compress PROPERTIES AUTOMOC OFF)

@@ -40,24 +40,52 @@ struct TTimes {
     double total = 0; // the container's duration
 };
 
-// An animated WebP's times through libwebp's demux library (libavformat 5.1 has no reader).
-TTimes ReadWebpTimes(const std::string& path) {
-    TTimes t;
+// An animated WebP's frames as libwebp's demux library reads them (libavformat 5.1 has no
+// reader): each one's rectangle on the canvas, duration (ms), blending and disposal.
+struct TWebpFrame {
+    int x = 0, y = 0, width = 0, height = 0;
+    int duration = 0;
+    bool blend = false;
+    bool dispose = false;
+    bool hasAlpha = false;
+};
+
+struct TWebpFrames {
+    std::string error;
+    uint32_t flags = 0; // VP8X's
+    std::vector<TWebpFrame> frames;
+};
+
+TWebpFrames ReadWebpFrames(const std::string& path) {
+    TWebpFrames f;
     const std::vector<uint8_t> bytes = ReadBytes(path);
     const WebPData data{bytes.data(), bytes.size()};
     WebPDemuxer* demux = WebPDemux(&data);
     WebPIterator it;
     if (demux == nullptr || !WebPDemuxGetFrame(demux, 1, &it)) {
-        t.error = "not an animated WebP";
+        f.error = "not an animated WebP";
         WebPDemuxDelete(demux);
-        return t;
+        return f;
     }
+    f.flags = WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS);
     do {
-        t.packets.push_back({t.total, it.duration / 1000.0});
-        t.total += it.duration / 1000.0;
+        f.frames.push_back({it.x_offset, it.y_offset, it.width, it.height, it.duration,
+                            it.blend_method == WEBP_MUX_BLEND,
+                            it.dispose_method == WEBP_MUX_DISPOSE_BACKGROUND, it.has_alpha != 0});
     } while (WebPDemuxNextFrame(&it));
     WebPDemuxReleaseIterator(&it);
     WebPDemuxDelete(demux);
+    return f;
+}
+
+TTimes ReadWebpTimes(const std::string& path) {
+    TTimes t;
+    const TWebpFrames f = ReadWebpFrames(path);
+    t.error = f.error;
+    for (const TWebpFrame& it : f.frames) {
+        t.packets.push_back({t.total, it.duration / 1000.0});
+        t.total += it.duration / 1000.0;
+    }
     return t;
 }
 
@@ -87,6 +115,7 @@ TDecodedMovie DecodeWebp(const std::string& path) {
             break;
         }
         TDecodedFrame frame;
+        frame.pts = timestamp; // the millisecond the frame ends at
         frame.picture.width = movie.width;
         frame.picture.height = movie.height;
         for (int i = 0; i < movie.width * movie.height; ++i) {
@@ -193,8 +222,8 @@ TApngChunks ReadApngChunks(const std::string& path) {
 
 struct TKindCase {
     const char* extension;
-    const char* codec;      // libavcodec's name of what the default build stores
-    bool storesDurations;   // each packet carries its duration (Matroska has the next start)
+    const char* codec;       // libavcodec's name of what the default build stores
+    bool storesDurations;    // each packet carries its duration (Matroska has the next start)
     double tolerance = 1e-6; // seconds: GIF counts in hundredths
     double rawPsnr = 40;     // without compression: YUV loses a little, 256 colours more
 };
@@ -216,6 +245,11 @@ protected:
         }
         return pictures;
     }
+    void AddPicture(const TPicture& picture) {
+        const std::string path = dir.File("f" + std::to_string(build.FileNames.size()) + ".bmp");
+        WriteBytes(path, BmpOf(picture));
+        build.FileNames.push_back(path);
+    }
     TTempDir dir;
     TCompressHost build;
 };
@@ -231,8 +265,7 @@ protected:
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_NEAR(t.packets[i].start, starts[i], GetParam().tolerance) << "frame " << i;
             if (GetParam().storesDurations) {
-                EXPECT_NEAR(t.packets[i].duration, holds[i], GetParam().tolerance)
-                    << "frame " << i;
+                EXPECT_NEAR(t.packets[i].duration, holds[i], GetParam().tolerance) << "frame " << i;
             }
         }
         EXPECT_NEAR(t.total, 0.75, 1e-6);
@@ -272,8 +305,7 @@ TEST_P(EveryKind, WithoutCompressionTheContainersLosslessChoiceStoresTheFramesAn
     ASSERT_EQ(movie.frames.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         // Exact for RGB codecs; YUV ones keep what the conversion keeps.
-        EXPECT_GE(Psnr(movie.frames[i].picture, pictures[i]), GetParam().rawPsnr)
-            << "frame " << i;
+        EXPECT_GE(Psnr(movie.frames[i].picture, pictures[i]), GetParam().rawPsnr) << "frame " << i;
     }
 }
 
@@ -323,9 +355,9 @@ struct TCodecCase {
 };
 
 const TCodecCase CodecCases[] = {
-    {"H264", "mp4", 30}, {"HEVC", "mp4", 30}, {"AV01", "mp4", 30}, {"MJPG", "mp4", 27},
-    {"apcn", "mov", 33}, {"VP90", "webm", 30}, {"VP80", "webm", 26}, {"AV01", "webm", 30},
-    {"FFV1", "mkv", 99}, {"FMP4", "mkv", 25}, {"GIFF", "gif", 33}, {"GIFM", "gif", 28},
+    {"H264", "mp4", 30},  {"HEVC", "mp4", 30},  {"AV01", "mp4", 30},  {"MJPG", "mp4", 27},
+    {"apcn", "mov", 33},  {"VP90", "webm", 30}, {"VP80", "webm", 26}, {"AV01", "webm", 30},
+    {"FFV1", "mkv", 99},  {"FMP4", "mkv", 25},  {"GIFF", "gif", 33},  {"GIFM", "gif", 28},
     {"APNG", "apng", 99}, {"WEBL", "webp", 99}, {"WEBP", "webp", 30},
 };
 
@@ -503,6 +535,147 @@ TEST_F(MovieKinds, AnApngHoldPastSixteenBitsOfPeriodsGoesOnInCopies) {
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_GE(Psnr(movie.frames[i].picture, pictures[shows[i]]), 99) << i;
     }
+}
+
+std::vector<int> WebpDurations(const TWebpFrames& f) {
+    std::vector<int> durations;
+    for (const TWebpFrame& frame : f.frames) {
+        durations.push_back(frame.duration);
+    }
+    return durations;
+}
+
+// Each canvas libwebp's animation decoder composes shows the picture it should, and ends at
+// its millisecond.
+void ExpectWebpShows(const std::string& path, const std::vector<TPicture>& pictures,
+                     const std::vector<int64_t>& ends, double psnr = 99) {
+    const TDecodedMovie movie = Decode(path);
+    ASSERT_EQ(movie.error, "");
+    ASSERT_EQ(movie.frames.size(), pictures.size());
+    ASSERT_EQ(movie.frames.size(), ends.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_GE(Psnr(movie.frames[i].picture, pictures[i]), psnr) << "frame " << i;
+        EXPECT_EQ(movie.frames[i].pts, ends[i]) << "frame " << i;
+    }
+}
+
+// A frame's duration counts to 2^24 - 1 ms; a longer hold goes on in frames that change
+// nothing.
+TEST_F(MovieKinds, AWebpHoldPastTwentyFourBitsOfMillisecondsGoesOnInFramesThatChangeNothing) {
+    const std::vector<TPicture> pictures = AddFrames(3);
+    build.OutputFile = dir.File("out.webp");
+    build.durations = {1, 140000, 2}; // 17,500 s, past 16,777.215 s
+    build.BuildAVI();
+    EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+    const TWebpFrames f = ReadWebpFrames(build.OutputFile);
+    ASSERT_EQ(f.error, "");
+    EXPECT_EQ(WebpDurations(f), (std::vector<int>{125, 16777215, 17500000 - 16777215, 250}));
+    // What changes nothing is a transparent pixel, which the header must announce.
+    EXPECT_NE(f.flags & ALPHA_FLAG, 0u);
+    ExpectWebpShows(build.OutputFile, {pictures[0], pictures[1], pictures[1], pictures[2]},
+                    {125, 125 + 16777215, 17500125, 17500375});
+}
+
+// A frame the same as the one before makes that one last longer; at a constant rate each
+// period is its own frame all the same.
+TEST_F(MovieKinds, WebpMergesAFrameTheSameAsTheOneBeforeUnlessAtAConstantRate) {
+    const TPicture pictures[] = {MakePicture(64, 48, 0), MakePicture(64, 48, 1)};
+    const size_t listed[] = {0, 0, 1, 1, 1, 0};
+    for (const size_t i : listed) {
+        AddPicture(pictures[i]);
+    }
+    for (const bool constant : {false, true}) {
+        SCOPED_TRACE(constant ? "constant rate" : "merged");
+        build.OutputFile = dir.File(constant ? "constant.webp" : "merged.webp");
+        build.MovieOptions.ConstantRate = constant;
+        build.BuildAVI();
+        EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+        std::vector<size_t> shows = {0, 1, 0};
+        std::vector<int> durations = {250, 375, 125};
+        if (constant) {
+            shows.assign(std::begin(listed), std::end(listed));
+            durations.assign(6, 125);
+        }
+        const TWebpFrames f = ReadWebpFrames(build.OutputFile);
+        ASSERT_EQ(f.error, "");
+        EXPECT_EQ(WebpDurations(f), durations);
+        std::vector<TPicture> expected;
+        std::vector<int64_t> ends;
+        for (size_t i = 0; i < shows.size(); ++i) {
+            expected.push_back(pictures[shows[i]]);
+            ends.push_back((ends.empty() ? 0 : ends.back()) + durations[i]);
+        }
+        ExpectWebpShows(build.OutputFile, expected, ends);
+    }
+}
+
+// A frame stores only the rectangle that changed, its corner moved to even coordinates, and
+// replaces that part of the canvas; lossless and lossy alike.
+TEST_F(MovieKinds, AWebpFrameStoresTheRectangleThatChangedFromEvenCoordinates) {
+    const TPicture first = MakePicture(64, 48, 0);
+    TPicture second = first;
+    for (const auto& [x, y] : {std::pair{13, 7}, std::pair{20, 30}}) {
+        second.bgr[(static_cast<size_t>(y) * 64 + x) * 3] ^= 0x80;
+    }
+    AddPicture(first);
+    AddPicture(second);
+    for (const char* code : {"WEBL", "WEBP"}) {
+        SCOPED_TRACE(code);
+        build.OutputFile = dir.File(std::string(code) + ".webp");
+        build.Confirm(mmioFOURCC(code[0], code[1], code[2], code[3]), 6500, 0);
+        build.BuildAVICompressed();
+        EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+        const TWebpFrames f = ReadWebpFrames(build.OutputFile);
+        ASSERT_EQ(f.error, "");
+        ASSERT_EQ(f.frames.size(), 2u);
+        const TWebpFrame& whole = f.frames[0];
+        EXPECT_EQ(std::vector<int>({whole.x, whole.y, whole.width, whole.height}),
+                  std::vector<int>({0, 0, 64, 48}));
+        const TWebpFrame& part = f.frames[1];
+        EXPECT_EQ(std::vector<int>({part.x, part.y, part.width, part.height}),
+                  std::vector<int>({12, 6, 9, 25}));
+        EXPECT_FALSE(part.blend);
+        EXPECT_FALSE(part.dispose);
+        EXPECT_EQ(f.flags & ALPHA_FLAG, 0u);
+        ExpectWebpShows(build.OutputFile, {first, second}, {125, 250},
+                        std::string(code) == "WEBL" ? 99 : 30);
+    }
+}
+
+// A longer list, a small square moving over a still background: the frames' rectangles compose
+// every canvas exactly, and each frame starts at its own time rounded to the millisecond.
+TEST_F(MovieKinds, ALongerWebpListComposesEveryCanvasAndRoundsEachStartOnItsOwn) {
+    build.FPS = 30;
+    const TPicture background = MakePicture(48, 32, 0);
+    std::vector<TPicture> pictures;
+    for (int i = 0; i < 150; ++i) {
+        TPicture p = background;
+        const int left = i * 7 % 44, top = i * 5 % 29;
+        for (int y = top; y < top + 3; ++y) {
+            for (int x = left; x < left + 4; ++x) {
+                uint8_t* px = &p.bgr[(static_cast<size_t>(y) * 48 + x) * 3];
+                px[0] = static_cast<uint8_t>(i * 37);
+                px[1] = static_cast<uint8_t>(255 - i);
+                px[2] = static_cast<uint8_t>(i * 11);
+            }
+        }
+        AddPicture(p);
+        pictures.push_back(std::move(p));
+    }
+    build.OutputFile = dir.File("out.webp");
+    build.BuildAVI();
+    EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+    const auto ms = [](int64_t period) { return (period * 2000 + 30) / 60; };
+    std::vector<int> durations;
+    std::vector<int64_t> ends;
+    for (int64_t i = 0; i < 150; ++i) {
+        durations.push_back(static_cast<int>(ms(i + 1) - ms(i)));
+        ends.push_back(ms(i + 1));
+    }
+    const TWebpFrames f = ReadWebpFrames(build.OutputFile);
+    ASSERT_EQ(f.error, "");
+    EXPECT_EQ(WebpDurations(f), durations);
+    ExpectWebpShows(build.OutputFile, pictures, ends);
 }
 
 // A hold of a million periods costs no more than a hold of one: one packet per frame.
