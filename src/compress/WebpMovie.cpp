@@ -1,9 +1,10 @@
 // The animated WebP kind. The RIFF file is written here as the frames come, so that time grows
 // with the frames and memory does not: VP8X and ANIM first, then one ANMF per frame holding
 // libwebp's still encoding of the rectangle that changed since the frame before (even offsets,
-// no blending, nothing disposed). A frame is written once the next one tells where it ends;
-// starts and the end are milliseconds rounded from the exact times, so the rounding never adds
-// up and the last frame keeps its hold. A frame the same as the one before makes that one
+// nothing disposed); lossless, the pixels in it that did not change are made transparent and
+// blended over the canvas, which saves bytes. A frame is written once the next one tells where it
+// ends; starts and the end are milliseconds rounded from the exact times, so the rounding never
+// adds up and the last frame keeps its hold. A frame the same as the one before makes that one
 // longer, except at a constant rate, where each period is its own frame. A hold past a frame's
 // 24-bit duration goes on in frames that change nothing. The RIFF size and the alpha flag go in
 // at the end. Lossless by default; the lossy compressor takes the quality.
@@ -30,6 +31,7 @@ constexpr uint8_t AnimationFlag = 0x02;
 constexpr uint8_t AlphaFlag = 0x10;
 constexpr long FlagsAt = 20; // VP8X's flags, after the RIFF header and VP8X's own
 constexpr uint8_t NoBlend = 0x02;
+constexpr uint8_t Clear[4] = {0, 0, 0, 0}; // a transparent pixel, which blending leaves out
 
 void Put16(uint8_t* p, uint32_t value) {
     p[0] = static_cast<uint8_t>(value);
@@ -109,15 +111,17 @@ protected:
             return true;
         }
         frame_ = TWebpFrame{x, y, w, h, false, false, start, {}};
-        if (!Encode(config_, picture->data[0] + picture->linesize[0] * y + 4 * x,
-                    picture->linesize[0], frame_)) {
+        const uint8_t* pixels = picture->data[0] + picture->linesize[0] * y + 4 * x;
+        const int stride = picture->linesize[0];
+        frame_.Blend = !shown_.empty() && Blendable(picture);
+        if (frame_.Blend ? !Encode(config_, blended_.data(), 4 * w, frame_)
+                         : !Encode(config_, pixels, stride, frame_)) {
             return false;
         }
         const size_t row = static_cast<size_t>(width_) * 4;
         shown_.resize(row * height_);
-        for (int r = y; r < y + h; ++r) {
-            std::memcpy(shown_.data() + row * r + 4 * x,
-                        picture->data[0] + picture->linesize[0] * r + 4 * x, 4 * size_t(w));
+        for (int r = 0; r < h; ++r) {
+            std::memcpy(shown_.data() + row * (y + r) + 4 * x, pixels + stride * r, 4 * size_t(w));
         }
         return true;
     }
@@ -165,6 +169,36 @@ private:
         y = top & ~1;
         w = right + 1 - x;
         h = bottom + 1 - y;
+    }
+
+    // Makes blended_ the frame's rectangle with the pixels that did not change made transparent,
+    // to be blended over the canvas, which saves bytes. True when that can be done: lossless
+    // (lossy, the pixels beside transparent ones lose colour, frame after frame), the rectangle
+    // opaque (so its other pixels replace the canvas's as they would unblended) and some of it
+    // unchanged.
+    bool Blendable(const AVFrame* picture) {
+        if (!config_.lossless) {
+            return false;
+        }
+        const size_t row = static_cast<size_t>(width_) * 4;
+        const size_t part = static_cast<size_t>(frame_.Width) * 4;
+        blended_.resize(part * frame_.Height);
+        size_t kept = 0;
+        for (int r = 0; r < frame_.Height; ++r) {
+            const uint8_t* now =
+                picture->data[0] + picture->linesize[0] * (frame_.Y + r) + 4 * frame_.X;
+            const uint8_t* was = shown_.data() + row * (frame_.Y + r) + 4 * frame_.X;
+            uint8_t* out = blended_.data() + part * r;
+            for (size_t i = 0; i < part; i += 4) {
+                if (now[i + 3] != 0xFF) {
+                    return false;
+                }
+                const bool same = std::memcmp(now + i, was + i, 4) == 0;
+                kept += same ? 1 : 0;
+                std::memcpy(out + i, same ? Clear : now + i, 4);
+            }
+        }
+        return kept > 0;
     }
 
     // Encodes the frame's rectangle of BGRA pixels as a still WebP and keeps its image chunks.
@@ -223,9 +257,8 @@ private:
             return false;
         }
         config.lossless = 1;
-        const uint8_t clear[4] = {0, 0, 0, 0};
         still_ = TWebpFrame{0, 0, 1, 1, true, true, 0, {}};
-        return Encode(config, clear, 4, still_);
+        return Encode(config, Clear, 4, still_);
     }
 
     bool WriteHeader() {
@@ -309,7 +342,8 @@ private:
     std::vector<uint8_t> shown_; // the canvas's pixels as the frames written give them
     TWebpFrame frame_;           // the frame waiting for its end
     bool waiting_ = false;
-    TWebpFrame still_; // the frame that changes nothing
+    TWebpFrame still_;             // the frame that changes nothing
+    std::vector<uint8_t> blended_; // a rectangle's pixels, those that did not change clear
 };
 
 } // namespace

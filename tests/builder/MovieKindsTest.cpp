@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -545,18 +546,21 @@ std::vector<int> WebpDurations(const TWebpFrames& f) {
     return durations;
 }
 
-// Each canvas libwebp's animation decoder composes shows the picture it should, and ends at
-// its millisecond.
-void ExpectWebpShows(const std::string& path, const std::vector<TPicture>& pictures,
-                     const std::vector<int64_t>& ends, double psnr = 99) {
+// Each canvas libwebp's animation decoder composes shows the picture it should (at least psnr
+// dB), and ends at its millisecond. Gives each canvas's PSNR.
+std::vector<double> ExpectWebpShows(const std::string& path, const std::vector<TPicture>& pictures,
+                                    const std::vector<int64_t>& ends, double psnr = 99) {
     const TDecodedMovie movie = Decode(path);
-    ASSERT_EQ(movie.error, "");
-    ASSERT_EQ(movie.frames.size(), pictures.size());
-    ASSERT_EQ(movie.frames.size(), ends.size());
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        EXPECT_GE(Psnr(movie.frames[i].picture, pictures[i]), psnr) << "frame " << i;
+    EXPECT_EQ(movie.error, "");
+    EXPECT_EQ(movie.frames.size(), pictures.size());
+    EXPECT_EQ(ends.size(), pictures.size());
+    std::vector<double> psnrs;
+    for (size_t i = 0; i < pictures.size() && i < movie.frames.size(); ++i) {
+        psnrs.push_back(Psnr(movie.frames[i].picture, pictures[i]));
+        EXPECT_GE(psnrs.back(), psnr) << "frame " << i;
         EXPECT_EQ(movie.frames[i].pts, ends[i]) << "frame " << i;
     }
+    return psnrs;
 }
 
 // A frame's duration counts to 2^24 - 1 ms; a longer hold goes on in frames that change
@@ -610,7 +614,7 @@ TEST_F(MovieKinds, WebpMergesAFrameTheSameAsTheOneBeforeUnlessAtAConstantRate) {
 }
 
 // A frame stores only the rectangle that changed, its corner moved to even coordinates, and
-// replaces that part of the canvas; lossless and lossy alike.
+// disposes of nothing; lossless and lossy alike.
 TEST_F(MovieKinds, AWebpFrameStoresTheRectangleThatChangedFromEvenCoordinates) {
     const TPicture first = MakePicture(64, 48, 0);
     TPicture second = first;
@@ -634,16 +638,15 @@ TEST_F(MovieKinds, AWebpFrameStoresTheRectangleThatChangedFromEvenCoordinates) {
         const TWebpFrame& part = f.frames[1];
         EXPECT_EQ(std::vector<int>({part.x, part.y, part.width, part.height}),
                   std::vector<int>({12, 6, 9, 25}));
-        EXPECT_FALSE(part.blend);
         EXPECT_FALSE(part.dispose);
-        EXPECT_EQ(f.flags & ALPHA_FLAG, 0u);
         ExpectWebpShows(build.OutputFile, {first, second}, {125, 250},
                         std::string(code) == "WEBL" ? 99 : 30);
     }
 }
 
 // A longer list, a small square moving over a still background: the frames' rectangles compose
-// every canvas exactly, and each frame starts at its own time rounded to the millisecond.
+// every canvas (exactly when lossless; lossy, with no loss that adds up from frame to frame),
+// and each frame starts at its own time rounded to the millisecond.
 TEST_F(MovieKinds, ALongerWebpListComposesEveryCanvasAndRoundsEachStartOnItsOwn) {
     build.FPS = 30;
     const TPicture background = MakePicture(48, 32, 0);
@@ -662,9 +665,6 @@ TEST_F(MovieKinds, ALongerWebpListComposesEveryCanvasAndRoundsEachStartOnItsOwn)
         AddPicture(p);
         pictures.push_back(std::move(p));
     }
-    build.OutputFile = dir.File("out.webp");
-    build.BuildAVI();
-    EXPECT_TRUE(build.messages.empty()) << build.messages.front();
     const auto ms = [](int64_t period) { return (period * 2000 + 30) / 60; };
     std::vector<int> durations;
     std::vector<int64_t> ends;
@@ -672,10 +672,24 @@ TEST_F(MovieKinds, ALongerWebpListComposesEveryCanvasAndRoundsEachStartOnItsOwn)
         durations.push_back(static_cast<int>(ms(i + 1) - ms(i)));
         ends.push_back(ms(i + 1));
     }
-    const TWebpFrames f = ReadWebpFrames(build.OutputFile);
-    ASSERT_EQ(f.error, "");
-    EXPECT_EQ(WebpDurations(f), durations);
-    ExpectWebpShows(build.OutputFile, pictures, ends);
+    for (const char* code : {"WEBL", "WEBP"}) {
+        SCOPED_TRACE(code);
+        build.OutputFile = dir.File(std::string(code) + ".webp");
+        build.Confirm(mmioFOURCC(code[0], code[1], code[2], code[3]), 6500, 0);
+        build.BuildAVICompressed();
+        EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+        const TWebpFrames f = ReadWebpFrames(build.OutputFile);
+        ASSERT_EQ(f.error, "");
+        EXPECT_EQ(WebpDurations(f), durations);
+        const bool lossless = std::string(code) == "WEBL";
+        const std::vector<double> psnrs =
+            ExpectWebpShows(build.OutputFile, pictures, ends, lossless ? 99 : 25);
+        ASSERT_EQ(psnrs.size(), 150u);
+        // Lossy: the last fifty canvases as good as the first fifty, within a dB or so.
+        const double first = std::accumulate(psnrs.begin(), psnrs.begin() + 50, 0.0) / 50;
+        const double last = std::accumulate(psnrs.end() - 50, psnrs.end(), 0.0) / 50;
+        EXPECT_GT(last, first - 1.5) << first << " dB, then " << last << " dB";
+    }
 }
 
 // A hold of a million periods costs no more than a hold of one: one packet per frame.
