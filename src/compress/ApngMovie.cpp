@@ -54,7 +54,7 @@ public:
 
     ~TApngMovie() override {
         (void)Close(0);
-        CloseFile();
+        CloseWritten(file_);
         av_frame_free(&held_);
     }
 
@@ -88,7 +88,7 @@ protected:
         ok = ok && headerWritten_;
         static const uint8_t iend[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
         ok = ok && Put(iend, sizeof iend) && WriteControl(true);
-        return CloseFile() && ok;
+        return CloseWritten(file_) && ok;
     }
 
 private:
@@ -175,19 +175,9 @@ private:
         return file_ != nullptr && std::fwrite(data, 1, size, file_) == size;
     }
 
-    bool CloseFile() {
-        if (file_ == nullptr) {
-            return true;
-        }
-        bool ok = std::fflush(file_) == 0;
-        ok = std::fclose(file_) == 0 && ok;
-        file_ = nullptr;
-        return ok;
-    }
-
     std::FILE* file_ = nullptr;
-    AVFrame* held_;     // the latest picture, copied on where its hold is too long for a delay
-    int64_t unit_ = 1;  // delays count in 1/unit_ seconds
+    AVFrame* held_;    // the latest picture, copied on where its hold is too long for a delay
+    int64_t unit_ = 1; // delays count in 1/unit_ seconds
     uint32_t sequence_ = 0;
     uint32_t frames_ = 0;
     long control_ = 0; // where acTL is

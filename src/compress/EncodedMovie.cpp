@@ -158,6 +158,16 @@ bool TEncodedMovie::FlushEncoder(int64_t end) {
     return ok;
 }
 
+bool TEncodedMovie::CloseWritten(std::FILE*& file) {
+    if (file == nullptr) {
+        return true;
+    }
+    bool ok = std::fflush(file) == 0;
+    ok = std::fclose(file) == 0 && ok;
+    file = nullptr;
+    return ok;
+}
+
 int64_t TEncodedMovie::TimeIn(int64_t position, int64_t unitsPerSecond) const {
     const int64_t fps = stream_.FPS;
     return (position * unitsPerSecond * 2 + fps) / (2 * fps);

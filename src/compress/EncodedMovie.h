@@ -5,6 +5,7 @@
 // position and completes the file.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,10 @@ protected:
         (void)end;
         return false;
     }
+
+    // Flushes and closes a file the kind wrote to, and forgets it (none: nothing to do); false
+    // when the last bytes could not be written.
+    static bool CloseWritten(std::FILE*& file);
 
     TReplacement& Output() { return *output_; }
     TMovieCodec& Codec() { return codec_; }

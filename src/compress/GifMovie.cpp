@@ -89,17 +89,11 @@ private:
     int Height() const { return Codec().Encoder().Height(); }
 
     bool CloseFiles() {
-        bool ok = true;
         if (spill_ != nullptr) {
             std::fclose(spill_);
             spill_ = nullptr;
         }
-        if (file_ != nullptr) {
-            ok = std::fflush(file_) == 0;
-            ok = std::fclose(file_) == 0 && ok;
-            file_ = nullptr;
-        }
-        return ok;
+        return CloseWritten(file_);
     }
 
     // The movie palette from every frame, then every frame again through it.

@@ -67,7 +67,7 @@ public:
 
     ~TWebpMovie() override {
         (void)Close(0);
-        CloseFile();
+        CloseWritten(file_);
     }
 
 protected:
@@ -129,7 +129,7 @@ protected:
     bool Finish(int64_t end, bool ok) override {
         ok = ok && file_ != nullptr && (!waiting_ || WriteWaiting(TimeIn(end, 1000))) && Patch();
         waiting_ = false;
-        return CloseFile() && ok;
+        return CloseWritten(file_) && ok;
     }
 
 private:
@@ -321,16 +321,6 @@ private:
         }
         written_ += size;
         return true;
-    }
-
-    bool CloseFile() {
-        if (file_ == nullptr) {
-            return true;
-        }
-        bool ok = std::fflush(file_) == 0;
-        ok = std::fclose(file_) == 0 && ok;
-        file_ = nullptr;
-        return ok;
     }
 
     WebPConfig config_;

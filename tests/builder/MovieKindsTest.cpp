@@ -251,6 +251,14 @@ protected:
         WriteBytes(path, BmpOf(picture));
         build.FileNames.push_back(path);
     }
+    // Builds the list into a WebP through the compressor code; its frames as libwebp reads them.
+    TWebpFrames BuildWebp(const char* code) {
+        build.OutputFile = dir.File(std::string(code) + ".webp");
+        build.Confirm(mmioFOURCC(code[0], code[1], code[2], code[3]), 6500, 0);
+        build.BuildAVICompressed();
+        EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+        return ReadWebpFrames(build.OutputFile);
+    }
     TTempDir dir;
     TCompressHost build;
 };
@@ -625,11 +633,7 @@ TEST_F(MovieKinds, AWebpFrameStoresTheRectangleThatChangedFromEvenCoordinates) {
     AddPicture(second);
     for (const char* code : {"WEBL", "WEBP"}) {
         SCOPED_TRACE(code);
-        build.OutputFile = dir.File(std::string(code) + ".webp");
-        build.Confirm(mmioFOURCC(code[0], code[1], code[2], code[3]), 6500, 0);
-        build.BuildAVICompressed();
-        EXPECT_TRUE(build.messages.empty()) << build.messages.front();
-        const TWebpFrames f = ReadWebpFrames(build.OutputFile);
+        const TWebpFrames f = BuildWebp(code);
         ASSERT_EQ(f.error, "");
         ASSERT_EQ(f.frames.size(), 2u);
         const TWebpFrame& whole = f.frames[0];
@@ -674,11 +678,7 @@ TEST_F(MovieKinds, ALongerWebpListComposesEveryCanvasAndRoundsEachStartOnItsOwn)
     }
     for (const char* code : {"WEBL", "WEBP"}) {
         SCOPED_TRACE(code);
-        build.OutputFile = dir.File(std::string(code) + ".webp");
-        build.Confirm(mmioFOURCC(code[0], code[1], code[2], code[3]), 6500, 0);
-        build.BuildAVICompressed();
-        EXPECT_TRUE(build.messages.empty()) << build.messages.front();
-        const TWebpFrames f = ReadWebpFrames(build.OutputFile);
+        const TWebpFrames f = BuildWebp(code);
         ASSERT_EQ(f.error, "");
         EXPECT_EQ(WebpDurations(f), durations);
         const bool lossless = std::string(code) == "WEBL";
