@@ -648,19 +648,20 @@ TEST_F(MovieKinds, AWebpFrameStoresTheRectangleThatChangedFromEvenCoordinates) {
     }
 }
 
-// A longer list, a small square moving over a still background: the frames' rectangles compose
-// every canvas (exactly when lossless; lossy, with no loss that adds up from frame to frame),
-// and each frame starts at its own time rounded to the millisecond.
+// A longer list, a small square moving over a still background of an odd size (now and then to
+// its right and bottom edges): the frames' rectangles compose every canvas (exactly when
+// lossless; lossy, with no loss that adds up from frame to frame), and each frame starts at its
+// own time rounded to the millisecond.
 TEST_F(MovieKinds, ALongerWebpListComposesEveryCanvasAndRoundsEachStartOnItsOwn) {
     build.FPS = 30;
-    const TPicture background = MakePicture(48, 32, 0);
+    const TPicture background = MakePicture(47, 31, 0);
     std::vector<TPicture> pictures;
     for (int i = 0; i < 150; ++i) {
         TPicture p = background;
         const int left = i * 7 % 44, top = i * 5 % 29;
         for (int y = top; y < top + 3; ++y) {
             for (int x = left; x < left + 4; ++x) {
-                uint8_t* px = &p.bgr[(static_cast<size_t>(y) * 48 + x) * 3];
+                uint8_t* px = &p.bgr[(static_cast<size_t>(y) * 47 + x) * 3];
                 px[0] = static_cast<uint8_t>(i * 37);
                 px[1] = static_cast<uint8_t>(255 - i);
                 px[2] = static_cast<uint8_t>(i * 11);
