@@ -572,21 +572,56 @@ std::vector<double> ExpectWebpShows(const std::string& path, const std::vector<T
 }
 
 // A frame's duration counts to 2^24 - 1 ms; a longer hold goes on in frames that change
-// nothing.
-TEST_F(MovieKinds, AWebpHoldPastTwentyFourBitsOfMillisecondsGoesOnInFramesThatChangeNothing) {
+// nothing, as many as it takes and none of no length.
+struct TWebpHoldCase {
+    const char* name;
+    int32_t fps;
+    int32_t hold;                   // periods, between holds of one period
+    std::vector<int> heldDurations; // the held frame's, in ms
+};
+
+std::vector<int> Parts(int full, int rest) {
+    std::vector<int> parts(static_cast<size_t>(full), 16777215);
+    parts.push_back(rest);
+    return parts;
+}
+
+class WebpHolds : public MovieKinds, public ::testing::WithParamInterface<TWebpHoldCase> {};
+
+TEST_P(WebpHolds, PastTwentyFourBitsOfMillisecondsGoOnInFramesThatChangeNothing) {
+    const TWebpHoldCase& c = GetParam();
     const std::vector<TPicture> pictures = AddFrames(3);
+    build.FPS = c.fps;
     build.OutputFile = dir.File("out.webp");
-    build.durations = {1, 140000, 2}; // 17,500 s, past 16,777.215 s
+    build.durations = {1, c.hold, 1};
     build.BuildAVI();
     EXPECT_TRUE(build.messages.empty()) << build.messages.front();
     const TWebpFrames f = ReadWebpFrames(build.OutputFile);
     ASSERT_EQ(f.error, "");
-    EXPECT_EQ(WebpDurations(f), (std::vector<int>{125, 16777215, 17500000 - 16777215, 250}));
+    const int period = 1000 / c.fps;
+    std::vector<int> durations = {period};
+    durations.insert(durations.end(), c.heldDurations.begin(), c.heldDurations.end());
+    durations.push_back(period);
+    EXPECT_EQ(WebpDurations(f), durations);
     // What changes nothing is a transparent pixel, which the header must announce.
     EXPECT_NE(f.flags & ALPHA_FLAG, 0u);
-    ExpectWebpShows(build.OutputFile, {pictures[0], pictures[1], pictures[1], pictures[2]},
-                    {125, 125 + 16777215, 17500125, 17500375});
+    std::vector<TPicture> shows(durations.size(), pictures[1]);
+    shows.front() = pictures[0];
+    shows.back() = pictures[2];
+    std::vector<int64_t> ends;
+    for (const int d : durations) {
+        ends.push_back((ends.empty() ? 0 : ends.back()) + d);
+    }
+    EXPECT_EQ(ends.back(), int64_t{period} * (c.hold + 2));
+    ExpectWebpShows(build.OutputFile, shows, ends);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Holds, WebpHolds,
+    ::testing::Values(TWebpHoldCase{"OnePart", 8, 140000, Parts(1, 17500000 - 16777215)},
+                      TWebpHoldCase{"TwoWhole", 1000, 2 * 16777215, Parts(1, 16777215)},
+                      TWebpHoldCase{"Sixty", 1, 1000000, Parts(59, 1000000000 - 59 * 16777215)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A frame the same as the one before makes that one last longer; at a constant rate each
 // period is its own frame all the same.
