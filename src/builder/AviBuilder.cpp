@@ -14,7 +14,12 @@
 #include "builder/FrameReader.h"
 #include "builder/WriteThread.h"
 #include "compress/FrameEncoder.h"
+#include "compress/FramePicture.h"
 #include "compress/MovieFormats.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 namespace {
 
@@ -174,12 +179,20 @@ std::size_t TAviBuilder::FindFormatFrame(TFrameReader& frames,
 namespace {
 
 // A frame read and fitted ahead, with what reading and fitting it said, for the frame loop of
-// a movie that reads the pixels itself (an encoder), while the frame before is written.
+// a movie that reads the pixels itself (an encoder), while the frame before is written; made
+// into the encoder's picture there too when the movie takes pictures.
 struct TAheadFrame {
-    TAheadFrame(const std::vector<uint8_t>& format, bool mapPixels)
-        : fitter(format.data(), format.size()) {
+    TAheadFrame(const std::vector<uint8_t>& format, bool mapPixels, const TPictureFormat* pictures)
+        : fitter(format.data(), format.size()), pictures(pictures), picture(av_frame_alloc()) {
         dib.MapPixels = mapPixels;
+        if (pictures != nullptr) {
+            maker.SetFormat(pictures->Dib.data(), pictures->Dib.size());
+        }
     }
+    ~TAheadFrame() { av_frame_free(&picture); }
+    TAheadFrame(const TAheadFrame&) = delete;
+    TAheadFrame& operator=(const TAheadFrame&) = delete;
+
     TMessageCapture capture;
     TDIB dib{capture};
     TFrameReader reader{capture, dib};
@@ -187,12 +200,17 @@ struct TAheadFrame {
     std::vector<TPipelineMessage> read, fitted;
     std::exception_ptr readError, fitError;
     TBuildFrame frame;
+    const TPictureFormat* pictures; // null: the movie takes pixel blocks
+    TFramePicture maker;
+    AVFrame* picture; // keeps its buffers from frame to frame when the encoder holds none
+    bool made = false;
 
     void Make(const std::string& name, bool first, const std::vector<uint8_t>& format) {
         read.clear();
         fitted.clear();
         readError = fitError = nullptr;
         frame = {};
+        made = false;
         bool held = false;
         try {
             capture.To = &read;
@@ -209,6 +227,20 @@ struct TAheadFrame {
             fitError = std::current_exception();
         }
         capture.To = nullptr;
+        // Converted where the pixels lie when their rows allow (the slack past them).
+        if (pictures != nullptr && picture != nullptr && frame.Bytes > 0) {
+            made = maker.Make(*pictures, frame.Bits, frame.Bytes, picture, frame.Slack) ==
+                   TDibStatus::Ok;
+        }
+    }
+
+    // Hands the frame to the movie at position, as a picture when it takes them.
+    void Write(TMovieWriter& movie, int64_t position, const std::string& name) {
+        if (pictures != nullptr && frame.Bytes > 0) {
+            movie.WritePicture(position, made ? picture : nullptr, name);
+        } else {
+            movie.WriteFrame(position, frame.Bits, frame.Bytes, name);
+        }
     }
 };
 
@@ -218,7 +250,9 @@ void TAviBuilder::WriteFramesAhead(TMovieWriter& movie, const std::vector<std::s
                                    std::size_t first, const std::vector<uint8_t>& format,
                                    int64_t& position) {
     const bool map = !movie.ReadsPixels(); // an uncompressed movie hands the pixels on alone
-    TAheadFrame slots[2] = {TAheadFrame(format, map), TAheadFrame(format, map)};
+    TPictureFormat pictureFormat;
+    const TPictureFormat* pictures = movie.PictureFormat(pictureFormat) ? &pictureFormat : nullptr;
+    TAheadFrame slots[2] = {TAheadFrame(format, map, pictures), TAheadFrame(format, map, pictures)};
     TWriteThread ahead; // after the slots: ends (with the frame it is on) before them
     const auto start = [&](int i) {
         const size_t n = static_cast<size_t>(i);
@@ -243,7 +277,7 @@ void TAviBuilder::WriteFramesAhead(TMovieWriter& movie, const std::vector<std::s
             std::rethrow_exception(frame.fitError);
         }
         const std::string& name = names[static_cast<size_t>(i)];
-        Write([&] { movie.WriteFrame(position, frame.frame.Bits, frame.frame.Bytes, name); });
+        Write([&] { frame.Write(movie, position, name); });
         position += FlipDuration(i);
         if (stopRequested_) {
             break;

@@ -99,6 +99,25 @@ public:
         return true;
     }
 
+    bool PictureFormat(TPictureFormat& format) const override {
+        const auto* compressed = dynamic_cast<const TCompressedStream*>(compressedStream_);
+        return compressed_ && formatSet_ && compressed != nullptr &&
+               compressed->PictureFormat(format);
+    }
+
+    bool WritePicture(int64_t position, AVFrame* picture, const std::string& fileName) override {
+        auto* compressed = dynamic_cast<TCompressedStream*>(compressedStream_);
+        const bool addressable = position >= 0 && position <= std::numeric_limits<int32_t>::max();
+        const HRESULT r = compressed != nullptr && addressable
+                              ? compressed->WritePicture(static_cast<int32_t>(position), picture)
+                              : AVIERR_BADPARAM;
+        if (r != AVIERR_OK) {
+            ShowMessage(WriteErrorText(fileName));
+            return false;
+        }
+        return true;
+    }
+
     bool Encoding(TEncoding& encoding) const override {
         const auto* compressed = dynamic_cast<const TCompressedStream*>(compressedStream_);
         return compressed_ && formatSet_ && compressed != nullptr && compressed->Encoding(encoding);

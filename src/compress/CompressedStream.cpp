@@ -77,8 +77,7 @@ HRESULT TCompressedStream::Make(PAVISTREAM source, const AVICOMPRESSOPTIONS& opt
                 : TFrameSize{};
         stream->encoding_.Width = size.Width;
         stream->encoding_.Height = size.Height;
-        if (size.Width == 0 ||
-            stream->encoder_.Open(stream->encoding_, TEncoderCores::Own) < 0) {
+        if (size.Width == 0 || stream->encoder_.Open(stream->encoding_, TEncoderCores::Own) < 0) {
             AVIStreamRelease(stream);
             return AVIERR_CANTCOMPRESS;
         }
@@ -194,7 +193,7 @@ HRESULT TCompressedStream::Write(int32_t lStart, int32_t lSamples, const void* l
             lastPosition_ = lStart;
         }
     } else {
-        r = Encode(lStart, lpBuffer, cbBuffer, written);
+        r = Sent(lStart, encoder_.Send(lpBuffer, static_cast<size_t>(cbBuffer)), written);
     }
     if (r == AVIERR_OK) {
         if (plSampWritten) {
@@ -207,15 +206,35 @@ HRESULT TCompressedStream::Write(int32_t lStart, int32_t lSamples, const void* l
     return r;
 }
 
-HRESULT TCompressedStream::Encode(int32_t position, const void* bits, int32_t size,
-                                  int32_t& written) {
-    const int64_t frame = encoder_.Taken();
-    const TEncodeStatus sent = encoder_.Send(bits, static_cast<size_t>(size));
+bool TCompressedStream::PictureFormat(TPictureFormat& format) const {
+    if (Compressor().Uncompressed() || !formatSet_ || !encoder_.IsOpen()) {
+        return false;
+    }
+    format = encoder_.PictureFormat();
+    return true;
+}
+
+HRESULT TCompressedStream::WritePicture(int32_t lStart, AVFrame* picture) {
+    if (lStart < 0 || lStart <= lastPosition_) {
+        return AVIERR_BADPARAM;
+    }
+    if (!formatSet_) {
+        return AVIERR_BADFORMAT;
+    }
+    if (Compressor().Uncompressed()) {
+        return AVIERR_UNSUPPORTED;
+    }
+    int32_t written = 0;
+    return Sent(lStart, picture ? encoder_.SendPicture(picture) : TEncodeStatus::BadPicture,
+                written);
+}
+
+HRESULT TCompressedStream::Sent(int32_t position, TEncodeStatus sent, int32_t& written) {
     if (sent != TEncodeStatus::Ok) {
         return StatusOf(sent);
     }
     // Taken: whatever happens to its packet, later samples go after this position.
-    pending_.push_back({frame, position});
+    pending_.push_back({encoder_.Taken() - 1, position});
     lastPosition_ = position;
     return Drain(written);
 }
@@ -266,8 +285,7 @@ HRESULT TCompressedStream::WriteQueuedEmpties() {
 }
 
 bool TCompressedStream::Encoding(TEncoding& encoding) const {
-    if (Compressor().Uncompressed() || !formatSet_ || !encoder_.IsOpen() ||
-        encoder_.Taken() > 0) {
+    if (Compressor().Uncompressed() || !formatSet_ || !encoder_.IsOpen() || encoder_.Taken() > 0) {
         return false;
     }
     encoding = encoding_;

@@ -35,6 +35,13 @@ public:
     // Once the format is set, what encoders of this stream's very output are opened with, so
     // that a build may encode on threads of its own; false for full frames or before the format.
     bool Encoding(TEncoding& encoding) const;
+    // Once the format is set, how pictures for WritePicture are made, so that a build may make
+    // them on a thread of its own; false for full frames or before the format.
+    bool PictureFormat(TPictureFormat& format) const;
+    // Encodes a picture made that way as the sample at lStart, as Write does the pixel block it
+    // was made from (the same statuses); null: the block could not be made into one
+    // (AVIERR_BADFORMAT). The picture stays the caller's.
+    HRESULT WritePicture(int32_t lStart, AVFrame* picture);
     // Stores a packet encoded that way (or an empty sample: no data) at position, after the
     // samples taken; in place of Write, never mixed with it.
     HRESULT WriteEncoded(int32_t position, const void* data, int32_t size, bool key);
@@ -43,7 +50,8 @@ private:
     TCompressedStream(PAVISTREAM source, const TEncoding& encoding, const RECT& frame);
     ~TCompressedStream() override = default;
 
-    HRESULT Encode(int32_t position, const void* bits, int32_t size, int32_t& written);
+    // What became of a frame sent to the encoder as the sample at position.
+    HRESULT Sent(int32_t position, TEncodeStatus sent, int32_t& written);
     // Writes every packet the encoder has ready, with the empty samples queued around them.
     HRESULT Drain(int32_t& written);
     HRESULT StorePacket(const AVPacket& packet, int32_t& written);
@@ -58,8 +66,8 @@ private:
     const TCompressor& Compressor() const { return *encoding_.Compressor; }
 
     PAVISTREAM source_;
-    TEncoding encoding_; // its Format once accepted; Width and Height those of the encoder
-    RECT frameRect_;     // the frames' own, as the source was made for them
+    TEncoding encoding_;    // its Format once accepted; Width and Height those of the encoder
+    RECT frameRect_;        // the frames' own, as the source was made for them
     TFrameEncoder encoder_; // at their size or padded (then the source is told so)
     bool formatSet_ = false;
     int64_t lastPosition_ = -1; // of the latest sample taken

@@ -96,15 +96,30 @@ TEncodeStatus TFrameEncoder::Send(const void* bits, size_t size, size_t slack) {
     default:
         return TEncodeStatus::BadPicture;
     }
-    frame_->pts = frames_;
     // The frame keeps its buffers for the next one; an encoder that holds on to it has a
     // reference of its own, and the next frame then gets new buffers.
-    const int sent = encoder_.Send(frame_);
+    return SendPicture(frame_);
+}
+
+TEncodeStatus TFrameEncoder::SendPicture(AVFrame* picture) {
+    if (!IsOpen()) {
+        return TEncodeStatus::EncoderFailed;
+    }
+    if (picture == nullptr || picture->format != encoder_.PixelFormat() ||
+        picture->width != encoder_.Width() || picture->height != encoder_.Height()) {
+        return TEncodeStatus::BadPicture;
+    }
+    picture->pts = frames_;
+    const int sent = encoder_.Send(picture);
     if (sent < 0) {
         return sent == AVERROR(ENOMEM) ? TEncodeStatus::NoMemory : TEncodeStatus::EncoderFailed;
     }
     ++frames_;
     return TEncodeStatus::Ok;
+}
+
+TPictureFormat TFrameEncoder::PictureFormat() const {
+    return {picture_.Format(), encoder_.PixelFormat(), encoder_.Width(), encoder_.Height()};
 }
 
 bool TFrameEncoder::Drain(const std::function<void(const AVPacket& packet)>& take) {

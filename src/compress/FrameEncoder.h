@@ -84,6 +84,11 @@ public:
     // number only when the encoder took it). slack: bytes that may be read past the block,
     // which lets plain rows be converted where they are (TDibDecoder::View).
     TEncodeStatus Send(const void* bits, size_t size, size_t slack = 0);
+    // Sends a picture made elsewhere (of PictureFormat) as the next frame; BadPicture when it
+    // is not of that pixel format and size. The picture stays the caller's.
+    TEncodeStatus SendPicture(AVFrame* picture);
+    // Once open with its format set, what SendPicture takes.
+    TPictureFormat PictureFormat() const;
     // Hands each packet the encoder has ready to take, in the order they come (pts: the
     // frame's number when the encoder gives one). False on an encoder error.
     bool Drain(const std::function<void(const AVPacket& packet)>& take);

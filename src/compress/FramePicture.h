@@ -11,6 +11,15 @@
 
 struct AVFrame;
 
+// What an encoder takes its frames as: DIBs of the format made into pictures of the pixel
+// format and size, so that they may be made away from the encoder (on a reading thread).
+struct TPictureFormat {
+    std::vector<uint8_t> Dib; // the frames' DIB format (info header and colour table)
+    AVPixelFormat Pixels = AV_PIX_FMT_NONE;
+    int Width = 0;
+    int Height = 0;
+};
+
 class TFramePicture {
 public:
     TFramePicture();
@@ -20,14 +29,20 @@ public:
 
     // The frames' DIB format (info header and colour table); Ok when the decoder takes it.
     TDibStatus SetFormat(const uint8_t* format, size_t bytes);
+    const std::vector<uint8_t>& Format() const { return format_; }
     int Width() const { return layout_.Width; }
     int Height() const { return layout_.Height; }
 
     // One frame into out: width x height in the pixel format, the picture at the top left.
     // The size must be at least the format's. out keeps its buffers when they fit and no one
     // else holds them. slack: bytes that may be read past the block (TDibDecoder::View).
-    TDibStatus Make(const uint8_t* bits, size_t bytes, AVPixelFormat format, int width,
-                    int height, AVFrame* out, size_t slack = 0);
+    TDibStatus Make(const uint8_t* bits, size_t bytes, AVPixelFormat format, int width, int height,
+                    AVFrame* out, size_t slack = 0);
+    // Make, as the pictures' format says (its DIB format the one set).
+    TDibStatus Make(const TPictureFormat& pictures, const uint8_t* bits, size_t bytes, AVFrame* out,
+                    size_t slack = 0) {
+        return Make(bits, bytes, pictures.Pixels, pictures.Width, pictures.Height, out, slack);
+    }
 
 private:
     TDibStatus Convert(AVPixelFormat format, int width, int height, AVFrame* out);

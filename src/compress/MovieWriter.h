@@ -17,7 +17,9 @@ struct TMovieOptions {
     bool ConstantRate = false; // a frame held n periods is written n times, not once
 };
 
+struct AVFrame;
 struct TEncoding;
+struct TPictureFormat;
 
 // One frame's packet, encoded by the build itself (see TMovieWriter::Encoding).
 struct TFramePacket {
@@ -75,6 +77,23 @@ public:
         (void)packet;
         (void)fileName;
         return TPacketWrite::Failed;
+    }
+
+    // Once the format is set, a writer that encodes frame by frame may take each frame as a
+    // picture the build made for its encoder (on a thread of its own, while the frame before is
+    // encoded): it says how they are made here (false: it takes pixel blocks only), and then
+    // takes each frame that has pixels through WritePicture, with WriteFrame's positions and
+    // messages; empty samples still go to WriteFrame. A null picture: the frame's pixels could
+    // not be made into one. The picture stays the caller's.
+    virtual bool PictureFormat(TPictureFormat& format) const {
+        (void)format;
+        return false;
+    }
+    virtual bool WritePicture(int64_t position, AVFrame* picture, const std::string& fileName) {
+        (void)position;
+        (void)picture;
+        (void)fileName;
+        return false;
     }
 
     // Whether the writer reads the pixel blocks itself (to encode them) rather than handing

@@ -386,6 +386,28 @@ TEST_P(ReadAheadRoad, StopsAfterTheCurrentFrameThoughTheNextWasReadAhead) {
 
 INSTANTIATE_TEST_SUITE_P(FrameByFrame, ReadAheadRoad, ::testing::Values("cvid"));
 
+// Each frame made into the encoder's picture on the reading thread, its rows read where they
+// lie: the packets of the compressed stream fed the blocks by the AVI calls.
+class ReadAheadAgainstStream : public PipelineBuild {};
+
+TEST_P(ReadAheadAgainstStream, GivesThePacketsOfTheStreamFedTheBlocks) {
+    durations[3] = 2;
+    durations[9] = 3;
+    const std::string reference = dir.File("stream.avi");
+    StreamBuild(reference, handler, names, durations);
+    const TDemuxed want = Demux(reference);
+    ASSERT_EQ(want.error, "");
+    for (const bool keepThreadFree : {false, true}) {
+        SCOPED_TRACE(keepThreadFree ? "written on the write thread" : "written by the build");
+        const TRun run = Run(1, keepThreadFree);
+        EXPECT_EQ(run.error, "");
+        WriteBytes(dir.File("road.avi"), run.bytes);
+        ExpectSamePackets(Demux(dir.File("road.avi")), want);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameByFrame, ReadAheadAgainstStream, ::testing::Values("cvid", "H264"));
+
 // ---- against the compressed stream ----
 
 class PipelineAgainstStream : public PipelineBuild {};

@@ -4,17 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "support/Fixtures.h"
-#include "support/RiffWalker.h"
 #include "compress/AviCompress.h"
 #include "compress/CompressedStream.h"
 #include "compress/Compressors.h"
-#include "support/Movie.h"
+#include "compress/FramePicture.h"
 #include "compress/VideoEncoder.h"
+#include "support/Fixtures.h"
+#include "support/Movie.h"
+#include "support/RiffWalker.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/frame.h>
 }
 
 namespace {
@@ -484,6 +486,73 @@ TEST_F(Stream, FramesAnEncoderHoldsBackAreWrittenOnTheLastRelease) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(movie.frames[static_cast<size_t>(i)].pts, 2 * i);
     }
+}
+
+// Pictures made away from the stream, as its PictureFormat says, against the blocks they are
+// made of: the same file, and the same refusals as Write without a position taken.
+TEST_F(Stream, TakesPicturesMadeForItAsTheBlocksTheyAreMadeOf) {
+    for (const FOURCC handler : {MSVC, mmioFOURCC('H', '2', '6', '4')}) {
+        const TCompressor* compressor = FindCompressor(handler);
+        if (compressor == nullptr) {
+            continue; // an encoder this libavcodec lacks
+        }
+        SCOPED_TRACE(compressor->Name);
+        const std::string blocks = dir.File(compressor->Code() + "-blocks.avi");
+        path = blocks;
+        Open(64, 48);
+        ASSERT_EQ(Make(handler, 3), AVIERR_OK);
+        WriteFrames(7, 64, 48);
+
+        path = dir.File(compressor->Code() + "-pictures.avi");
+        Open(64, 48);
+        ASSERT_EQ(Make(handler, 3), AVIERR_OK);
+        auto* stream = static_cast<TCompressedStream*>(compressed);
+        TPictureFormat pictures;
+        EXPECT_FALSE(stream->PictureFormat(pictures)) << "before the format";
+        AVFrame* picture = av_frame_alloc();
+        AVFrame* narrow = av_frame_alloc();
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(narrow, nullptr);
+        EXPECT_EQ(stream->WritePicture(0, picture), AVIERR_BADFORMAT);
+        TFramePicture maker;
+        for (int i = 0; i < 7; ++i) {
+            const std::vector<uint8_t> bmp = BmpOf(MakePicture(64, 48, i));
+            if (i == 0) {
+                ASSERT_EQ(SetFormat(FormatOf(bmp)), AVIERR_OK);
+                ASSERT_TRUE(stream->PictureFormat(pictures));
+                EXPECT_EQ(pictures.Dib, FormatOf(bmp));
+                EXPECT_EQ(pictures.Width, 64);
+                ASSERT_EQ(maker.SetFormat(pictures.Dib.data(), pictures.Dib.size()),
+                          TDibStatus::Ok);
+                narrow->format = pictures.Pixels;
+                narrow->width = 62;
+                narrow->height = 48;
+                ASSERT_EQ(av_frame_get_buffer(narrow, 0), 0);
+            }
+            if (i == 4) {
+                EXPECT_EQ(stream->WritePicture(4, nullptr), AVIERR_BADFORMAT);
+                EXPECT_EQ(stream->WritePicture(4, narrow), AVIERR_BADFORMAT);
+            }
+            const std::vector<uint8_t> bits = PixelBlockOf(bmp);
+            ASSERT_EQ(maker.Make(pictures, bits.data(), bits.size(), picture), TDibStatus::Ok);
+            EXPECT_EQ(stream->WritePicture(i, picture), AVIERR_OK) << "frame " << i;
+            EXPECT_EQ(stream->WritePicture(i, picture), AVIERR_BADPARAM) << "frame " << i;
+        }
+        av_frame_free(&narrow);
+        av_frame_free(&picture);
+        ReleaseAll();
+        EXPECT_TRUE(ReadBytes(path) == ReadBytes(blocks)) << "the files differ";
+    }
+}
+
+TEST_F(Stream, FullFramesTakeNoPictures) {
+    Open(64, 48);
+    ASSERT_EQ(Make(HandlerDIB), AVIERR_OK);
+    ASSERT_EQ(SetFormat(FormatOf(BmpOf(MakePicture(64, 48, 0)))), AVIERR_OK);
+    TPictureFormat pictures;
+    EXPECT_FALSE(static_cast<TCompressedStream*>(compressed)->PictureFormat(pictures));
+    EXPECT_EQ(static_cast<TCompressedStream*>(compressed)->WritePicture(0, nullptr),
+              AVIERR_UNSUPPORTED);
 }
 
 TEST(EncoderThread, GivesEveryPacketInOrderAndEndsAfterTheLast) {
