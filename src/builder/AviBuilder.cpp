@@ -2,17 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <thread>
-
-#ifdef __linux__
-#include <sched.h>
-#endif
 
 #include "builder/BuildFrame.h"
 #include "builder/BuildPipeline.h"
 #include "builder/FrameFit.h"
 #include "builder/FrameReader.h"
 #include "builder/WriteThread.h"
+#include "common/Cores.h"
 #include "compress/FrameEncoder.h"
 #include "compress/FramePicture.h"
 #include "compress/MovieFormats.h"
@@ -20,22 +16,6 @@
 extern "C" {
 #include <libavutil/frame.h>
 }
-
-namespace {
-
-// The cores the program may run on: those of its affinity mask where the system says (a build
-// under taskset takes the cores it was given), else all of them.
-int UsableCores() {
-#ifdef __linux__
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
-        return CPU_COUNT(&set);
-    }
-#endif
-    return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
-}
-
-} // namespace
 
 TAviBuilder::~TAviBuilder() = default;
 
@@ -117,7 +97,9 @@ void TAviBuilder::Build(bool compressed) {
     } writing{*this};
     writer_ = writer.get();
     writeMessages_ = &messages;
-    std::unique_ptr<TMovieWriter> movie = kind->Make(messages, *kind, compressed, MovieOptions);
+    TMovieOptions options = MovieOptions;
+    options.Jobs = Jobs;
+    std::unique_ptr<TMovieWriter> movie = kind->Make(messages, *kind, compressed, options);
     // Through messages, so that what the first frames say while read on the write thread is
     // shown here, in its order.
     DIB = std::make_unique<TDIB>(messages);

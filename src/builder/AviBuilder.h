@@ -33,9 +33,9 @@ public:
     // The movie's kind by name (see MovieFormats.h); empty: by the output's extension.
     std::string Format;
     TMovieOptions MovieOptions;
-    // Worker threads of a compressed build whose encoder can be split (BuildPipeline.h); 0: one
-    // per core, fewer for large frames (a memory budget); 1: the frames are read and encoded
-    // on the calling thread.
+    // Worker threads of a compressed build whose encoder can be split (BuildPipeline.h), or of
+    // a writer that works on its frames itself (GIF palettes); 0: one per core, fewer for large
+    // frames (a memory budget); 1: the frames are read and encoded on the calling thread.
     int Jobs = 0;
     // Set by the build: the number of frames, and the reader of the current frame (during the
     // build only).

@@ -69,9 +69,10 @@ protected:
 
     // Set by a kind when it cannot go on; every later frame then fails.
     bool failed_ = false;
+    // Tells the user that the frame of that file could not be written; false.
+    bool Failed(const std::string& fileName);
 
 private:
-    bool Failed(const std::string& fileName);
     bool Repeat(int64_t position);
 
     TMovieCodec codec_;

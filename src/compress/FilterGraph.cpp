@@ -1,5 +1,7 @@
 #include "compress/FilterGraph.h"
 
+#include <utility>
+
 extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavfilter/buffersink.h>
@@ -83,4 +85,40 @@ int TFilterGraph::Send(int input, AVFrame* frame) {
 
 int TFilterGraph::Receive(AVFrame* frame) {
     return output_ == nullptr ? AVERROR(EINVAL) : av_buffersink_get_frame(output_, frame);
+}
+
+TFrameFilter::TFrameFilter(TOpen open)
+    : open_(std::move(open)), state_(std::make_shared<TState>()) {}
+
+int TFrameFilter::operator()(AVFrame* frame, std::vector<AVFrame*>& out) {
+    TFilterGraph& graph = state_->graph;
+    int r = 0;
+    if (!state_->opened) {
+        r = open_(graph);
+        if (r < 0) {
+            return r;
+        }
+        state_->opened = true;
+    }
+    const size_t before = out.size();
+    r = graph.Send(0, frame);
+    r = r < 0 ? r : Drain(out);
+    if (r >= 0 && out.size() == before) {
+        state_->opened = false;
+        r = graph.Send(0, nullptr);
+        r = r < 0 ? r : Drain(out);
+    }
+    return r;
+}
+
+int TFrameFilter::Drain(std::vector<AVFrame*>& out) {
+    for (;;) {
+        AVFrame* picture = av_frame_alloc();
+        const int r = picture != nullptr ? state_->graph.Receive(picture) : AVERROR(ENOMEM);
+        if (r < 0) {
+            av_frame_free(&picture);
+            return r == AVERROR(EAGAIN) || r == AVERROR_EOF ? 0 : r;
+        }
+        out.push_back(picture);
+    }
 }

@@ -1,7 +1,10 @@
 // A libavfilter graph with picture inputs and one picture output: frames go in through
-// Send, come out through Receive. The GIF writer builds its palettes with it.
+// Send, come out through Receive. The GIF writer builds its palettes with it, one graph per
+// worker thread (TFrameFilter).
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,4 +43,27 @@ private:
     AVFilterGraph* graph_ = nullptr;
     std::vector<AVFilterContext*> inputs_;
     AVFilterContext* output_ = nullptr;
+};
+
+// One worker's filtering for TFrameWorkers: each frame through a graph of the worker's own,
+// which open builds (and gives any fixed input, such as a palette) before the first frame. A
+// graph that keeps a frame back, waiting for more, is ended at once to give it up and is built
+// anew for the next frame, so that every frame's pictures come out with it.
+class TFrameFilter {
+public:
+    using TOpen = std::function<int(TFilterGraph& graph)>;
+    explicit TFrameFilter(TOpen open);
+
+    // The pictures the graph gives for frame (the caller frees them), or a libav error.
+    int operator()(AVFrame* frame, std::vector<AVFrame*>& out);
+
+private:
+    int Drain(std::vector<AVFrame*>& out);
+
+    struct TState {
+        TFilterGraph graph;
+        bool opened = false;
+    };
+    TOpen open_;
+    std::shared_ptr<TState> state_; // shared: a TFrameWorkers work may be copied
 };

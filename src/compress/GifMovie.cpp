@@ -4,12 +4,22 @@
 // to the next frame's, each rounded to the hundredth of a second GIF counts in, so the
 // rounding never adds up, and the last frame lasts to the movie's end. A movie palette needs
 // every frame before the first can be written: the frames wait in a file beside the output.
+//
+// Reducing a frame to its palette depends on that frame alone (and on the movie palette), so
+// frames are reduced on worker threads, each with a graph of its own, while the encoder, which
+// compares each frame with the one before, takes them one by one in order. A frame that fails
+// there fails at its own turn: the user is told of it and of each frame given since, as if
+// each had been written when given.
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <memory>
 
+#include "common/Cores.h"
 #include "compress/Compressors.h"
 #include "compress/EncodedMovie.h"
 #include "compress/FilterGraph.h"
+#include "compress/FrameWorkers.h"
 #include "compress/MovieFormats.h"
 
 extern "C" {
@@ -21,6 +31,16 @@ namespace {
 
 constexpr AVPixelFormat Rgb = AV_PIX_FMT_BGRA; // what palettegen and paletteuse take
 constexpr int64_t MaxDelay = 65535;            // hundredths a GIF frame can last
+// What a worker holds, from the rise of the peak memory per worker at 640 x 480: with a palette
+// per frame, palettegen's histogram and paletteuse's colour cache (16 MiB each, cleared for
+// every frame); with the movie palette, the colour cache, which grows with the colours the
+// worker meets (to some 60 MiB on 300 frames of test pictures); and per pixel the frames
+// queued for it and the copies its graph keeps. By default the workers stay within a budget,
+// as the other builds' do, so that a build stays under 300 MiB.
+constexpr int64_t FramePaletteWorkerBytes = int64_t{40} << 20;
+constexpr int64_t MoviePaletteWorkerBytes = int64_t{64} << 20;
+constexpr int64_t WorkerPixelBytes = 24;
+constexpr int64_t WorkersBudget = int64_t{240} << 20;
 
 class TGifMovie : public TEncodedMovie {
 public:
@@ -31,9 +51,22 @@ public:
 
     ~TGifMovie() override {
         (void)Close(0);
+        workers_.reset();
         CloseFiles();
+        av_frame_free(&palette_);
         av_frame_free(&spilled_);
         av_frame_free(&filtered_);
+    }
+
+    bool WriteFrame(int64_t position, const uint8_t* bits, size_t bytes,
+                    const std::string& fileName) override {
+        calls_.push_back({fileName, false});
+        writing_ = true;
+        const bool ok = TEncodedMovie::WriteFrame(position, bits, bytes, fileName);
+        writing_ = false;
+        calls_.back().told = !ok;
+        ForgetCalls();
+        return ok;
     }
 
 protected:
@@ -44,13 +77,17 @@ protected:
             return false;
         }
         const TFilterInput in{Width(), Height(), Rgb, {1, Stream().FPS}};
-        const int r =
-            perFrame_
-                ? graph_.Open("[in0]split[a][b];[a]palettegen=stats_mode=single[p];"
-                              "[b][p]paletteuse=new=1[out]",
-                              {in})
-                : graph_.Open("[in0]palettegen[out]", {in});
-        spill_ = perFrame_ ? nullptr : std::tmpfile();
+        int r = 0;
+        if (perFrame_) {
+            StartWorkers([in](TFilterGraph& graph) {
+                return graph.Open("[in0]split[a][b];[a]palettegen=stats_mode=single[p];"
+                                  "[b][p]paletteuse=new=1[out]",
+                                  {in});
+            });
+        } else {
+            r = graph_.Open("[in0]palettegen[out]", {in});
+            spill_ = std::tmpfile();
+        }
         if (r < 0 || (!perFrame_ && spill_ == nullptr) || filtered_ == nullptr ||
             spilled_ == nullptr) {
             reason = "no palette can be made";
@@ -62,11 +99,11 @@ protected:
     AVPixelFormat PictureFormat() const override { return Rgb; }
 
     bool Take(AVFrame* picture, int64_t position) override {
+        if (perFrame_) {
+            return Reduce(picture);
+        }
         if (graph_.Send(0, picture) < 0) {
             return false;
-        }
-        if (perFrame_) {
-            return Filter();
         }
         // Kept for the second pass, once the palette is known.
         const size_t row = static_cast<size_t>(picture->width) * 4;
@@ -78,7 +115,8 @@ protected:
     }
 
     bool Finish(int64_t end, bool ok) override {
-        ok = ok && (perFrame_ ? graph_.Send(0, nullptr) >= 0 && Filter() : SecondPass());
+        ok = ok && (perFrame_ || SecondPass()) && EncodeQueued();
+        workers_.reset(); // after a failure, the frames still queued are dropped
         ok = ok && Codec().Encoder().Send(nullptr) >= 0 && DrainEncoder() && FlushEncoder(end);
         ok = ok && headerWritten_ && Put("\x3b", 1); // the trailer
         return CloseFiles() && ok;
@@ -96,54 +134,141 @@ private:
         return CloseWritten(file_);
     }
 
-    // The movie palette from every frame, then every frame again through it.
+    // The movie palette from every frame, then every frame again through it, on the workers.
     bool SecondPass() {
         if (graph_.Send(0, nullptr) < 0 || graph_.Receive(filtered_) < 0) {
             return false;
         }
-        AVFrame* palette = av_frame_clone(filtered_);
+        palette_ = av_frame_clone(filtered_);
         av_frame_unref(filtered_);
+        if (palette_ == nullptr) {
+            return false;
+        }
         const TFilterInput in{Width(), Height(), Rgb, {1, Stream().FPS}};
-        const TFilterInput pal{palette ? palette->width : 16, palette ? palette->height : 16,
-                               palette ? static_cast<AVPixelFormat>(palette->format) : Rgb,
+        const TFilterInput pal{palette_->width,
+                               palette_->height,
+                               static_cast<AVPixelFormat>(palette_->format),
                                {1, Stream().FPS}};
-        bool ok = palette != nullptr && graph_.Open("[in0][in1]paletteuse[out]", {in, pal}) >= 0 &&
-                  graph_.Send(1, palette) >= 0 && graph_.Send(1, nullptr) >= 0;
-        av_frame_free(&palette);
+        AVFrame* palette = palette_; // each worker's graph takes a reference of its own
+        StartWorkers([in, pal, palette](TFilterGraph& graph) {
+            int r = graph.Open("[in0][in1]paletteuse[out]", {in, pal});
+            r = r < 0 ? r : graph.Send(1, palette);
+            return r < 0 ? r : graph.Send(1, nullptr);
+        });
         std::rewind(spill_);
-        spilled_->format = Rgb;
-        spilled_->width = Width();
-        spilled_->height = Height();
-        ok = ok && av_frame_get_buffer(spilled_, 0) >= 0;
         const size_t row = static_cast<size_t>(Width()) * 4;
         int64_t position = 0;
+        bool ok = true;
         while (ok && std::fread(&position, sizeof position, 1, spill_) == 1) {
+            // A new buffer each time: the workers hold the frames before it.
+            av_frame_unref(spilled_);
+            spilled_->format = Rgb;
+            spilled_->width = Width();
+            spilled_->height = Height();
+            ok = av_frame_get_buffer(spilled_, 0) >= 0;
             for (int y = 0; ok && y < Height(); ++y) {
                 ok = std::fread(spilled_->data[0] + y * spilled_->linesize[0], 1, row, spill_) ==
                      row;
             }
             spilled_->pts = position;
-            ok = ok && graph_.Send(0, spilled_) >= 0 && Filter();
+            ok = ok && Reduce(spilled_);
         }
         av_frame_unref(spilled_);
-        return ok && graph_.Send(0, nullptr) >= 0 && Filter();
+        return ok;
     }
 
-    // Encodes what the graph has ready.
-    bool Filter() {
-        for (;;) {
-            const int r = graph_.Receive(filtered_);
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) {
-                return true;
-            }
-            if (r < 0) {
+    // Workers for the frames (none with Jobs 1: the frames are reduced as they are given),
+    // each with a graph that open builds.
+    void StartWorkers(const TFrameFilter::TOpen& open) {
+        const int jobs = Options().Jobs;
+        int threads = jobs;
+        if (jobs <= 0) {
+            const int64_t perWorker =
+                (perFrame_ ? FramePaletteWorkerBytes : MoviePaletteWorkerBytes) +
+                WorkerPixelBytes * int64_t{Width()} * Height();
+            threads =
+                static_cast<int>(std::clamp<int64_t>(WorkersBudget / perWorker, 1, UsableCores()));
+        }
+        workers_ = std::make_unique<TFrameWorkers>(
+            jobs == 1 ? 0 : threads, [open] { return TFrameWorkers::TWork(TFrameFilter(open)); });
+    }
+
+    // Gives a frame to the workers, first encoding the oldest while as many as may be are
+    // queued, then whatever is ready.
+    bool Reduce(AVFrame* picture) {
+        while (workers_->Queued() >= workers_->MostQueued()) {
+            if (EncodeOldest(true) < 0) {
                 return false;
             }
-            const int sent = Codec().Encoder().Send(filtered_);
-            av_frame_unref(filtered_);
-            if (sent < 0 || !DrainEncoder()) {
-                return false;
+        }
+        if (workers_->Send(picture) < 0) {
+            return false;
+        }
+        jobCalls_.push_back(CallNow());
+        int r = 1;
+        while (r > 0) {
+            r = EncodeOldest(false);
+        }
+        return r == 0;
+    }
+
+    // Encodes every frame still queued.
+    bool EncodeQueued() {
+        int r = 1;
+        while (workers_ && r > 0) {
+            r = EncodeOldest(true);
+        }
+        return r >= 0;
+    }
+
+    // Encodes the pictures of the oldest frame queued, waiting for them if wait: 1 when it did,
+    // 0 when there was none (ready), -1 when that frame failed.
+    int EncodeOldest(bool wait) {
+        std::vector<AVFrame*> pictures;
+        const int r = workers_->Receive(pictures, wait);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) {
+            return 0;
+        }
+        const int64_t call = jobCalls_.front();
+        jobCalls_.pop_front();
+        bool ok = r >= 0;
+        for (AVFrame*& picture : pictures) {
+            ok = ok && Codec().Encoder().Send(picture) >= 0 && DrainEncoder();
+            av_frame_free(&picture);
+        }
+        if (!ok) {
+            FailedSince(call);
+            return -1;
+        }
+        return 1;
+    }
+
+    // The frame given in that call failed: the frames given since were taken as written, and
+    // are now told of as failed too, as they would have been had it failed at once (the one
+    // being given tells of itself).
+    void FailedSince(int64_t call) {
+        failed_ = true;
+        const int64_t now = CallNow();
+        for (int64_t c = std::max(call, firstCall_); c < now; ++c) {
+            TCall& given = calls_[static_cast<size_t>(c - firstCall_)];
+            if (!given.told) {
+                given.told = true;
+                (void)Failed(given.name);
             }
+        }
+    }
+
+    // The WriteFrame call under way, or, once none is, the next one: Close's turn.
+    int64_t CallNow() const {
+        return firstCall_ + static_cast<int64_t>(calls_.size()) - (writing_ ? 1 : 0);
+    }
+
+    // The calls before the oldest frame still queued can no longer be told of.
+    void ForgetCalls() {
+        const int64_t keep = jobCalls_.empty() ? CallNow() : jobCalls_.front();
+        while (firstCall_ < keep && !calls_.empty()) {
+            calls_.pop_front();
+            ++firstCall_;
         }
     }
 
@@ -182,10 +307,29 @@ private:
         // A longer hold goes on in frames of one transparent pixel, which change nothing.
         for (delay -= first; ok && delay > 0; delay -= std::min(delay, MaxDelay)) {
             const int64_t d = std::min(delay, MaxDelay);
-            const uint8_t filler[] = {0x21, 0xF9, 0x04, 0x05, static_cast<uint8_t>(d & 0xFF),
-                                      static_cast<uint8_t>(d >> 8), 0, 0,
-                                      0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,
-                                      0x02, 0x02, 0x44, 0x01, 0x00};
+            const uint8_t filler[] = {0x21,
+                                      0xF9,
+                                      0x04,
+                                      0x05,
+                                      static_cast<uint8_t>(d & 0xFF),
+                                      static_cast<uint8_t>(d >> 8),
+                                      0,
+                                      0,
+                                      0x2C,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      1,
+                                      0,
+                                      1,
+                                      0,
+                                      0,
+                                      0x02,
+                                      0x02,
+                                      0x44,
+                                      0x01,
+                                      0x00};
             ok = Put(filler, sizeof filler);
         }
         return ok;
@@ -198,9 +342,25 @@ private:
             return true;
         }
         const int repeats = Options().Loop == 0 ? 0 : Options().Loop - 1;
-        const uint8_t loop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2',
-                                '.',  '0',  0x03, 0x01, static_cast<uint8_t>(repeats & 0xFF),
-                                static_cast<uint8_t>(repeats >> 8), 0x00};
+        const uint8_t loop[] = {0x21,
+                                0xFF,
+                                0x0B,
+                                'N',
+                                'E',
+                                'T',
+                                'S',
+                                'C',
+                                'A',
+                                'P',
+                                'E',
+                                '2',
+                                '.',
+                                '0',
+                                0x03,
+                                0x01,
+                                static_cast<uint8_t>(repeats & 0xFF),
+                                static_cast<uint8_t>(repeats >> 8),
+                                0x00};
         return Put(loop, sizeof loop);
     }
 
@@ -208,11 +368,23 @@ private:
         return file_ != nullptr && std::fwrite(data, 1, size, file_) == size;
     }
 
+    // A WriteFrame call, kept while a frame given then is queued on the workers.
+    struct TCall {
+        std::string name;
+        bool told = false; // the user was told that the frame failed
+    };
+
     std::FILE* file_ = nullptr;
     std::FILE* spill_ = nullptr; // a movie palette's frames, until it is known
-    TFilterGraph graph_;
+    TFilterGraph graph_;         // the movie palette
     AVFrame* filtered_;
     AVFrame* spilled_;
+    AVFrame* palette_ = nullptr; // the movie palette, once known
+    std::unique_ptr<TFrameWorkers> workers_;
+    std::deque<int64_t> jobCalls_; // the call each queued frame was given in, oldest first
+    std::deque<TCall> calls_;      // from call firstCall_ on
+    int64_t firstCall_ = 0;
+    bool writing_ = false; // in a WriteFrame call
     bool perFrame_ = false;
     bool headerWritten_ = false;
 };

@@ -15,6 +15,9 @@
 struct TMovieOptions {
     int Loop = 0;              // plays of an animation: 0 loops forever
     bool ConstantRate = false; // a frame held n periods is written n times, not once
+    // Threads a writer may work on frames with (the GIF palettes): 0 one per usable core,
+    // fewer for large frames; 1 none but the caller's. The build sets it from its own Jobs.
+    int Jobs = 0;
 };
 
 struct AVFrame;

@@ -2,8 +2,6 @@
 // the pictures): each frame one packet at its position, lasting its own hold, the last frame's
 // included; a constant rate as copies; a failed build keeps the file that was there.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <filesystem>
@@ -760,16 +758,10 @@ TEST_P(FullDisk, KeepsTheEarlierFileAndNamesTheOutput) {
     build.OutputFile = dir.File(std::string("out.") + GetParam());
     const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
     WriteBytes(build.OutputFile, earlier);
-    // Files of this process may not grow past 4 KiB while the build runs: a full disk.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    build.BuildAVI();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, SIG_DFL);
+    {
+        const TFileSizeLimit full(4096); // while the build runs
+        build.BuildAVI();
+    }
 
     ASSERT_FALSE(build.messages.empty());
     EXPECT_EQ(build.messages.back(), "Unable to Write Image File " + build.OutputFile);

@@ -41,6 +41,19 @@ private:
     std::string path_;
 };
 
+// A full disk for as long as it lives: files of this process may not grow past bytes (a write
+// past them fails; the signal it would raise is ignored).
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(uint64_t bytes);
+    ~TFileSizeLimit();
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    uint64_t saved_ = 0;
+};
+
 // The test data folder, or empty when it is not there.
 std::string BmpSuiteDir();
 // Every .bmp file of the corpus (all its folders), sorted.
