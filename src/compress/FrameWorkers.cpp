@@ -59,22 +59,21 @@ void TFrameWorkers::Run() {
 }
 
 int TFrameWorkers::Send(AVFrame* frame) {
-    AVFrame* queued = av_frame_clone(frame);
-    if (queued == nullptr) {
-        return AVERROR(ENOMEM);
-    }
     if (threads_.empty()) {
         if (!own_) {
             own_ = make_();
         }
         TJob job;
-        const int r = own_(queued, job.out);
-        av_frame_free(&queued);
+        const int r = own_(frame, job.out);
         job.error = r < 0 ? r : 0;
         job.done = true;
         jobs_.push_back(std::move(job));
         ++taken_;
         return 0;
+    }
+    AVFrame* queued = av_frame_clone(frame);
+    if (queued == nullptr) {
+        return AVERROR(ENOMEM);
     }
     {
         std::lock_guard<std::mutex> hold(lock_);

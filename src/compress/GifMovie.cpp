@@ -34,11 +34,11 @@ constexpr int64_t MaxDelay = 65535;            // hundredths a GIF frame can las
 // What a worker holds, from the rise of the peak memory per worker at 640 x 480: with a palette
 // per frame, palettegen's histogram and paletteuse's colour cache (16 MiB each, cleared for
 // every frame); with the movie palette, the colour cache, which grows with the colours the
-// worker meets (to some 60 MiB on 300 frames of test pictures); and per pixel the frames
-// queued for it and the copies its graph keeps. By default the workers stay within a budget,
-// as the other builds' do, so that a build stays under 300 MiB.
+// worker meets (60 to 90 MiB a worker on 300 frames of test pictures, with what the allocator
+// keeps); and per pixel the frames queued for it and the copies its graph keeps. By default the
+// workers stay within a budget, as the other builds' do, so that a build stays under 300 MiB.
 constexpr int64_t FramePaletteWorkerBytes = int64_t{40} << 20;
-constexpr int64_t MoviePaletteWorkerBytes = int64_t{64} << 20;
+constexpr int64_t MoviePaletteWorkerBytes = int64_t{80} << 20;
 constexpr int64_t WorkerPixelBytes = 24;
 constexpr int64_t WorkersBudget = int64_t{240} << 20;
 
@@ -85,8 +85,15 @@ protected:
                                   {in});
             });
         } else {
+            // The movie's colours are counted on a thread of their own (one: they add up in
+            // one graph) while the frames are kept for the second pass.
             r = graph_.Open("[in0]palettegen[out]", {in});
             spill_ = std::tmpfile();
+            workers_ = std::make_unique<TFrameWorkers>(Options().Jobs == 1 ? 0 : 1, [this] {
+                return [this](AVFrame* frame, std::vector<AVFrame*>&) {
+                    return graph_.Send(0, frame);
+                };
+            });
         }
         if (r < 0 || (!perFrame_ && spill_ == nullptr) || filtered_ == nullptr ||
             spilled_ == nullptr) {
@@ -99,11 +106,11 @@ protected:
     AVPixelFormat PictureFormat() const override { return Rgb; }
 
     bool Take(AVFrame* picture, int64_t position) override {
-        if (perFrame_) {
-            return Reduce(picture);
-        }
-        if (graph_.Send(0, picture) < 0) {
+        if (!Reduce(picture)) {
             return false;
+        }
+        if (perFrame_) {
+            return true;
         }
         // Kept for the second pass, once the palette is known.
         const size_t row = static_cast<size_t>(picture->width) * 4;
@@ -136,6 +143,10 @@ private:
 
     // The movie palette from every frame, then every frame again through it, on the workers.
     bool SecondPass() {
+        if (!EncodeQueued()) {
+            return false;
+        }
+        workers_.reset(); // the graph is this thread's again
         if (graph_.Send(0, nullptr) < 0 || graph_.Receive(filtered_) < 0) {
             return false;
         }
@@ -194,7 +205,7 @@ private:
     }
 
     // Gives a frame to the workers, first encoding the oldest while as many as may be are
-    // queued, then whatever is ready.
+    // queued, then whatever is ready (the movie palette's first pass gives nothing to encode).
     bool Reduce(AVFrame* picture) {
         while (workers_->Queued() >= workers_->MostQueued()) {
             if (EncodeOldest(true) < 0) {
