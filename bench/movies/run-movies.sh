@@ -4,10 +4,14 @@
 # palettegen/paletteuse for GIF). Prints the wall time, the output size and the quality of
 # each against the frames (PSNR and SSIM from ffmpeg's filters).
 #
-#   bench/movies/run-movies.sh [BUILD_DIR]     (default build)
+#   bench/movies/run-movies.sh [BUILD_DIR]     (default build; relative to the checkout or absolute)
+#   ONLY=GIF bench/movies/run-movies.sh ...    (only the rows whose name has GIF in it)
+#   taskset -c 0,1 bench/movies/run-movies.sh  (both programs on two cores)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-fw=$PWD/${1:-build}/src/cli/flickwright-build
+build=${1:-build}
+[[ $build == /* ]] || build=$PWD/$build
+fw=$build/src/cli/flickwright-build
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/fw-movies-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
@@ -18,6 +22,7 @@ ls ./*.bmp >frames.lst
 run() {  # name output command...
     local name=$1 out=$2
     shift 2
+    [[ $name == *"${ONLY:-}"* ]] || return 0
     local start end
     start=$(date +%s.%N)
     "$@" >/dev/null 2>&1

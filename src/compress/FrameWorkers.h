@@ -2,15 +2,13 @@
 // given back strictly in the order the frames were sent, so that an encoder that compares each
 // frame with the one before can take them one by one. Each worker takes the oldest frame not
 // yet taken; at most two frames per worker are queued, being worked on or waiting to be given
-// back (the caller keeps that bound), so memory does not depend on the number of frames. A frame's
-// error comes back at its own turn, after the frames sent before it.
+// back (the caller keeps that bound), so memory does not depend on the number of frames. A
+// frame's error comes back at its own turn, after the frames sent before it.
 #pragma once
 
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -31,8 +29,9 @@ public:
     TFrameWorkers(const TFrameWorkers&) = delete;
     TFrameWorkers& operator=(const TFrameWorkers&) = delete;
 
-    // Queues the frame (the workers take a reference of their own). The caller keeps at most
-    // MostQueued frames queued, receiving the oldest first. 0 or AVERROR(ENOMEM).
+    // Queues the frame: a worker takes a reference of its own (without workers, it is worked on
+    // at once). The caller keeps at most MostQueued frames queued, receiving the oldest first.
+    // 0 or AVERROR(ENOMEM).
     int Send(AVFrame* frame);
     // The oldest frame's result: 0 with its frames appended to out; AVERROR(EAGAIN) while it is
     // worked on and wait is false; AVERROR_EOF when none is queued; else the work's error.
