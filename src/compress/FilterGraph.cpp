@@ -14,6 +14,12 @@ TFilterGraph::~TFilterGraph() {
     avfilter_graph_free(&graph_);
 }
 
+void TFilterGraph::Close() {
+    avfilter_graph_free(&graph_);
+    inputs_.clear();
+    output_ = nullptr;
+}
+
 int TFilterGraph::Open(const std::string& description, const std::vector<TFilterInput>& inputs) {
     avfilter_graph_free(&graph_);
     inputs_.clear();

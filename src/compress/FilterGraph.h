@@ -38,6 +38,8 @@ public:
     int Send(int input, AVFrame* frame);
     // The next frame out, or AVERROR(EAGAIN) until more input comes, AVERROR_EOF at the end.
     int Receive(AVFrame* frame);
+    // Frees the graph and what its filters hold.
+    void Close();
 
 private:
     AVFilterGraph* graph_ = nullptr;

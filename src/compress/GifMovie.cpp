@@ -152,6 +152,7 @@ private:
         }
         palette_ = av_frame_clone(filtered_);
         av_frame_unref(filtered_);
+        graph_.Close(); // palettegen's histogram is not needed in the second pass
         if (palette_ == nullptr) {
             return false;
         }
@@ -171,12 +172,14 @@ private:
         int64_t position = 0;
         bool ok = true;
         while (ok && std::fread(&position, sizeof position, 1, spill_) == 1) {
-            // A new buffer each time: the workers hold the frames before it.
-            av_frame_unref(spilled_);
-            spilled_->format = Rgb;
-            spilled_->width = Width();
-            spilled_->height = Height();
-            ok = av_frame_get_buffer(spilled_, 0) >= 0;
+            // A new buffer while the one before is held (by a worker or a filter), else the same.
+            if (spilled_->buf[0] == nullptr || !av_frame_is_writable(spilled_)) {
+                av_frame_unref(spilled_);
+                spilled_->format = Rgb;
+                spilled_->width = Width();
+                spilled_->height = Height();
+                ok = av_frame_get_buffer(spilled_, 0) >= 0;
+            }
             for (int y = 0; ok && y < Height(); ++y) {
                 ok = std::fread(spilled_->data[0] + y * spilled_->linesize[0], 1, row, spill_) ==
                      row;
