@@ -142,7 +142,7 @@ drag 160 60 $list_x $((Y + 100))
 import -window root "$shots/1-dropped.png"
 
 echo "2. durations 1, 3, 2 through the duration box"
-spin_y=$((Y + 272))
+spin_y=$((Y + HEIGHT - 66)) # the duration box, above the page tabs and the status line
 xdotool mousemove $list_x "$(item_y 1)" click 1
 sleep 0.3
 type_into $list_x $spin_y 3
@@ -154,10 +154,10 @@ sleep 0.3
 import -window root "$shots/2-durations.png"
 
 echo "3. the output file on the AVI Options page"
-xdotool mousemove $((X + 129)) $((Y + 306)) click 1 # "AVI Options"
+xdotool mousemove $((X + 129)) $((Y + HEIGHT - 32)) click 1 # "AVI Options"
 sleep 0.3
 type_into $((X + 100)) $((Y + 64)) "$work/road.avi"
-xdotool mousemove $((X + 41)) $((Y + 306)) click 1 # "Construct"
+xdotool mousemove $((X + 41)) $((Y + HEIGHT - 32)) click 1 # "Construct"
 sleep 0.3
 xdotool mousemove $list_x "$(item_y 0)" click 1
 sleep 0.3
@@ -200,15 +200,20 @@ pids+=($!)
 xdotool search --sync --name '^Drag source$' >/dev/null
 sleep 1
 drag 160 160 $list_x $((Y + 100))
-xdotool mousemove $((X + 129)) $((Y + 306)) click 1
+xdotool mousemove $((X + 129)) $((Y + HEIGHT - 32)) click 1
 sleep 0.3
 type_into $((X + 100)) $((Y + 64)) "$work/long.avi"
-xdotool mousemove $((X + 41)) $((Y + 306)) click 1
+xdotool mousemove $((X + 41)) $((Y + HEIGHT - 32)) click 1
 sleep 0.3
 xdotool mousemove $list_x "$(item_y 0)" click 1
 xdotool key F9
 wm_close "$wnd"
 import -window root "$shots/6-closing.png"
+# The close comes back once the build has ended; the list has changes, so the window asks
+# whether to save them: Discard (the button after Save, which has the focus).
+sleep 2
+import -window root "$shots/7-save-changes.png"
+xdotool key Tab space
 status=0
 wait "$prog" || status=$?
 pids=("${pids[@]:1}")
