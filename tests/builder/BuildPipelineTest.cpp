@@ -263,7 +263,7 @@ TEST(UncompressedBuild, ReadsNoFrameOnTheThreadItKeepsFree) {
     const auto here = run(false, readHere);
     const auto free = run(true, readFree);
     EXPECT_EQ(free.first, here.first);
-    EXPECT_TRUE(free.second == here.second) << "the files differ";
+    EXPECT_EQ(WhereTheyDiffer(free.second, here.second), "") << "the files differ";
     EXPECT_EQ(here.first.back(), "error Cannot open file " + names[9]);
     EXPECT_GE(readHere, static_cast<int64_t>(frameBytes / 2)) << "the build read its frames";
     EXPECT_LT(readFree, static_cast<int64_t>(frameBytes / 12)) << "the frames were read here";

@@ -225,7 +225,7 @@ TEST_P(PaddedBuild, OnWorkersGivesTheSameFileAndReports) {
     const TBuilt many = Build(Workers, "many.avi");
     EXPECT_EQ(many.events, one.events);
     EXPECT_TRUE(many.logged.empty()) << many.logged.front();
-    EXPECT_TRUE(many.bytes == one.bytes) << "the files differ";
+    EXPECT_EQ(WhereTheyDiffer(many.bytes, one.bytes), "") << "the files differ";
 }
 
 // The compressed stream fed frame by frame through the AVI calls, whichever road the build

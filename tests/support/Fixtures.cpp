@@ -123,3 +123,19 @@ std::vector<std::string> BmpSuiteFiles() {
     std::sort(files.begin(), files.end());
     return files;
 }
+
+std::string WhereTheyDiffer(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a == b) {
+        return "";
+    }
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) {
+        ++at;
+    }
+    std::string text = std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+                       " bytes, first different at byte " + std::to_string(at);
+    if (at < a.size() && at < b.size()) {
+        text += " (" + std::to_string(a[at]) + " against " + std::to_string(b[at]) + ")";
+    }
+    return text;
+}

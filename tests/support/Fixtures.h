@@ -23,6 +23,9 @@ std::vector<uint8_t> PixelBlockOf(const std::vector<uint8_t>& bmp);
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadBytes(const std::string& path);
+// Empty when a and b are the same; else their sizes and the first byte where they part, for a
+// failure that shows where two files differ.
+std::string WhereTheyDiffer(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 // Little-endian field writes into an existing buffer.
 void SetLE16(std::vector<uint8_t>& b, size_t at, uint16_t v);
 void SetLE32(std::vector<uint8_t>& b, size_t at, uint32_t v);
