@@ -11,7 +11,7 @@ extern "C" {
 }
 
 TFilterGraph::~TFilterGraph() {
-    avfilter_graph_free(&graph_);
+    Close();
 }
 
 void TFilterGraph::Close() {
@@ -21,9 +21,7 @@ void TFilterGraph::Close() {
 }
 
 int TFilterGraph::Open(const std::string& description, const std::vector<TFilterInput>& inputs) {
-    avfilter_graph_free(&graph_);
-    inputs_.clear();
-    output_ = nullptr;
+    Close();
     graph_ = avfilter_graph_alloc();
     if (graph_ == nullptr) {
         return AVERROR(ENOMEM);

@@ -173,7 +173,7 @@ private:
         bool ok = true;
         while (ok && std::fread(&position, sizeof position, 1, spill_) == 1) {
             // A new buffer while the one before is held (by a worker or a filter), else the same.
-            if (spilled_->buf[0] == nullptr || !av_frame_is_writable(spilled_)) {
+            if (!av_frame_is_writable(spilled_)) { // also when it has no buffer yet
                 av_frame_unref(spilled_);
                 spilled_->format = Rgb;
                 spilled_->width = Width();

@@ -44,6 +44,32 @@ TEST(FilterGraph, TakesEachFrameWhenItIsSentNotWhenAnOutputIsAskedFor) {
     av_frame_free(&frame);
 }
 
+// A closed graph (its filters and what they held freed) takes and gives nothing until it is
+// opened again, and then works as a new one.
+TEST(FilterGraph, ClosedTakesNothingUntilOpenedAgain) {
+    TFilterGraph graph;
+    const std::vector<TFilterInput> in{{16, 8, AV_PIX_FMT_BGRA, {1, 8}}};
+    ASSERT_EQ(graph.Open("[in0]palettegen[out]", in), 0);
+    AVFrame* frame = av_frame_alloc();
+    frame->format = AV_PIX_FMT_BGRA;
+    frame->width = 16;
+    frame->height = 8;
+    ASSERT_EQ(av_frame_get_buffer(frame, 0), 0);
+    std::memset(frame->data[0], 0x40, static_cast<size_t>(frame->linesize[0]) * frame->height);
+    ASSERT_EQ(graph.Send(0, frame), 0);
+    graph.Close();
+    AVFrame* out = av_frame_alloc();
+    EXPECT_EQ(graph.Send(0, frame), AVERROR(EINVAL));
+    EXPECT_EQ(graph.Receive(out), AVERROR(EINVAL));
+    ASSERT_EQ(graph.Open("[in0]palettegen[out]", in), 0);
+    ASSERT_EQ(graph.Send(0, frame), 0);
+    ASSERT_EQ(graph.Send(0, nullptr), 0);
+    EXPECT_EQ(graph.Receive(out), 0);
+    EXPECT_EQ(out->width * out->height, 256);
+    av_frame_free(&out);
+    av_frame_free(&frame);
+}
+
 constexpr int W = 48, H = 32;
 
 // Frames unlike each other: a gradient with a square that moves (three frames in a row, so that
