@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Flickwright needs to build, test, package, benchmark and fuzz,
+# Installs the Debian packages Flickwright needs to build, test (the second readers of movies:
+# Chromium, Pillow, GStreamer and mpv among them), package, benchmark and fuzz,
 # when missing.
 set -euo pipefail
 
@@ -13,6 +14,8 @@ packages=(
     nlohmann-json3-dev
     scdoc librsvg2-bin dpkg-dev
     desktop-file-utils appstream shared-mime-info man-db
+    chromium python3 python3-pil
+    gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav mpv
 )
 
 missing=()
