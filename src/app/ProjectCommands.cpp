@@ -17,6 +17,7 @@
 #include "display/ListBox.h"
 #include "framelist/ConcatScript.h"
 #include "framelist/NormalFile.h"
+#include "framelist/OwnFrames.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ std::string DisplayName(const TAVIListWnd& wnd) {
 }
 
 // The missing frames, one per line, at most so many before the rest are counted.
-std::string MissingMessage(const std::string& projectFile, const std::vector<std::string>& missing) {
+std::string MissingMessage(const std::string& projectFile,
+                           const std::vector<std::string>& missing) {
     constexpr size_t Shown = 20;
     std::string text = "These frames of " + projectFile +
                        " are missing; their entries are kept and marked in the list:";
@@ -164,6 +166,7 @@ void ExportConcatCommand(TAVIListWnd& Wnd) {
     if (!Dialogs().SaveFile(options, fileName)) {
         return;
     }
+    RefuseSavingOverFrames(fileName, *Wnd.Listbox1, "the concat script");
     const TProject project = CurrentProject(Wnd);
     SaveConcatScript(fileName, project.Frames, project.FrameRate);
 }
@@ -196,13 +199,22 @@ void OpenProjectCommand(TAVIListWnd& Wnd) {
     }
 }
 
+namespace {
+
+void SaveProjectAs(TAVIListWnd& wnd, const std::string& fileName) {
+    RefuseSavingOverFrames(fileName, *wnd.Listbox1, "the project");
+    TProject project = CurrentProject(wnd);
+    SaveProject(fileName, project);
+    Saved(wnd, fileName, std::move(project));
+}
+
+} // namespace
+
 bool SaveProjectCommand(TAVIListWnd& Wnd) {
     if (Wnd.ProjectFile.empty()) {
         return SaveProjectAsCommand(Wnd);
     }
-    TProject project = CurrentProject(Wnd);
-    SaveProject(Wnd.ProjectFile, project);
-    Saved(Wnd, Wnd.ProjectFile, std::move(project));
+    SaveProjectAs(Wnd, Wnd.ProjectFile);
     return true;
 }
 
@@ -215,10 +227,7 @@ bool SaveProjectAsCommand(TAVIListWnd& Wnd) {
     if (!Dialogs().SaveFile(options, fileName)) {
         return false;
     }
-    fileName = WithExtension(fileName);
-    TProject project = CurrentProject(Wnd);
-    SaveProject(fileName, project);
-    Saved(Wnd, fileName, std::move(project));
+    SaveProjectAs(Wnd, WithExtension(fileName));
     return true;
 }
 
@@ -226,7 +235,8 @@ bool HasUnsavedChanges(const TAVIListWnd& Wnd) {
     if (!Wnd.History.IsClean()) {
         return true;
     }
-    return !Wnd.ProjectFile.empty() && SettingsOf(CurrentProject(Wnd)) != SettingsOf(Wnd.SavedProject);
+    return !Wnd.ProjectFile.empty() &&
+           SettingsOf(CurrentProject(Wnd)) != SettingsOf(Wnd.SavedProject);
 }
 
 bool MayDiscardChanges(TAVIListWnd& Wnd) {
