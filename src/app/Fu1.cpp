@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
-#include <QUrl>
 
 #include "app/About.h"
 #include "app/Application.h"
@@ -31,6 +30,7 @@
 #include "controls/AlignLayout.h"
 #include "controls/Aspedit.h"
 #include "controls/DropFiles.h"
+#include "controls/DroppedUrls.h"
 #include "controls/Mrpanel.h"
 #include "display/BitmapTest.h"
 #include "display/FrameBox.h"
@@ -266,8 +266,8 @@ void TAVIListWnd::Listbox1DrawItem(QObject*, int Index, QRect Rect, TOwnerDrawSt
         name += QStringLiteral(" (missing)");
     }
     if (!Thumbnails) {
-        DrawFrameItem(Listbox1->Canvas(), Index, name, Rect, State.Selected,
-                      DrawFileNames, DrawFrameNumbers);
+        DrawFrameItem(Listbox1->Canvas(), Index, name, Rect, State.Selected, DrawFileNames,
+                      DrawFrameNumbers);
         return;
     }
     // What is there now; the rest comes later from the worker, so no paint waits for a file.
@@ -285,23 +285,13 @@ void TAVIListWnd::Listbox1DrawItem(QObject*, int Index, QRect Rect, TOwnerDrawSt
 // Files dropped on the window reach WMDropFiles as the handle of their list, as the drop
 // message carries it.
 void TAVIListWnd::dragEnterEvent(QDragEnterEvent* Event) {
-    if (Event->mimeData()->hasUrls()) {
-        for (const QUrl& url : Event->mimeData()->urls()) {
-            if (url.isLocalFile()) {
-                Event->acceptProposedAction();
-                return;
-            }
-        }
+    if (!DroppedLocalFiles(*Event->mimeData()).empty()) {
+        Event->acceptProposedAction();
     }
 }
 
 void TAVIListWnd::dropEvent(QDropEvent* Event) {
-    std::vector<std::string> files;
-    for (const QUrl& url : Event->mimeData()->urls()) {
-        if (url.isLocalFile()) {
-            files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
-        }
-    }
+    std::vector<std::string> files = DroppedLocalFiles(*Event->mimeData());
     if (files.empty()) {
         return;
     }
@@ -354,12 +344,12 @@ void TAVIListWnd::SortList1Click(QObject*) {
 }
 
 void TAVIListWnd::Listbox1MoveItems(QObject*, const std::vector<int>& Rows, int Before) {
-    RecordListChange(*this, "Move",
-                     [&] { MoveEntries(*Listbox1, FlipDurations, Rows, Before); });
+    RecordListChange(*this, "Move", [&] { MoveEntries(*Listbox1, FlipDurations, Rows, Before); });
 }
 
 void TAVIListWnd::ClearfileListClick(QObject*) {
-    RecordListChange(*this, "Clear File List", [this] { ClearFrameList(*Listbox1, FlipDurations); });
+    RecordListChange(*this, "Clear File List",
+                     [this] { ClearFrameList(*Listbox1, FlipDurations); });
 }
 
 void TAVIListWnd::WMDropFiles(TMessage& Msg) {

@@ -43,7 +43,9 @@ int main(int argc, char* argv[]) {
     {
         TAVIListWnd AVIListWnd;
         AVIListWnd.ShowCentred();
-        OpenCommandLine(AVIListWnd, CommandLineFiles(QCoreApplication::arguments()));
+        // argv as it stands after the toolkit took its own options out: the names' own bytes,
+        // which arguments() would have turned into text and back.
+        OpenCommandLine(AVIListWnd, CommandLineFiles({argv, argv + argc}));
         app.exec();
     }
     SetDialogs(nullptr);

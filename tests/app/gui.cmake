@@ -18,6 +18,7 @@ fw_add_test(test_preview
     ${CMAKE_CURRENT_LIST_DIR}/PreviewRulesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PreviewCorpusTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImageDropTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ByteNamesTest.cpp
     ${CMAKE_SOURCE_DIR}/tests/display/DibFixtures.cpp
     LIBS fw_app Qt6::Test)
 
