@@ -196,6 +196,15 @@ bool TAviOutput::Patch(uint64_t offset, const void* data, size_t size) {
     return true;
 }
 
+uint64_t TAviOutput::Capacity() const {
+    uint64_t capacity = limit_;
+    struct statvfs fs;
+    if (fd_ >= 0 && ::fstatvfs(fd_, &fs) == 0) {
+        capacity = std::min<uint64_t>(capacity, static_cast<uint64_t>(fs.f_blocks) * fs.f_frsize);
+    }
+    return capacity;
+}
+
 uint64_t TAviOutput::Room() const {
     uint64_t room = limit_ > End() ? limit_ - End() : 0;
     struct statvfs fs;

@@ -46,6 +46,9 @@ public:
 
     // Bytes the file may still grow by: the file system's free space, or less near the limit.
     uint64_t Room() const;
+    // Bytes the file could ever hold: the file system's size, or the limit when lower. Unlike
+    // Room it does not move with what other files take.
+    uint64_t Capacity() const;
 
 private:
     bool WriteQueued();

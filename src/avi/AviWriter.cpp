@@ -232,8 +232,9 @@ void TAviWriter::PutHeader() {
     tuning_.SegmentSize = std::clamp<uint64_t>(tuning_.SegmentSize, 1, MaxSegment);
     superEntries_ = tuning_.SuperIndexEntries;
     if (superEntries_ == 0) {
-        // Enough segments for every byte the file system can still take.
-        const uint64_t segments = out_.Room() / tuning_.SegmentSize + 2;
+        // Enough segments for a file as large as the file system. Its size, not its free space,
+        // so that the same frames give the same bytes whatever other files take meanwhile.
+        const uint64_t segments = out_.Capacity() / tuning_.SegmentSize + 2;
         superEntries_ = static_cast<uint32_t>(std::clamp<uint64_t>(segments, 16, 65536));
     }
     segments_.assign(1, TSegment{});

@@ -1,9 +1,11 @@
 // The AVI kind: our own AVI writer through the AVIFile calls, with the messages and the order
 // of calls the program has always had. Uncompressed, each frame's pixel block is one sample as
 // it is; compressed, a compressing stream picked in the options dialog sits between the builder
-// and the file. A hold is the gap to the next sample's position, so a frame is stored once.
+// and the file. A hold is the gap to the next sample's position, so a frame is stored once; the
+// last frame's hold is empty samples up to the stream's end, like every other.
 // Frames of a size the compressor cannot take are stored padded with black to one it takes;
 // the user hears of it once.
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -88,6 +90,7 @@ public:
                     const std::string& fileName) override {
         // A position outside what AVI can address is refused like any failed write.
         const bool addressable = position >= 0 && position <= std::numeric_limits<int32_t>::max();
+        Reached(position);
         const HRESULT r = addressable ? AVIStreamWrite(Target(), static_cast<int32_t>(position), 1,
                                                        bits, static_cast<int32_t>(bytes),
                                                        AVIIF_KEYFRAME, nullptr, nullptr)
@@ -108,6 +111,7 @@ public:
     bool WritePicture(int64_t position, AVFrame* picture, const std::string& fileName) override {
         auto* compressed = dynamic_cast<TCompressedStream*>(compressedStream_);
         const bool addressable = position >= 0 && position <= std::numeric_limits<int32_t>::max();
+        Reached(position);
         const HRESULT r = compressed != nullptr && addressable
                               ? compressed->WritePicture(static_cast<int32_t>(position), picture)
                               : AVIERR_BADPARAM;
@@ -128,6 +132,8 @@ public:
         auto* compressed = dynamic_cast<TCompressedStream*>(compressedStream_);
         const bool addressable = position >= 0 && position <= std::numeric_limits<int32_t>::max();
         HRESULT r = AVIERR_BADPARAM;
+        Reached(position);
+        packets_ = true;
         if (!packet.Failed && compressed != nullptr && addressable) {
             r = compressed->WriteEncoded(static_cast<int32_t>(position), packet.Data,
                                          static_cast<int32_t>(packet.Bytes), packet.Key);
@@ -141,7 +147,7 @@ public:
     }
 
     std::string Close(int64_t end) override {
-        (void)end; // the stream ends with its last sample
+        HoldLastFrame(end);
         HRESULT status = AVIERR_OK;
         if (stream_) {
             status = AVIStreamRelease(stream_);
@@ -168,6 +174,26 @@ public:
 
 private:
     PAVISTREAM Target() const { return compressed_ ? compressedStream_ : stream_; }
+
+    void Reached(int64_t position) { lastPosition_ = std::max(lastPosition_, position); }
+
+    // The positions the last frame covers are empty samples, so that the stream lasts the sum
+    // of the holds (an empty sample at the end fills the gap before it).
+    void HoldLastFrame(int64_t end) {
+        const int64_t last = std::min<int64_t>(end - 1, std::numeric_limits<int32_t>::max());
+        if (lastPosition_ < 0 || last <= lastPosition_ || Target() == nullptr) {
+            return;
+        }
+        auto* compressed = dynamic_cast<TCompressedStream*>(compressedStream_);
+        const int32_t at = static_cast<int32_t>(last);
+        // The road the frames took: packets encoded ahead, or samples through the stream.
+        if (compressed_ && packets_ && compressed != nullptr) {
+            (void)compressed->WriteEncoded(at, nullptr, 0, false);
+        } else {
+            (void)AVIStreamWrite(Target(), at, 1, nullptr, 0, 0, nullptr, nullptr);
+        }
+        lastPosition_ = last;
+    }
 
     // The compressed stream stores padded frames under a frame rectangle of their size.
     void NotePadding() {
@@ -208,6 +234,8 @@ private:
     PAVISTREAM compressedStream_ = nullptr;
     AVICOMPRESSOPTIONS* options_ = nullptr;
     bool formatSet_ = false;
+    int64_t lastPosition_ = -1; // the latest position a frame was written at
+    bool packets_ = false;      // the frames came encoded (WritePacket)
 };
 
 } // namespace
