@@ -121,9 +121,12 @@ TEST_P(BuilderPositions, EachFrameIsOneKeySampleAtTheSumOfTheDurationsBeforeIt) 
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BuilderPositions,
-    ::testing::Values(PositionCase{{1, 3, 2}, {0, 1, 4}, 5}, // 5 samples, 0.625 s at 8 fps
+    // The stream lasts the sum of the durations, the last frame's included: 1, 3, 2 give 6
+    // samples, 0.75 s at 8 fps.
+    ::testing::Values(PositionCase{{1, 3, 2}, {0, 1, 4}, 6},
                       PositionCase{{1, 1, 1, 1}, {0, 1, 2, 3}, 4},
-                      PositionCase{{1000}, {0}, 1}, // one frame, whatever its duration
+                      PositionCase{{1000}, {0}, 1000}, // one frame, held for its duration
+                      PositionCase{{1}, {0}, 1},
                       PositionCase{{1000000, 1000000, 1}, {0, 1000000, 2000000}, 2000001}));
 
 TEST_F(Builder, TheStreamTakesItsHeaderAndFormatFromTheFirstFrame) {
@@ -141,7 +144,7 @@ TEST_F(Builder, TheStreamTakesItsHeaderAndFormatFromTheFirstFrame) {
     EXPECT_EQ(strh[2], 0x2710u); // dwFlags as the builder sets them
     EXPECT_EQ(strh[6], 1u);      // dwScale
     EXPECT_EQ(strh[7], 8u);      // dwRate = FPS
-    EXPECT_EQ(strh[9], 2u);      // dwLength
+    EXPECT_EQ(strh[9], 4u);      // dwLength: the sum of the durations
     const std::vector<uint32_t> frame(strh.begin() + 13, strh.end());
     EXPECT_EQ(frame, (std::vector<uint32_t>{0, 0, 5, 3}));
     const TDemuxed d = Demux(build.OutputFile);
@@ -325,7 +328,8 @@ TEST_F(Builder, AMissingFileEndsTheBuildAfterCompletingTheFile) {
     EXPECT_EQ(build.progress.size(), 2u);
     EXPECT_EQ(build.DIB, nullptr);
     EXPECT_FALSE(build.Building());
-    ExpectAviHolds(build.OutputFile, {{0, PixelBlockOf(a), true}, {1, PixelBlockOf(b), true}}, 2);
+    // The last frame written keeps its hold.
+    ExpectAviHolds(build.OutputFile, {{0, PixelBlockOf(a), true}, {1, PixelBlockOf(b), true}}, 4);
 }
 
 TEST_F(Builder, AMissingFirstFileEndsTheBuildBeforeAnyFile) {

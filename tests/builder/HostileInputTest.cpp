@@ -721,7 +721,7 @@ TEST_F(Hostile, SixteenThousandThreeHundredSixtyEightFramesBuildAndPlayInBounded
     EXPECT_TRUE(build.messages.empty());
     ASSERT_EQ(build.progress.size(), static_cast<size_t>(Frames));
     EXPECT_EQ(build.progress.back(), "Working On 16368 of 16368");
-    ExpectAviHolds(build.OutputFile, samples, samples.back().pos + 1);
+    ExpectAviHolds(build.OutputFile, samples, pos); // the sum of the durations
 
     const TPeakGrowth peak;
     const TPlayed played = Play(build.OutputFile);
