@@ -1,6 +1,7 @@
 #include "avi/AviWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -61,6 +62,16 @@ private:
 };
 
 } // namespace
+
+bool TAviWriter::Open(const char* path) {
+    replacement_ = std::make_unique<TReplacement>(path);
+    if (!replacement_->Usable() ||
+        !out_.Open(replacement_->Path().c_str(), tuning_.WriteLimit, tuning_.FailAtWrite)) {
+        replacement_.reset();
+        return false;
+    }
+    return true;
+}
 
 void TAviWriter::AddStream(const AVISTREAMINFO& info) {
     hasStream_ = true;
@@ -400,6 +411,8 @@ HRESULT TAviWriter::Write(int32_t start, const void* data, int32_t size, bool ke
     const uint64_t least = (static_cast<uint64_t>(start) - length_ + 1) * 16 + uint64_t(size);
     if (tuning_.ReserveIndexRoom && least > room) {
         writeFailed_ = true;
+        noRoom_ = true;
+        error_ = ENOSPC;
         return AVIERR_FILEWRITE;
     }
     if (!headerWritten_) {
@@ -412,10 +425,13 @@ HRESULT TAviWriter::Write(int32_t start, const void* data, int32_t size, bool ke
     if (r == AVIERR_OK && tuning_.ReserveIndexRoom &&
         (out_.End() - st.end) + IndexBytes(segments_.back()) > room) {
         r = AVIERR_FILEWRITE; // stored, it could not be indexed: the disk is as good as full
+        error_ = ENOSPC;
     }
     if (r == AVIERR_OK && !out_.Flush()) {
         r = AVIERR_FILEWRITE;
+        error_ = 0; // the system's own
     }
+    noRoom_ = noRoom_ || (r == AVIERR_FILEWRITE && TReplacement::NoRoom(WriteError()));
     if (r != AVIERR_OK) {
         Restore(st);
         writeFailed_ = writeFailed_ || r == AVIERR_FILEWRITE;
@@ -509,13 +525,33 @@ HRESULT TAviWriter::Finish() {
     if (!headerWritten_) {
         PutHeader();
         if (!out_.Flush()) {
+            noRoom_ = noRoom_ || TReplacement::NoRoom(out_.Error());
             out_.Rollback(0);
             out_.Close();
+            Replace(false);
             return AVIERR_FILEWRITE; // not even the header fits
         }
     }
     ok = CompleteLastSegment() && ok;
+    noRoom_ = noRoom_ || (!ok && TReplacement::NoRoom(out_.Error()));
     ok = PatchAll() && ok;
     ok = out_.Close() && ok;
+    // A file the disk had no room for is not put in place: the earlier one is worth more than
+    // its first frames. One that lost a frame to another refusal is complete, and goes in.
+    ok = Replace(ok && !noRoom_) && ok;
     return ok && !writeFailed_ ? AVIERR_OK : AVIERR_FILEWRITE;
+}
+
+bool TAviWriter::Replace(bool complete) {
+    if (!replacement_) {
+        return false;
+    }
+    bool ok = false;
+    if (complete) {
+        ok = replacement_->Commit();
+    } else {
+        replacement_->Discard();
+    }
+    replacement_.reset();
+    return ok;
 }

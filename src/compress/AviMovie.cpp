@@ -4,9 +4,11 @@
 // and the file. A hold is the gap to the next sample's position, so a frame is stored once; the
 // last frame's hold is empty samples up to the stream's end, like every other.
 // Frames of a size the compressor cannot take are stored padded with black to one it takes;
-// the user hears of it once.
+// the user hears of it once. A disk that has no room left ends the build with one message
+// naming the output and the reason; the earlier file of that name then stays.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -15,6 +17,7 @@
 #include "compress/Compressors.h"
 #include "compress/MovieFormats.h"
 #include "compress/SaveOptions.h"
+#include "common/Replacement.h"
 
 namespace {
 
@@ -96,6 +99,7 @@ public:
                                                        AVIIF_KEYFRAME, nullptr, nullptr)
                                       : AVIERR_BADPARAM;
         if (r != AVIERR_OK) {
+            EndWhenFull();
             ShowMessage(WriteErrorText(fileName));
             return false;
         }
@@ -116,6 +120,7 @@ public:
                               ? compressed->WritePicture(static_cast<int32_t>(position), picture)
                               : AVIERR_BADPARAM;
         if (r != AVIERR_OK) {
+            EndWhenFull();
             ShowMessage(WriteErrorText(fileName));
             return false;
         }
@@ -141,13 +146,17 @@ public:
         if (r == AVIERR_OK) {
             return TPacketWrite::Written;
         }
+        EndWhenFull();
         ShowMessage(WriteErrorText(fileName));
         // The compressed stream refuses a position before it takes the frame.
         return packet.Failed || r != AVIERR_BADPARAM ? TPacketWrite::Failed : TPacketWrite::Refused;
     }
 
     std::string Close(int64_t end) override {
-        HoldLastFrame(end);
+        if (!noRoom_) {
+            HoldLastFrame(end);
+        }
+        const PAVIFILE file = file_;
         HRESULT status = AVIERR_OK;
         if (stream_) {
             status = AVIStreamRelease(stream_);
@@ -164,9 +173,16 @@ public:
             file_ = nullptr;
         }
         FreeOptions();
+        if (status == AVIERR_OK || noRoom_) {
+            return {}; // a full disk was told already
+        }
+        if (const int error = AVIFileWriteError(file); TReplacement::NoRoom(error)) {
+            noRoom_ = true;
+            return EFWriteError(path_, std::strerror(error)).Message();
+        }
         // Completing the file is a write like the others; the user hears of its failure too.
         // The compressed build names the file, since what the compressor still held goes there.
-        return status != AVIERR_OK ? WriteErrorText(path_) : std::string();
+        return WriteErrorText(path_);
     }
 
     // Uncompressed frames only pass to the file; the compressor reads every pixel itself.
@@ -174,6 +190,15 @@ public:
 
 private:
     PAVISTREAM Target() const { return compressed_ ? compressedStream_ : stream_; }
+
+    // A write refused for want of room ends the build: every frame after it would fail too.
+    void EndWhenFull() {
+        const int error = AVIFileWriteError(file_);
+        if (!noRoom_ && TReplacement::NoRoom(error)) {
+            noRoom_ = true;
+            throw EFWriteError(path_, std::strerror(error));
+        }
+    }
 
     void Reached(int64_t position) { lastPosition_ = std::max(lastPosition_, position); }
 
@@ -236,6 +261,7 @@ private:
     bool formatSet_ = false;
     int64_t lastPosition_ = -1; // the latest position a frame was written at
     bool packets_ = false;      // the frames came encoded (WritePacket)
+    bool noRoom_ = false;       // the disk had no room left, and the user was told
 };
 
 } // namespace
