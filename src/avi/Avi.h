@@ -80,8 +80,9 @@ void AVIFileInit();
 void AVIFileExit();
 
 // Creates the file at szFile. It is written beside an existing file of that name, which it
-// replaces on the last release once complete; a file the disk had no room for, or that could not
-// be completed, leaves the earlier one as it was and nothing beside it (TReplacement). uMode
+// replaces on the last release once complete; a file that could not be completed, or that the
+// disk had no room for, leaves the earlier one as it was and nothing beside it (TReplacement;
+// with no earlier file, what fitted goes in place, complete). uMode
 // must hold OF_WRITE and OF_CREATE (AVIERR_UNSUPPORTED otherwise); lpHandler must be null. On
 // failure *ppfile is null and the status is AVIERR_FILEOPEN.
 HRESULT AVIFileOpen(PAVIFILE* ppfile, const char* szFile, unsigned uMode, void* lpHandler);

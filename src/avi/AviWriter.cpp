@@ -411,8 +411,11 @@ HRESULT TAviWriter::Write(int32_t start, const void* data, int32_t size, bool ke
     const uint64_t least = (static_cast<uint64_t>(start) - length_ + 1) * 16 + uint64_t(size);
     if (tuning_.ReserveIndexRoom && least > room) {
         writeFailed_ = true;
-        noRoom_ = true;
-        error_ = ENOSPC;
+        // A gap longer than the file system could ever index is refused like a position AVI
+        // cannot address; anything else that does not fit means the disk is full.
+        const bool full = (static_cast<uint64_t>(start) - length_) * 16 <= out_.Capacity();
+        noRoom_ = noRoom_ || full;
+        error_ = full ? ENOSPC : 0;
         return AVIERR_FILEWRITE;
     }
     if (!headerWritten_) {
@@ -528,7 +531,7 @@ HRESULT TAviWriter::Finish() {
             noRoom_ = noRoom_ || TReplacement::NoRoom(out_.Error());
             out_.Rollback(0);
             out_.Close();
-            Replace(false);
+            Replace(false); // an empty file replaces nothing
             return AVIERR_FILEWRITE; // not even the header fits
         }
     }
@@ -536,9 +539,10 @@ HRESULT TAviWriter::Finish() {
     noRoom_ = noRoom_ || (!ok && TReplacement::NoRoom(out_.Error()));
     ok = PatchAll() && ok;
     ok = out_.Close() && ok;
-    // A file the disk had no room for is not put in place: the earlier one is worth more than
-    // its first frames. One that lost a frame to another refusal is complete, and goes in.
-    ok = Replace(ok && !noRoom_) && ok;
+    // A file the disk had no room for does not replace an earlier one, which is worth more
+    // than its first frames; where there is none it holds the frames that fitted, complete.
+    const bool keepEarlier = noRoom_ && replacement_ && replacement_->TargetExists();
+    ok = Replace(ok && !keepEarlier) && ok;
     return ok && !writeFailed_ ? AVIERR_OK : AVIERR_FILEWRITE;
 }
 

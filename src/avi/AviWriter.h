@@ -3,8 +3,8 @@
 // samples follow in RIFF segments, and Finish writes the last index and patches sizes, counts
 // and the header. Every Write is all or nothing: when the file system refuses a byte, the file
 // is cut back to where the call started. The file replaces the one at its path only when Finish
-// completed it and the file system never ran out of room for it (TReplacement); until then an
-// earlier file of that name stays as it was.
+// completed it (TReplacement), and not when the file system ran out of room for it: an earlier
+// file of that name then stays as it was, and without one the frames that fitted go in place.
 #pragma once
 
 #include <cstdint>

@@ -240,6 +240,11 @@ std::FILE* TReplacement::Open() const {
     return file;
 }
 
+bool TReplacement::TargetExists() const {
+    struct stat st;
+    return !target_.empty() && ::stat(target_.c_str(), &st) == 0;
+}
+
 bool TReplacement::Sync() const {
     return !usable_ || inPlace_ || done_ || ::fsync(fd_) == 0;
 }

@@ -27,6 +27,8 @@ public:
     // file, or the target written in place. Open it for writing only (truncating is harmless).
     const std::string& Path() const { return path_; }
     bool InPlace() const { return inPlace_; }
+    // Whether a file is at the target's name now (one that Commit would replace).
+    bool TargetExists() const;
     // Opens Path() for writing ("wb"), or null. A write through it that the system refuses
     // keeps its error number for WriteError.
     std::FILE* Open() const;

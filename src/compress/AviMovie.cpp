@@ -93,7 +93,6 @@ public:
                     const std::string& fileName) override {
         // A position outside what AVI can address is refused like any failed write.
         const bool addressable = position >= 0 && position <= std::numeric_limits<int32_t>::max();
-        Reached(position);
         const HRESULT r = addressable ? AVIStreamWrite(Target(), static_cast<int32_t>(position), 1,
                                                        bits, static_cast<int32_t>(bytes),
                                                        AVIIF_KEYFRAME, nullptr, nullptr)
@@ -103,6 +102,7 @@ public:
             ShowMessage(WriteErrorText(fileName));
             return false;
         }
+        Reached(position);
         return true;
     }
 
@@ -115,7 +115,6 @@ public:
     bool WritePicture(int64_t position, AVFrame* picture, const std::string& fileName) override {
         auto* compressed = dynamic_cast<TCompressedStream*>(compressedStream_);
         const bool addressable = position >= 0 && position <= std::numeric_limits<int32_t>::max();
-        Reached(position);
         const HRESULT r = compressed != nullptr && addressable
                               ? compressed->WritePicture(static_cast<int32_t>(position), picture)
                               : AVIERR_BADPARAM;
@@ -124,6 +123,7 @@ public:
             ShowMessage(WriteErrorText(fileName));
             return false;
         }
+        Reached(position);
         return true;
     }
 
@@ -137,13 +137,13 @@ public:
         auto* compressed = dynamic_cast<TCompressedStream*>(compressedStream_);
         const bool addressable = position >= 0 && position <= std::numeric_limits<int32_t>::max();
         HRESULT r = AVIERR_BADPARAM;
-        Reached(position);
         packets_ = true;
         if (!packet.Failed && compressed != nullptr && addressable) {
             r = compressed->WriteEncoded(static_cast<int32_t>(position), packet.Data,
                                          static_cast<int32_t>(packet.Bytes), packet.Key);
         }
         if (r == AVIERR_OK) {
+            Reached(position);
             return TPacketWrite::Written;
         }
         EndWhenFull();
@@ -259,7 +259,7 @@ private:
     PAVISTREAM compressedStream_ = nullptr;
     AVICOMPRESSOPTIONS* options_ = nullptr;
     bool formatSet_ = false;
-    int64_t lastPosition_ = -1; // the latest position a frame was written at
+    int64_t lastPosition_ = -1; // the latest position a frame was stored at
     bool packets_ = false;      // the frames came encoded (WritePacket)
     bool noRoom_ = false;       // the disk had no room left, and the user was told
 };

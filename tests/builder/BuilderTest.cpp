@@ -355,7 +355,7 @@ TEST_F(Builder, AnOutputThatCannotBeCreatedFailsEveryCallWithItsMessage) {
     EXPECT_EQ(build.DIB, nullptr);
 }
 
-TEST_F(Builder, AFullDiskReportsEveryFrameAndTheFileItCouldNotComplete) {
+TEST_F(Builder, AFullDiskEndsTheBuildWithOneMessageNamingTheOutputAndTheReason) {
     struct stat st;
     if (::stat("/dev/full", &st) != 0) {
         GTEST_SKIP() << "/dev/full is not available";
@@ -364,8 +364,16 @@ TEST_F(Builder, AFullDiskReportsEveryFrameAndTheFileItCouldNotComplete) {
         AddFrame(Shape(uint8_t(i)));
     }
     build.OutputFile = "/dev/full";
-    build.BuildAVI();
-    EXPECT_EQ(build.messages, std::vector<std::string>(4, "Error writing Image."));
+    try {
+        build.BuildAVI();
+        FAIL() << "the build went on";
+    } catch (const EFWriteError& e) {
+        EXPECT_EQ(e.Message(), "Cannot write /dev/full: No space left on device");
+    }
+    EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+    EXPECT_EQ(build.progress.size(), 1u) << "the frames after the first were still read";
+    EXPECT_FALSE(build.Building());
+    EXPECT_EQ(build.DIB, nullptr);
 }
 
 TEST_F(Builder, AFirstFrameThatIsNotABitmapGivesTheFormatToTheNext) {
