@@ -531,7 +531,7 @@ HRESULT TAviWriter::Finish() {
             noRoom_ = noRoom_ || TReplacement::NoRoom(out_.Error());
             out_.Rollback(0);
             out_.Close();
-            Replace(false); // an empty file replaces nothing
+            Replace(false);          // an empty file replaces nothing
             return AVIERR_FILEWRITE; // not even the header fits
         }
     }

@@ -89,7 +89,7 @@ private:
     TAviTuning tuning_;
     std::unique_ptr<TReplacement> replacement_;
     TAviOutput out_;
-    int error_ = 0;     // a refusal of the writer's own (no room for a sample and its index)
+    int error_ = 0;       // a refusal of the writer's own (no room for a sample and its index)
     bool noRoom_ = false; // the file system ran out of room at some write
     bool hasStream_ = false;
     AVISTREAMINFO info_;

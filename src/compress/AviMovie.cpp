@@ -12,12 +12,12 @@
 #include <limits>
 #include <new>
 
+#include "common/Replacement.h"
 #include "compress/AviCompress.h"
 #include "compress/CompressedStream.h"
 #include "compress/Compressors.h"
 #include "compress/MovieFormats.h"
 #include "compress/SaveOptions.h"
-#include "common/Replacement.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "avi/Avi.h"
+#include "avi/AviTuning.h"
 #include "support/AviCheck.h"
 #include "support/Demux.h"
 #include "support/Fixtures.h"
 #include "support/RiffWalker.h"
-#include "avi/Avi.h"
-#include "avi/AviTuning.h"
 
 namespace {
 
