@@ -141,9 +141,17 @@ TReplacement::TReplacement(const std::string& target) {
     std::error_code ec;
     fs::path path(target);
     // Replacing a link would put a plain file in its place; replace the file it names instead.
+    // A link that reaches a file no name reaches (/proc/self/fd/N of a deleted file, say) is
+    // written through as it is.
+    bool unreachable = false;
     if (fs::is_symlink(fs::symlink_status(path, ec))) {
         const fs::path resolved = fs::weakly_canonical(path, ec);
-        if (!ec) {
+        struct stat reached;
+        struct stat named;
+        if (::stat(target.c_str(), &reached) == 0 &&
+            (ec || ::stat(resolved.c_str(), &named) != 0 || !SameFile(reached, named))) {
+            unreachable = true;
+        } else if (!ec) {
             path = resolved;
         }
     }
@@ -154,7 +162,7 @@ TReplacement::TReplacement(const std::string& target) {
     }
     usable_ = true;
     const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
+    if (unreachable || (fs::exists(status) && !fs::is_regular_file(status))) {
         inPlace_ = true;
         path_ = target_;
         return;
