@@ -171,8 +171,15 @@ TReplacement::TReplacement(const std::string& target) {
     if ((UnnamedFiles() && CreateUnnamed(folder)) || CreateNamed(folder)) {
         return;
     }
-    inPlace_ = true; // the folder takes no new file
-    path_ = target_;
+    // Only a folder that takes no new file at all has its file written in place. A failure of
+    // the moment (no descriptor, no room, no memory) must not turn a replacement into a write
+    // over the earlier file: the replacement is then unusable, and the earlier file stays.
+    if (errno == EACCES || errno == EPERM || errno == EROFS) {
+        inPlace_ = true;
+        path_ = target_;
+        return;
+    }
+    usable_ = false;
 }
 
 bool TReplacement::CreateUnnamed(const std::string& folder) {
@@ -212,14 +219,17 @@ bool TReplacement::CreateNamed(const std::string& folder) {
         }
         struct stat held;
         struct stat named;
-        // Another replacement may have taken it for stale between the open and the lock.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
-            ::lstat(path.c_str(), &named) == 0 && SameFile(held, named)) {
+        // Another replacement may have taken it for stale between the open and the lock. (A file
+        // system without locks keeps it unlocked: nothing then takes it for stale.)
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        if (locked && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            SameFile(held, named)) {
             fd_ = fd;
             path_ = path;
             return true;
         }
         ::close(fd);
+        errno = EEXIST; // taken meanwhile: another name
     }
     return false;
 }

@@ -4,8 +4,10 @@
 // of that target removes. libavformat writes through its name, the MP4 muxer's second pass too.
 #include "common/Replacement.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -186,6 +188,39 @@ TEST(ReplacementStale, OnlyTheTargetsOwnHiddenFilesThatNoWriterHoldsAreRemoved) 
     ASSERT_TRUE(live.Commit());
     EXPECT_EQ(Text(target), "live");
     TReplacement::UnnamedFiles() = true;
+}
+
+// When no new file can be made for a reason of the moment (here: no descriptor left), the
+// replacement is unusable rather than a write over the earlier file in place.
+TEST(ReplacementLimits, WithNoDescriptorLeftNothingIsWrittenOverTheEarlierFile) {
+    TTempDir dir;
+    const std::string target = dir.File("work.flickwright");
+    WriteBytes(target, {'o', 'l', 'd'});
+    for (const bool unnamed : {true, false}) {
+        TReplacement::UnnamedFiles() = unnamed;
+        rlimit saved;
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        int lowest = 0; // the lowest descriptor free: the limit makes every open fail
+        while (::fcntl(lowest, F_GETFD) != -1) {
+            ++lowest;
+        }
+        rlimit none = saved;
+        none.rlim_cur = static_cast<rlim_t>(lowest);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+        bool usable = true;
+        bool inPlace = true;
+        {
+            TReplacement r(target);
+            usable = r.Usable();
+            inPlace = r.InPlace();
+        }
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        EXPECT_FALSE(usable) << (unnamed ? "unnamed" : "hidden");
+        EXPECT_FALSE(inPlace) << (unnamed ? "unnamed" : "hidden");
+    }
+    TReplacement::UnnamedFiles() = true;
+    EXPECT_EQ(Text(target), "old");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"work.flickwright"});
 }
 
 TEST(ReplacementNames, HiddenNamesAreKnownByTheirTargetAndDigits) {
