@@ -43,6 +43,9 @@ protected:
             reason = "it cannot be created";
             return false;
         }
+        // A second pass (the MP4 index moved to the front) opens the output again by this name.
+        av_freep(&muxer_->url);
+        muxer_->url = av_strdup(url.c_str());
         AVDictionary* options = nullptr;
         // One tick a period: a hold of any length fits the sample tables.
         av_dict_set_int(&options, "video_track_timescale", Stream().FPS, 0);
