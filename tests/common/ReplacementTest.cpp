@@ -7,14 +7,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -190,37 +192,30 @@ TEST(ReplacementStale, OnlyTheTargetsOwnHiddenFilesThatNoWriterHoldsAreRemoved) 
     TReplacement::UnnamedFiles() = true;
 }
 
-// When no new file can be made for a reason of the moment (here: no descriptor left), the
-// replacement is unusable rather than a write over the earlier file in place.
-TEST(ReplacementLimits, WithNoDescriptorLeftNothingIsWrittenOverTheEarlierFile) {
+// When no new file can be made for a reason of the moment (here: a disk with no inode left, as
+// a loaded machine's disk may be), the replacement is unusable rather than a write over the
+// earlier file in place. Mounting the small disk needs root: without, the test is skipped.
+TEST(ReplacementLimits, WithNoRoomForANewFileNothingIsWrittenOverTheEarlierFile) {
     TTempDir dir;
-    const std::string target = dir.File("work.flickwright");
+    const std::string disk = dir.File("disk");
+    fs::create_directory(disk);
+    // Two inodes: the folder's own and the earlier file's.
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,nr_inodes=2") != 0) {
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    }
+    const std::string target = disk + "/work.flickwright";
     WriteBytes(target, {'o', 'l', 'd'});
     for (const bool unnamed : {true, false}) {
         TReplacement::UnnamedFiles() = unnamed;
-        rlimit saved;
-        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-        int lowest = 0; // the lowest descriptor free: the limit makes every open fail
-        while (::fcntl(lowest, F_GETFD) != -1) {
-            ++lowest;
-        }
-        rlimit none = saved;
-        none.rlim_cur = static_cast<rlim_t>(lowest);
-        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-        bool usable = true;
-        bool inPlace = true;
-        {
-            TReplacement r(target);
-            usable = r.Usable();
-            inPlace = r.InPlace();
-        }
-        ::setrlimit(RLIMIT_NOFILE, &saved);
-        EXPECT_FALSE(usable) << (unnamed ? "unnamed" : "hidden");
-        EXPECT_FALSE(inPlace) << (unnamed ? "unnamed" : "hidden");
+        TReplacement r(target);
+        EXPECT_FALSE(r.Usable()) << (unnamed ? "unnamed" : "hidden");
+        EXPECT_FALSE(r.InPlace()) << (unnamed ? "unnamed" : "hidden");
+        EXPECT_EQ(r.Open(), nullptr);
     }
     TReplacement::UnnamedFiles() = true;
     EXPECT_EQ(Text(target), "old");
-    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"work.flickwright"});
+    EXPECT_EQ(Names(disk), std::vector<std::string>{"work.flickwright"});
+    ::umount2(disk.c_str(), MNT_DETACH);
 }
 
 TEST(ReplacementNames, HiddenNamesAreKnownByTheirTargetAndDigits) {
