@@ -8,8 +8,8 @@
 // A target that exists but is not a regular file (a device such as /dev/null), or whose folder
 // takes no new file (no permission, a read-only file system), is written in place; when a new
 // file cannot be made for another reason (no descriptor left, no room) the replacement is not
-// usable, so that nothing is written over the earlier file. A symbolic link is followed: the file it names is
-// replaced.
+// usable, so that nothing is written over the earlier file. A symbolic link is followed: the file
+// it names is replaced.
 #pragma once
 
 #include <cstdio>
