@@ -37,15 +37,22 @@ protected:
         }
         stream->codecpar->codec_tag = 0; // the container's own tag for the codec
         stream->time_base = {1, Stream().FPS};
-        // "file:" keeps a name such as "concat:x" from reaching another protocol.
+        // "file:" keeps a name such as "concat:x" from reaching another protocol. The muxer
+        // knows the name too: fast start reads the file back through it.
         const std::string url = "file:" + Output().Path();
-        if (avio_open(&muxer_->pb, url.c_str(), AVIO_FLAG_WRITE) < 0) {
+        muxer_->url = av_strdup(url.c_str());
+        if (muxer_->url == nullptr || avio_open(&muxer_->pb, url.c_str(), AVIO_FLAG_WRITE) < 0) {
             reason = "it cannot be created";
             return false;
         }
         AVDictionary* options = nullptr;
         // One tick a period: a hold of any length fits the sample tables.
         av_dict_set_int(&options, "video_track_timescale", Stream().FPS, 0);
+        if (format_.Muxer == "mp4" || format_.Muxer == "mov") {
+            // The index first, so that a player can start before it has the whole file: the
+            // trailer moves the data up in the file being written (the temporary one).
+            av_dict_set(&options, "movflags", "+faststart", 0);
+        }
         const int r = avformat_write_header(muxer_, &options);
         av_dict_free(&options);
         if (r < 0) {

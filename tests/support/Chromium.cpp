@@ -1,0 +1,189 @@
+#include "support/Chromium.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/Fixtures.h"
+#include "support/RunProgram.h"
+
+namespace {
+
+// Each movie: loaded, seeked to each time and its frame drawn, then played from the start until
+// it ends (polled, so that virtual time runs on). One line each: "N ok DURATION W H ENDED AT
+// R,G,B ..." or "N error WHY"; "end" when every movie is done.
+const char* const Script = R"(
+const out = document.getElementById('out');
+const wait = ms => new Promise(ok => setTimeout(ok, ms));
+function when(v, name) {
+  return new Promise((ok, bad) => {
+    v.addEventListener(name, ok, {once: true});
+    v.addEventListener('error', () => bad('media error ' + (v.error ? v.error.code : '?')), {once: true});
+  });
+}
+async function one(m) {
+  const v = document.createElement('video');
+  v.muted = true;
+  v.preload = 'auto';
+  document.body.appendChild(v);
+  const loaded = when(v, 'loadeddata');
+  v.src = m.file;
+  await loaded;
+  const c = document.createElement('canvas');
+  c.width = v.videoWidth;
+  c.height = v.videoHeight;
+  const g = c.getContext('2d', {willReadFrequently: true});
+  const colours = [];
+  for (const t of m.times) {
+    const seeked = when(v, 'seeked');
+    v.currentTime = t;
+    await seeked;
+    g.drawImage(v, 0, 0);
+    const p = g.getImageData(c.width >> 1, c.height >> 1, 1, 1).data;
+    colours.push(p[0] + ',' + p[1] + ',' + p[2]);
+  }
+  const back = when(v, 'seeked');
+  v.currentTime = 0;
+  await back;
+  await v.play();
+  for (let i = 0; i < 2000 && !v.ended; ++i) {
+    await wait(10);
+  }
+  return ['ok', v.duration, v.videoWidth, v.videoHeight, v.ended ? 1 : 0, v.currentTime]
+      .concat(colours).join(' ');
+}
+(async () => {
+  for (let i = 0; i < movies.length; ++i) {
+    let line;
+    try {
+      line = await one(movies[i]);
+    } catch (e) {
+      line = 'error ' + e;
+    }
+    out.textContent += i + ' ' + line + '\n';
+  }
+  out.textContent += 'end\n';
+})();
+)";
+
+std::string Page(const std::vector<TBrowserMovie>& movies, const std::vector<std::string>& files) {
+    std::ostringstream page;
+    page.precision(17);
+    page << "<html><body><pre id=out></pre><script>\nconst movies = [\n";
+    for (size_t i = 0; i < movies.size(); ++i) {
+        page << "  {file: '" << files[i] << "', times: [";
+        for (const double t : movies[i].times) {
+            page << t << ",";
+        }
+        page << "]},\n";
+    }
+    page << "];\n" << Script << "</script></body></html>\n";
+    return page.str();
+}
+
+// The page's report, out of the document Chromium dumps.
+std::string Report(const std::string& dom) {
+    const std::string open = "<pre id=\"out\">";
+    const size_t from = dom.find(open);
+    const size_t to = from == std::string::npos ? from : dom.find("</pre>", from);
+    return to == std::string::npos ? "" : dom.substr(from + open.size(), to - from - open.size());
+}
+
+bool Parse(const std::string& line, TBrowserSeen& seen) {
+    std::istringstream in(line);
+    std::string kind;
+    in >> kind;
+    if (kind == "error") {
+        std::getline(in >> std::ws, seen.error);
+        return true;
+    }
+    int ended = 0;
+    if (kind != "ok" ||
+        !(in >> seen.duration >> seen.width >> seen.height >> ended >> seen.endedAt)) {
+        return false;
+    }
+    seen.ended = ended != 0;
+    std::string rgb;
+    while (in >> rgb) {
+        std::array<int, 3> c{};
+        char comma1 = 0, comma2 = 0;
+        std::istringstream colour(rgb);
+        if (!(colour >> c[0] >> comma1 >> c[1] >> comma2 >> c[2])) {
+            return false;
+        }
+        seen.colours.push_back(c);
+    }
+    return true;
+}
+
+} // namespace
+
+TBrowserRun PlayInChromium(const std::vector<TBrowserMovie>& movies) {
+    TBrowserRun run;
+    if (access(ChromiumProgram, X_OK) != 0) {
+        run.error = std::string(ChromiumProgram) +
+                    " is missing: scripts/install-deps.sh installs Debian's chromium";
+        return run;
+    }
+    // The movies beside the page: a file page reads the pixels only of videos of its folder.
+    TTempDir dir;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < movies.size(); ++i) {
+        const std::filesystem::path from(movies[i].path);
+        files.push_back("m" + std::to_string(i) + from.extension().string());
+        std::error_code e;
+        std::filesystem::copy_file(from, dir.File(files.back()), e);
+        if (e) {
+            run.error = "cannot copy " + movies[i].path + ": " + e.message();
+            return run;
+        }
+    }
+    std::ofstream(dir.File("page.html")) << Page(movies, files);
+    std::vector<std::string> args = {"120",
+                                     ChromiumProgram,
+                                     "--headless",
+                                     "--disable-gpu",
+                                     "--use-gl=swiftshader",
+                                     "--disable-quic",
+                                     "--no-first-run",
+                                     "--disable-background-networking",
+                                     "--disable-component-update",
+                                     "--disable-sync",
+                                     "--allow-file-access-from-files",
+                                     "--user-data-dir=" + dir.File("profile"),
+                                     "--virtual-time-budget=600000",
+                                     "--dump-dom",
+                                     "file://" + dir.File("page.html")};
+    if (geteuid() == 0) {
+        args.insert(args.begin() + 2, "--no-sandbox"); // its sandbox refuses to run as root
+    }
+    const TRun chromium = RunProgram("/usr/bin/timeout", args);
+    const std::string report = Report(chromium.out);
+    std::istringstream lines(report);
+    std::string line;
+    bool complete = false;
+    while (std::getline(lines, line)) {
+        if (line == "end") {
+            complete = true;
+            break;
+        }
+        std::istringstream numbered(line);
+        size_t index = 0;
+        std::string rest;
+        TBrowserSeen seen;
+        if (!(numbered >> index) || index != run.movies.size() ||
+            !Parse(std::getline(numbered >> std::ws, rest) ? rest : "", seen)) {
+            run.error = "the page said: " + line;
+            return run;
+        }
+        run.movies.push_back(seen);
+    }
+    if (!complete || run.movies.size() != movies.size()) {
+        run.error = "Chromium (status " + std::to_string(chromium.status) + ") reported " +
+                    std::to_string(run.movies.size()) + " of " + std::to_string(movies.size()) +
+                    " movies; it said: " + chromium.err.substr(0, 2000);
+    }
+    return run;
+}
