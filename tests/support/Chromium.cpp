@@ -12,7 +12,7 @@
 namespace {
 
 // Each movie: loaded, seeked to each time and its frame drawn, then played from the start until
-// it ends (polled, so that virtual time runs on). One line each: "N ok DURATION W H ENDED AT
+// it stops at its end. One line each: "N ok DURATION W H ENDED AT
 // R,G,B ..." or "N error WHY"; "end" when every movie is done.
 const char* const Script = R"(
 const out = document.getElementById('out');
@@ -23,14 +23,23 @@ function when(v, name) {
     v.addEventListener('error', () => bad('media error ' + (v.error ? v.error.code : '?')), {once: true});
   });
 }
-async function one(m) {
+// Every video starts loading now: each holds the page's load event back until it has its first
+// frame, and the virtual time only runs once they are loaded or failed.
+const videos = movies.map(m => {
   const v = document.createElement('video');
   v.muted = true;
   v.preload = 'auto';
-  document.body.appendChild(v);
-  const loaded = when(v, 'loadeddata');
+  v.loaded = when(v, 'loadeddata');
+  v.loaded.catch(() => {});
   v.src = m.file;
-  await loaded;
+  document.body.appendChild(v);
+  return v;
+});
+// A timer always pending while there is work: the virtual time then moves on in small steps
+// instead of leaping to the end of its budget while a seek or a decode is under way.
+const beat = setInterval(() => {}, 4);
+async function one(m, v) {
+  await v.loaded;
   const c = document.createElement('canvas');
   c.width = v.videoWidth;
   c.height = v.videoHeight;
@@ -48,23 +57,26 @@ async function one(m) {
   v.currentTime = 0;
   await back;
   await v.play();
-  for (let i = 0; i < 2000 && !v.ended; ++i) {
-    await wait(10);
+  // Until it stops at its end ('ended' may follow a little later, in the media's own time).
+  const atEnd = () => v.ended || v.currentTime >= v.duration;
+  for (let i = 0; i < 5000 && !atEnd(); ++i) {
+    await wait(4);
   }
-  return ['ok', v.duration, v.videoWidth, v.videoHeight, v.ended ? 1 : 0, v.currentTime]
+  return ['ok', v.duration, v.videoWidth, v.videoHeight, atEnd() ? 1 : 0, v.currentTime]
       .concat(colours).join(' ');
 }
 (async () => {
   for (let i = 0; i < movies.length; ++i) {
     let line;
     try {
-      line = await one(movies[i]);
+      line = await one(movies[i], videos[i]);
     } catch (e) {
       line = 'error ' + e;
     }
     out.textContent += i + ' ' + line + '\n';
   }
   out.textContent += 'end\n';
+  clearInterval(beat);
 })();
 )";
 
