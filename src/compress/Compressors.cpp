@@ -333,6 +333,12 @@ bool CanCompress(const TCompressor& compressor, int width, int height) {
     if (compressor.Uncompressed()) {
         return true;
     }
+    // UT Video's packet holds a byte a pixel; a slice's codes are padded to whole 32-bit words,
+    // so rows of a width that is no multiple of 4 can overflow it on frames that do not
+    // compress (noise), and the encoder then writes a frame cut short without a word.
+    if (std::string(compressor.Encoder->name) == "utvideo" && width % 4 != 0) {
+        return false;
+    }
     // A trial open; its complaints about sizes it refuses are expected, so keep them quiet.
     const int level = av_log_get_level();
     av_log_set_level(AV_LOG_QUIET);

@@ -52,7 +52,7 @@ const std::vector<TMovieFormat>& MovieFormats() {
          {"mov"},
          MakeLavfMovie,
          "mov",
-         {"H264", "HEVC", "AV01", "MJPG", "apcn", "H44L"},
+         {"H264", "HEVC", "MJPG", "apcn", "H44L"}, // libavformat writes AV1 into MP4 only
          "H264",
          PlayEverywhereQuality},
         {"mkv", "Matroska", {"mkv"}, MakeLavfMovie, "matroska", {"H264", "FFV1", "*"}, "FFV1", -1},
