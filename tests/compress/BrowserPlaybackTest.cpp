@@ -24,9 +24,10 @@ namespace {
 // blue factor), so the colours are ones it shows within a level or two.
 const int Colours[3][3] = {{200, 40, 40}, {40, 170, 90}, {220, 200, 150}};
 // Where each is read: the middle of each hold, and late in the second and third (the last
-// hold must last to the end).
+// hold must last to the end); the frame shown there and when it starts.
 const double Times[] = {0.0625, 0.3125, 0.47, 0.625, 0.73};
 const int Shows[] = {0, 1, 1, 2, 2};
+const double Starts[] = {0, 0.125, 0.5};
 
 struct TMovie {
     const char* code; // empty: the container's default
@@ -74,7 +75,11 @@ TEST(BrowserPlayback, MoviesPlayForTheirHoldsInTheirColoursAtEverySize) {
             build.BuildAVI();
         }
         ASSERT_TRUE(build.messages.empty()) << NameOf(m) << ": " << build.messages.front();
-        probes.push_back({build.OutputFile, {std::begin(Times), std::end(Times)}});
+        TBrowserMovie probe{build.OutputFile, {}};
+        for (size_t t = 0; t < std::size(Times); ++t) {
+            probe.samples.push_back({Times[t], Starts[Shows[t]]});
+        }
+        probes.push_back(probe);
     }
 
     const TBrowserRun run = PlayInChromium(probes);
@@ -91,6 +96,8 @@ TEST(BrowserPlayback, MoviesPlayForTheirHoldsInTheirColoursAtEverySize) {
         EXPECT_NEAR(seen.endedAt, 0.75, 0.0005);
         ASSERT_EQ(seen.colours.size(), std::size(Times));
         for (size_t t = 0; t < std::size(Times); ++t) {
+            EXPECT_NEAR(seen.frameStarts[t], Starts[Shows[t]], 0.0005)
+                << "the frame shown at " << Times[t] << " s";
             for (int c = 0; c < 3; ++c) {
                 EXPECT_NEAR(seen.colours[t][static_cast<size_t>(c)], Colours[Shows[t]][c], 4)
                     << "at " << Times[t] << " s, channel "
@@ -104,7 +111,7 @@ TEST(BrowserPlayback, MoviesPlayForTheirHoldsInTheirColoursAtEverySize) {
 TEST(BrowserPlayback, AFileThatIsNoMovieIsReportedAsNotPlaying) {
     TTempDir dir;
     WriteBytes(dir.File("junk.mp4"), std::vector<uint8_t>(4096, 0x5a));
-    const TBrowserRun run = PlayInChromium({{dir.File("junk.mp4"), {0.1}}});
+    const TBrowserRun run = PlayInChromium({{dir.File("junk.mp4"), {{0.1, 0}}}});
     ASSERT_EQ(run.error, "");
     ASSERT_EQ(run.movies.size(), 1u);
     EXPECT_NE(run.movies[0].error, "");

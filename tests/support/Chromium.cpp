@@ -12,11 +12,18 @@
 namespace {
 
 // Each movie: loaded, seeked to each time and its frame drawn, then played from the start until
-// it stops at its end. One line each: "N ok DURATION W H ENDED AT
-// R,G,B ..." or "N error WHY"; "end" when every movie is done.
+// it stops at its end. One line each: "N ok DURATION W H ENDED AT START:R,G,B ..." or "N error
+// WHY"; "end" when every movie is done.
 const char* const Script = R"(
 const out = document.getElementById('out');
 const wait = ms => new Promise(ok => setTimeout(ok, ms));
+// About 2 ms of real time: the virtual time of the page stands still meanwhile.
+let spun = 0;
+function spin() {
+  for (let k = 0; k < 2e6; ++k) {
+    spun = (spun + k) % 1000003;
+  }
+}
 function when(v, name) {
   return new Promise((ok, bad) => {
     v.addEventListener(name, ok, {once: true});
@@ -45,13 +52,25 @@ async function one(m, v) {
   c.height = v.videoHeight;
   const g = c.getContext('2d', {willReadFrequently: true});
   const colours = [];
-  for (const t of m.times) {
+  for (const [t, start] of m.samples) {
     const seeked = when(v, 'seeked');
     v.currentTime = t;
     await seeked;
-    g.drawImage(v, 0, 0);
+    // The element may still hold the frame from before the seek while the decoder, in real
+    // time, gets to the new one: its frame is taken until it is the one that starts where the
+    // test expects (or half a second of real time runs out), and that frame is drawn, with its
+    // own time.
+    let frame = new VideoFrame(v);
+    for (let i = 0; i < 250 && Math.abs(frame.timestamp / 1e6 - start) > 0.0005; ++i) {
+      frame.close();
+      spin();
+      await wait(4);
+      frame = new VideoFrame(v);
+    }
+    g.drawImage(frame, 0, 0);
     const p = g.getImageData(c.width >> 1, c.height >> 1, 1, 1).data;
-    colours.push(p[0] + ',' + p[1] + ',' + p[2]);
+    colours.push(frame.timestamp / 1e6 + ':' + p[0] + ',' + p[1] + ',' + p[2]);
+    frame.close();
   }
   const back = when(v, 'seeked');
   v.currentTime = 0;
@@ -85,9 +104,9 @@ std::string Page(const std::vector<TBrowserMovie>& movies, const std::vector<std
     page.precision(17);
     page << "<html><body><pre id=out></pre><script>\nconst movies = [\n";
     for (size_t i = 0; i < movies.size(); ++i) {
-        page << "  {file: '" << files[i] << "', times: [";
-        for (const double t : movies[i].times) {
-            page << t << ",";
+        page << "  {file: '" << files[i] << "', samples: [";
+        for (const TBrowserSample& sample : movies[i].samples) {
+            page << "[" << sample.Time << "," << sample.FrameStart << "],";
         }
         page << "]},\n";
     }
@@ -117,14 +136,16 @@ bool Parse(const std::string& line, TBrowserSeen& seen) {
         return false;
     }
     seen.ended = ended != 0;
-    std::string rgb;
-    while (in >> rgb) {
+    std::string read;
+    while (in >> read) {
         std::array<int, 3> c{};
-        char comma1 = 0, comma2 = 0;
-        std::istringstream colour(rgb);
-        if (!(colour >> c[0] >> comma1 >> c[1] >> comma2 >> c[2])) {
+        double start = 0;
+        char colon = 0, comma1 = 0, comma2 = 0;
+        std::istringstream sample(read);
+        if (!(sample >> start >> colon >> c[0] >> comma1 >> c[1] >> comma2 >> c[2])) {
             return false;
         }
+        seen.frameStarts.push_back(start);
         seen.colours.push_back(c);
     }
     return true;

@@ -1,17 +1,23 @@
 // The second reader of MP4, QuickTime and WebM: Debian's Chromium, headless with software GL,
 // whose demuxers and colour handling are not libavformat's. Each movie is played in a <video>
 // of one page (Chromium is slow to start, so every movie of a test goes into one load), played
-// through to its end, and seeked to the times asked for, where the frame is drawn into a canvas
-// and the pixel at its centre read.
+// through to its end, and seeked to the times asked for, where the frame shown is drawn into a
+// canvas and the pixel at its centre read.
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
 
+// Where to read a movie's colour (seconds), and the start of the frame expected there.
+struct TBrowserSample {
+    double Time = 0;
+    double FrameStart = 0;
+};
+
 struct TBrowserMovie {
     std::string path;
-    std::vector<double> times; // seconds: where to read the centre's colour
+    std::vector<TBrowserSample> samples;
 };
 
 struct TBrowserSeen {
@@ -21,7 +27,9 @@ struct TBrowserSeen {
     double endedAt = 0;  // where playing stopped, seconds
     int width = 0;
     int height = 0;
-    std::vector<std::array<int, 3>> colours; // R, G, B of the centre at each time asked for
+    // At each sample: the start of the frame shown (seconds), and R, G, B at its centre.
+    std::vector<double> frameStarts;
+    std::vector<std::array<int, 3>> colours;
 };
 
 struct TBrowserRun {
