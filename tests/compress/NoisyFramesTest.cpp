@@ -2,7 +2,8 @@
 // encoders find hardest: random noise, at an odd and an even size. Each build ends without a
 // crash (the sanitizer build runs this too) and without a message, and what it wrote decodes:
 // three frames, each pixel for pixel its bitmap where the compressor is lossless. (libvpx 1.12
-// freed memory twice at the end of such frames in its lossless mode at real-time speeds.)
+// wrote past its buffers at the end of such frames in its lossless mode at real-time speeds, at
+// 160 x 120 and 159 x 119 among other sizes, though not at all of them.)
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -83,7 +84,7 @@ TEST_P(NoisyFrames, BuildWithoutACrashOrAMessageAndDecode) {
     const TCompressor& compressor = *GetParam().compressor;
     const TMovieFormat& format = *GetParam().format;
     std::mt19937 random(7);
-    for (const auto [width, height] : {std::pair{159, 119}, std::pair{160, 120}}) {
+    for (const auto& [width, height] : {std::pair{159, 119}, std::pair{160, 120}}) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         TTempDir dir;
         TCompressHost build;
