@@ -12,6 +12,7 @@
 
 #include "avi/Avi.h"
 #include "builder/BuildHost.h"
+#include "common/Exceptions.h"
 #include "compress/Compressors.h"
 #include "compress/FramePicture.h"
 #include "support/Demux.h"
@@ -269,12 +270,18 @@ TEST_P(FastStart, ADiskThatFillsWhileTheIndexMovesKeepsTheEarlierFile) {
     fs::rename(done, dir.File("first"));
     const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
     WriteBytes(build.OutputFile, earlier);
+    std::vector<std::string> told; // thrown when a frame meets it, else said at the end
     {
         const TFileSizeLimit full(size - 1); // room for everything but the index's last byte
-        build.BuildAVI();
+        try {
+            build.BuildAVI();
+        } catch (const EFWriteError& e) {
+            told.push_back(e.Message());
+        }
     }
-    ASSERT_FALSE(build.messages.empty());
-    EXPECT_EQ(build.messages.back(), "Unable to Write Image File " + build.OutputFile);
+    told.insert(told.end(), build.messages.begin(), build.messages.end());
+    EXPECT_EQ(told,
+              std::vector<std::string>{"Cannot write " + build.OutputFile + ": File too large"});
     EXPECT_EQ(ReadBytes(build.OutputFile), earlier);
     for (const auto& entry : fs::directory_iterator(dir.Path())) {
         const std::string name = entry.path().filename().string();
