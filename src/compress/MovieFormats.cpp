@@ -27,13 +27,14 @@ const TCompressor* ByCode(const std::string& code) {
 
 // Frames built without compression into MP4, QuickTime and WebM go through H.264 High or VP9
 // profile 0, 8-bit 4:2:0, which every browser, phone and television decodes, at the quality a
-// compressed build starts from: a rate factor of 17.85 for x264 and 22.05 for VP9 (run as its
-// compressor runs, in real time). Measured on eight frames of a photograph (704 x 460, fine
-// detail) and of a made scene (640 x 480: gradients, texture, hard edges, grain of 8 levels),
-// luma PSNR against the 4:2:0 pictures: H.264 46.4 and 45.2 dB, VP9 47.2 and 42.2 dB (the grain
-// alone is 41 dB); RGB PSNR: H.264 36.4 and 36.9 dB, VP9 35.5 and 35.9 dB, where 4:2:0 without
-// any encoder reaches 38.5 and 38.0 dB. Two steps lower gains 1 to 1.7 dB for 10 to 40% more
-// bytes. Lossless and 4:4:4 are compressors to choose; Matroska, the archive kind, keeps FFV1.
+// compressed build starts from: a rate factor of 17.85 for x264 and 22.05 for VP9 (as its
+// compressor runs, in real time). Measured by fw-bench-default-quality (bench/compress) on eight
+// frames of a photograph (704 x 460, fine detail) and of a made scene (640 x 480: gradients,
+// texture, hard edges, grain of 8 levels), luma PSNR against the 4:2:0 pictures: H.264 46.3 and
+// 45.2 dB, VP9 47.0 and 42.0 dB (the grain alone is 41 dB); RGB PSNR: H.264 36.1 and 36.3 dB,
+// VP9 35.0 and 35.4 dB, where 4:2:0 without any encoder reaches 37.8 and 37.3 dB. Quality 7500
+// adds 1 to 4.5 dB of luma for 20 to 110% more bytes; 5500 loses 1.5 to 4.5 dB.
+// Lossless and 4:4:4 are compressors to choose; Matroska, the archive kind, keeps FFV1.
 constexpr int PlayEverywhereQuality = 6500;
 
 const std::vector<TMovieFormat>& MovieFormats() {
