@@ -33,7 +33,7 @@ const TCompressor* ByCode(const std::string& code) {
 // texture, hard edges, grain of 8 levels), luma PSNR against the 4:2:0 pictures: H.264 46.3 and
 // 45.2 dB, VP9 47.0 and 42.0 dB (the grain alone is 41 dB); RGB PSNR: H.264 36.1 and 36.3 dB,
 // VP9 35.0 and 35.4 dB, where 4:2:0 without any encoder reaches 37.8 and 37.3 dB. Quality 7500
-// adds 1 to 4.5 dB of luma for 20 to 110% more bytes; 5500 loses 1.5 to 4.5 dB.
+// adds 0.7 to 4.6 dB of luma for 18 to 107% more bytes; 5500 loses 0.6 to 4.5 dB.
 // Lossless and 4:4:4 are compressors to choose; Matroska, the archive kind, keeps FFV1.
 constexpr int PlayEverywhereQuality = 6500;
 
