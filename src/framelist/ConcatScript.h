@@ -15,7 +15,7 @@ inline constexpr char ConcatHeader[] = "ffconcat version 1.0";
 class EConcatError : public Exception {
 public:
     EConcatError(const std::string& FileName, const std::string& What)
-        : Exception("Cannot open concat script " + FileName + ": " + What) {}
+        : Exception("Cannot open concat script " + ShownName(FileName) + ": " + What) {}
 };
 
 // The script for Frames at FrameRate, kept at ScriptFile: names relative to its folder when

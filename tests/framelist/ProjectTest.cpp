@@ -163,28 +163,70 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"Array", "[1, 2]", "not a project"},
         HostileCase{"Deep", std::string(100000, '['), "nested deeper"},
         HostileCase{"NulInName", std::string("{\"version\": 1, \"frames\": [{\"file\": \"a\\u0000b\"}]}"),
-                    "NUL"}),
+                    "NUL"},
+        HostileCase{"EscapedNul", R"({"version": 1, "frames": [{"file": "a\u000000b"}]})",
+                    "the file of frame 1 holds a NUL character"},
+        HostileCase{"EscapeCutShort", R"({"version": 1, "frames": [{"file": "a\u0000F"}]})",
+                    "the file of frame 1 holds a NUL character"},
+        HostileCase{"EscapeNotHex", R"({"version": 1, "output": "a\u0000GG", "frames": []})",
+                    "the output file holds a NUL character"},
+        HostileCase{"FramesTwice",
+                    R"({"version": 1, "frames": [{"file": "a"}], "frames": [{"file": "b"}]})",
+                    "it names \"frames\" twice in one object"},
+        HostileCase{"DurationTwice",
+                    R"({"version": 1, "frames": [{"file": "a", "duration": 2, "duration": 3}]})",
+                    "it names \"duration\" twice in one object"},
+        HostileCase{"OptionTwice",
+                    R"({"version": 1, "frames": [], "options": {"A": true, "A": false}})",
+                    "it names \"A\" twice in one object"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ProjectFileTest, NamesAreKeptByteForByteOrNotSavedAtAll) {
+// Names are bytes: UTF-8 ones are stored as they are, the bytes of others that are not part of a
+// UTF-8 character as NUL and two hex digits; either way they read back as the bytes they were.
+struct ByteNameCase {
+    const char* name;
+    std::string bytes;  // the frame's and the output's own name
+    std::string stored; // as the JSON text holds it
+};
+
+void PrintTo(const ByteNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProjectByteNameTest : public ProjectFileTest,
+                            public ::testing::WithParamInterface<ByteNameCase> {};
+
+TEST_P(ProjectByteNameTest, IsKeptByteForByte) {
     TProject p = Sample();
-    p.Frames.push_back({In("\xc3\xa9t\xc3\xa9 \xe2\x9c\x93.bmp"), 2}); // UTF-8 is kept as it is
+    p.Frames[1].File = In(GetParam().bytes);
+    p.OutputFile = In("out-" + GetParam().bytes);
     SaveProject(In("work.flickwright"), p);
     EXPECT_EQ(ReadProject(In("work.flickwright")), p);
-    const std::string before = ReadAll(In("work.flickwright"));
-    for (const char* bytes : {"\xe9t\xe9.bmp", "cut\xc3", "\xed\xa0\x80.bmp", "\xc0\xaf.bmp"}) {
-        TProject bad = p;
-        bad.Frames[1].File = In(bytes);
-        try {
-            SaveProject(In("work.flickwright"), bad);
-            FAIL() << "saved";
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), "Cannot save project " + In("work.flickwright") +
-                                       ": the name of frame 2 is not UTF-8 text, which a project "
-                                       "cannot keep unchanged");
-        }
-    }
-    EXPECT_EQ(ReadAll(In("work.flickwright")), before) << "the saved project is left alone";
+    const std::string text = ReadAll(In("work.flickwright"));
+    EXPECT_NE(text.find("\"file\": \"" + GetParam().stored + "\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"output\": \"out-" + GetParam().stored + "\""), std::string::npos)
+        << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProjectByteNameTest,
+    ::testing::Values(
+        ByteNameCase{"Utf8", "\xc3\xa9t\xc3\xa9 \xe2\x9c\x93.bmp", "\xc3\xa9t\xc3\xa9 \xe2\x9c\x93.bmp"},
+        ByteNameCase{"Latin1", "\xe9t\xe9.bmp", "\\u0000E9t\\u0000E9.bmp"},
+        ByteNameCase{"CutShort", "cut\xc3", "cut\\u0000C3"},
+        ByteNameCase{"Surrogate", "\xed\xa0\x80.bmp", "\\u0000ED\\u0000A0\\u000080.bmp"},
+        ByteNameCase{"Overlong", "\xc0\xaf.bmp", "\\u0000C0\\u0000AF.bmp"},
+        ByteNameCase{"BadBeside", "bad\xff\xfe\xc3\xa9.bmp", "bad\\u0000FF\\u0000FE\xc3\xa9.bmp"},
+        ByteNameCase{"Backslash", "a\\xFF.bmp", "a\\\\xFF.bmp"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectFileTest, EscapedBytesReadInEitherCase) {
+    const TProject p = ParseProject(
+        R"({"version": 1, "output": "o\u0000ff.avi", "frames": [{"file": "/f\u0000Fe\u00002F.bmp"}]})",
+        In("p"));
+    ASSERT_EQ(p.Frames.size(), 1u);
+    EXPECT_EQ(p.Frames[0].File, "/f\xfe/.bmp");
+    EXPECT_EQ(p.OutputFile, In("o\xff.avi"));
 }
 
 TEST_F(ProjectFileTest, FileOfAHundredMegabytesIsRefusedUnread) {
