@@ -286,8 +286,9 @@ bool IsFileListName(const std::string& name) {
 }
 
 std::string TooManyFrames(const std::string& input, size_t most) {
-    return (input == "-" ? std::string("standard input") : ShownName(input)) + ": more than " +
-           std::to_string(most) + " frames, the most a list holds";
+    return "flickwright-build: " +
+           (input == "-" ? std::string("standard input") : ShownName(input)) +
+           " brings more than " + std::to_string(most) + " frames, the most a frame list holds";
 }
 
 std::vector<std::string> ExpandFrames(const std::vector<std::string>& inputs,
@@ -300,7 +301,7 @@ std::vector<std::string> ExpandFrames(const std::vector<std::string>& inputs,
                 return;
             }
             if (frames.size() >= most) {
-                throw Exception(TooManyFrames(in, most));
+                throw Exception(TooManyFrames(in));
             }
             frames.push_back(std::move(line));
         };
@@ -310,7 +311,7 @@ std::vector<std::string> ExpandFrames(const std::vector<std::string>& inputs,
             ForEachFileListLine(in, addFrame);
         } else {
             if (frames.size() >= most) {
-                throw Exception(TooManyFrames(in, most));
+                throw Exception(TooManyFrames(in));
             }
             frames.push_back(in);
         }

@@ -63,8 +63,8 @@ std::string TooManyFrames(const std::string& input, size_t most = MaxProjectFram
 
 // The frames the inputs name: a file list (IsFileListName) gives its non-empty lines, and "-" is
 // one read from standardInput; any other input is a frame itself. Raises what the file-list
-// reader raises, and Exception "<input>: more than <most> frames, the most a list holds" as
-// soon as the frames would be more than most, so an endless list is read no further.
+// reader raises, and Exception (TooManyFrames, the list's bound) as soon as the frames would be
+// more than most (what room the list has left), so an endless list is read no further.
 std::vector<std::string> ExpandFrames(const std::vector<std::string>& inputs,
                                       const TTextReader& standardInput = ReadStandardInput,
                                       size_t most = MaxProjectFrames);
