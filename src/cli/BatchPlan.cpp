@@ -1,8 +1,8 @@
 #include "cli/BatchPlan.h"
 
+#include "cli/CliCompress.h"
 #include "cli/CliWork.h"
 #include "common/Exceptions.h"
-#include "cli/CliCompress.h"
 #include "common/ShownName.h"
 #include "compress/Compressors.h"
 #include "compress/MovieFormats.h"
@@ -20,8 +20,8 @@ TBatchPlan Ended(int status, std::string err, std::string out = {}) {
 }
 
 TBatchPlan Usage(const std::string& text) {
-    return Ended(2, std::string(ProgramName) + ": " + text + "\nTry '" + ProgramName +
-                        " --help'.\n");
+    return Ended(2,
+                 std::string(ProgramName) + ": " + text + "\nTry '" + ProgramName + " --help'.\n");
 }
 
 // The kinds that play again and again; the others play once.
@@ -37,8 +37,7 @@ void NoteWhatChangesNothing(TBatchPlan& plan) {
         plan.Notes.push_back("--durations gives " + std::to_string(o.Durations.size()) +
                              " flip durations for " + std::to_string(frames) +
                              (frames == 1 ? " frame" : " frames") + "; the last " +
-                             std::to_string(extra) + (extra == 1 ? " is" : " are") +
-                             " not used.");
+                             std::to_string(extra) + (extra == 1 ? " is" : " are") + " not used.");
     }
     TCliOptions kindOf = o;
     kindOf.Output = plan.Output;

@@ -92,8 +92,7 @@ bool ParseCompression(const QCommandLineParser& parser, const QCommandLineOption
         }
         if (o.Compressor.empty()) {
             // Without a compressor they would change nothing; say so rather than ignore them.
-            result.Text =
-                "--" + Bytes(v.option.names().constLast()) + " needs a compressor (-c)";
+            result.Text = "--" + Bytes(v.option.names().constLast()) + " needs a compressor (-c)";
             return false;
         }
         if (!ParseInt(parser.value(v.option), 0, v.max, v.value)) {
@@ -123,17 +122,17 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Builds a video (AVI, MP4, QuickTime, Matroska, WebM, GIF, animated PNG or WebP, by the "
-        "output's extension or -f) from still images (BMP, PNG, JPEG, TIFF, WebP, GIF, TGA, PPM, ...), "
+        "output's extension or -f) from still images (BMP, PNG, JPEG, TIFF, WebP, GIF, TGA, PPM, "
+        "...), "
         "uncompressed or (with -c) through a compressor. Each FILE is an image or a "
         "file list (.lst, .txt) naming one image per line; every image is one frame, stored "
         "once, and its flip duration is the number of frame periods it stays on screen. A "
         "project (.flickwright) brings its frames, durations, frame rate, output, compressor and "
         "constant rate, and an ffmpeg concat script its frames and durations; options given "
         "here win.");
-    const QCommandLineOption output({"o", "output"},
-                                    "Write the video to PATH (default " +
-                                        Text(DefaultOutputFile()) + ").",
-                                    "PATH");
+    const QCommandLineOption output(
+        {"o", "output"}, "Write the video to PATH (default " + Text(DefaultOutputFile()) + ").",
+        "PATH");
     const QCommandLineOption fps({"r", "fps"}, "Frames per second, 1 to 10000 (default 8).", "N");
     const QCommandLineOption duration(
         {"d", "duration"}, "Flip duration of every frame, 1 to 1000000 (default 1).", "N");
@@ -220,15 +219,15 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
         return result;
     }
     if (parser.isSet(loop) && !ParseInt(parser.value(loop), 0, 65535, o.Loop)) {
-        result.Text = "The loop count must be a whole number from 0 to 65535: " +
-                      Bytes(parser.value(loop));
+        result.Text =
+            "The loop count must be a whole number from 0 to 65535: " + Bytes(parser.value(loop));
         return result;
     }
     o.LoopGiven = parser.isSet(loop);
     o.ConstantRate = parser.isSet(constantRate);
     if (parser.isSet(fps) && !ParseInt(parser.value(fps), 1, 10000, o.FPS)) {
-        result.Text = "The frame rate must be a whole number from 1 to 10000: " +
-                      Bytes(parser.value(fps));
+        result.Text =
+            "The frame rate must be a whole number from 1 to 10000: " + Bytes(parser.value(fps));
         return result;
     }
     if (parser.isSet(duration) && !ParseInt(parser.value(duration), 1, 1000000, o.Duration)) {
@@ -240,8 +239,8 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
         for (const QString& item : parser.value(durations).split(',')) {
             int32_t d = 0;
             if (!ParseInt(item, 1, 1000000, d)) {
-                result.Text = "A flip duration must be a whole number from 1 to 1000000: " +
-                              Bytes(item);
+                result.Text =
+                    "A flip duration must be a whole number from 1 to 1000000: " + Bytes(item);
                 return result;
             }
             o.Durations.push_back(d);
@@ -260,6 +259,12 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
     o.DurationGiven = parser.isSet(duration);
     o.SaveProject = parser.isSet(saveProject) ? Bytes(parser.value(saveProject)) : std::string();
     o.SaveConcat = parser.isSet(saveConcat) ? Bytes(parser.value(saveConcat)) : std::string();
+    // An empty path would pass for none given, and the run would build instead of saving.
+    if ((parser.isSet(saveProject) && o.SaveProject.empty()) ||
+        (parser.isSet(saveConcat) && o.SaveConcat.empty())) {
+        result.Text = "The path to save to is empty.";
+        return result;
+    }
     o.AlsoBuild = parser.isSet(build);
     if (o.AlsoBuild && o.SaveProject.empty() && o.SaveConcat.empty()) {
         result.Text = "--build goes with --save-project or --save-concat";
@@ -267,6 +272,11 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     o.Quiet = parser.isSet(quiet);
     for (const QString& f : parser.positionalArguments()) {
+        // An empty name names no file, and a project could not keep it.
+        if (f.isEmpty()) {
+            result.Text = "A FILE is empty: an empty name names no file.";
+            return result;
+        }
         o.Inputs.push_back(Bytes(f));
     }
     if (o.Inputs.empty()) {

@@ -9,10 +9,9 @@ namespace {
 
 bool EndsWithNoCase(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() &&
-           std::equal(tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                      [](char a, char b) {
-                          return a == std::tolower(static_cast<unsigned char>(b));
-                      });
+           std::equal(
+               tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()),
+               [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
 bool IsProject(const std::string& name) {

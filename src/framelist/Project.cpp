@@ -2,9 +2,9 @@
 
 #include <filesystem>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
-#include <nlohmann/json.hpp>
 
 #include "common/InputFile.h"
 #include "common/ShownName.h"
@@ -210,8 +210,13 @@ std::vector<TProjectFrame> ReadFrames(const TReading& r, const json& v,
 }
 
 // A name as the project's JSON keeps it (see Project.h): each byte that is not part of a UTF-8
-// character becomes NUL and its two hex digits.
-std::string StoredBytes(const std::string& name) {
+// character becomes NUL and its two hex digits. A name holding NUL names no file (the system
+// would see only its first part) and could not be read back: it raises Exception.
+std::string StoredBytes(const std::string& name, const std::string& what, const std::string& file) {
+    if (name.find('\0') != std::string::npos) {
+        throw Exception("Cannot save project " + ShownName(file) + ": " + what +
+                        " holds a NUL character");
+    }
     static const char Hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(name.size());
@@ -405,7 +410,8 @@ std::string ProjectText(const TProject& Project, const std::string& ProjectFile)
     doc["frameRate"] = Project.FrameRate;
     doc["output"] = Project.OutputFile.empty()
                         ? std::string()
-                        : StoredBytes(StoredName(Project.OutputFile, ProjectFile));
+                        : StoredBytes(StoredName(Project.OutputFile, ProjectFile),
+                                      "the output file's name", ProjectFile);
     const TProjectCompression& c = Project.Compression;
     if (c.Compressor.empty()) {
         doc["compression"] = nullptr;
@@ -430,7 +436,9 @@ std::string ProjectText(const TProject& Project, const std::string& ProjectFile)
     doc["frames"] = nlohmann::ordered_json::array();
     for (const TProjectFrame& f : Project.Frames) {
         nlohmann::ordered_json frame;
-        frame["file"] = StoredBytes(StoredName(f.File, ProjectFile));
+        frame["file"] = StoredBytes(StoredName(f.File, ProjectFile),
+                                    "the name of frame " + std::to_string(doc["frames"].size() + 1),
+                                    ProjectFile);
         frame["duration"] = f.Duration;
         doc["frames"].push_back(frame);
     }

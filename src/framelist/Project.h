@@ -29,8 +29,8 @@ struct TProjectFrame {
 
 // The compressor and its settings; an empty Compressor means uncompressed. -1: not given.
 struct TProjectCompression {
-    std::string Compressor; // a four-character code or a compressor's name
-    int32_t Quality = -1;   // 0..10000
+    std::string Compressor;     // a four-character code or a compressor's name
+    int32_t Quality = -1;       // 0..10000
     int32_t KeyFrameEvery = -1; // 0..1000000
     int32_t DataRate = -1;      // KB per second, 0..4194303
     bool operator==(const TProjectCompression&) const = default;
@@ -74,7 +74,8 @@ TProject ParseProject(const std::string& Text, const std::string& ProjectFile);
 // refuses a file larger than MaxProjectFileSize, then ParseProject.
 TProject ReadProject(const std::string& FileName);
 
-// The text of Project as saved at ProjectFile, names escaped where they are not UTF-8.
+// The text of Project as saved at ProjectFile, names escaped where they are not UTF-8. A name
+// holding NUL raises Exception "Cannot save project ...": it names no file.
 std::string ProjectText(const TProject& Project, const std::string& ProjectFile);
 // Writes it through the file-list writer: all or nothing, with its messages.
 void SaveProject(const std::string& FileName, const TProject& Project);

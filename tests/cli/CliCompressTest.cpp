@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "support/Fixtures.h"
-#include "support/RiffWalker.h"
-#include "compress/Compressors.h"
-#include "support/Movie.h"
-#include "support/RunProgram.h"
 #include "cli/BatchRun.h"
 #include "cli/CliCompress.h"
 #include "cli/CliOptions.h"
+#include "compress/Compressors.h"
+#include "support/Fixtures.h"
+#include "support/Movie.h"
+#include "support/RiffWalker.h"
+#include "support/RunProgram.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -88,48 +88,66 @@ const std::string Program = "flickwright-build: ";
 INSTANTIATE_TEST_SUITE_P(
     Roads, CliOwnInput,
     ::testing::Values(
-        TOwnInputCase{"FrameAsAvi", {"-q", "-o", "a.bmp", "a.bmp", "b.bmp"}, Program + "a.bmp" + Frame},
-        TOwnInputCase{"FrameAsMp4", {"-q", "-f", "mp4", "-o", "a.bmp", "a.bmp", "b.bmp"},
+        TOwnInputCase{
+            "FrameAsAvi", {"-q", "-o", "a.bmp", "a.bmp", "b.bmp"}, Program + "a.bmp" + Frame},
+        TOwnInputCase{"FrameAsMp4",
+                      {"-q", "-f", "mp4", "-o", "a.bmp", "a.bmp", "b.bmp"},
                       Program + "a.bmp" + Frame},
-        TOwnInputCase{"FrameAsGif", {"-q", "-f", "gif", "-o", "b.bmp", "a.bmp", "b.bmp"},
+        TOwnInputCase{"FrameAsGif",
+                      {"-q", "-f", "gif", "-o", "b.bmp", "a.bmp", "b.bmp"},
                       Program + "b.bmp" + Frame},
-        TOwnInputCase{"FrameAsWebp", {"-q", "-f", "webp", "-o", "a.bmp", "a.bmp", "b.bmp"},
+        TOwnInputCase{"FrameAsWebp",
+                      {"-q", "-f", "webp", "-o", "a.bmp", "a.bmp", "b.bmp"},
                       Program + "a.bmp" + Frame},
-        TOwnInputCase{"FrameCompressed", {"-q", "-c", "MJPG", "-o", "a.bmp", "a.bmp", "b.bmp"},
+        TOwnInputCase{"FrameCompressed",
+                      {"-q", "-c", "MJPG", "-o", "a.bmp", "a.bmp", "b.bmp"},
                       Program + "a.bmp" + Frame},
-        TOwnInputCase{"FrameByAnotherPath", {"-q", "-o", "./a.bmp", "a.bmp", "b.bmp"},
+        TOwnInputCase{"FrameByAnotherPath",
+                      {"-q", "-o", "./a.bmp", "a.bmp", "b.bmp"},
                       Program + "./a.bmp" + Frame},
-        TOwnInputCase{"FrameBySymbolicLink", {"-q", "-o", "link.bmp", "a.bmp", "b.bmp"},
+        TOwnInputCase{"FrameBySymbolicLink",
+                      {"-q", "-o", "link.bmp", "a.bmp", "b.bmp"},
                       Program + "link.bmp" + Frame},
-        TOwnInputCase{"FrameByHardLink", {"-q", "-o", "hard.bmp", "b.bmp", "a.bmp"},
+        TOwnInputCase{"FrameByHardLink",
+                      {"-q", "-o", "hard.bmp", "b.bmp", "a.bmp"},
                       Program + "hard.bmp" + Frame},
         TOwnInputCase{"FrameOfAList", {"-q", "-o", "b.bmp", "l.lst"}, Program + "b.bmp" + Frame},
         TOwnInputCase{"TheList", {"-q", "-o", "l.lst", "l.lst"}, Program + "l.lst" + List},
-        TOwnInputCase{"TheListOnStandardInput", {"-q", "-o", "/dev/stdin", "-"},
+        TOwnInputCase{"TheListOnStandardInput",
+                      {"-q", "-o", "/dev/stdin", "-"},
                       Program + "/dev/stdin" + List},
-        TOwnInputCase{"TheConcatScript", {"-q", "-o", "s.ffconcat", "s.ffconcat"},
+        TOwnInputCase{"TheConcatScript",
+                      {"-q", "-o", "s.ffconcat", "s.ffconcat"},
                       Program + "s.ffconcat" + List},
-        TOwnInputCase{"TheProject", {"-q", "-o", "p.flickwright", "p.flickwright"},
+        TOwnInputCase{"TheProject",
+                      {"-q", "-o", "p.flickwright", "p.flickwright"},
                       Program + "p.flickwright" + Project},
-        TOwnInputCase{"AProjectsOutputIsItself", {"-q", "self.flickwright"},
+        TOwnInputCase{"AProjectsOutputIsItself",
+                      {"-q", "self.flickwright"},
                       Program + "DIR/self.flickwright" + Project},
-        TOwnInputCase{"AProjectsOutputIsItsFrame", {"-q", "frame.flickwright"},
+        TOwnInputCase{"AProjectsOutputIsItsFrame",
+                      {"-q", "frame.flickwright"},
                       Program + "DIR/b.bmp" + Frame},
-        TOwnInputCase{"SaveProjectOverAFrame", {"-q", "--save-project", "a.bmp", "a.bmp", "b.bmp"},
+        TOwnInputCase{"SaveProjectOverAFrame",
+                      {"-q", "--save-project", "a.bmp", "a.bmp", "b.bmp"},
                       Program + "a.bmp" + Frame},
-        TOwnInputCase{"SaveProjectOverItself", {"-q", "--save-project", "p.flickwright", "p.flickwright"},
+        TOwnInputCase{"SaveProjectOverItself",
+                      {"-q", "--save-project", "p.flickwright", "p.flickwright"},
                       Program + "p.flickwright" + Project},
-        TOwnInputCase{"SaveProjectOverTheList", {"-q", "--save-project", "l.lst", "l.lst"},
+        TOwnInputCase{"SaveProjectOverTheList",
+                      {"-q", "--save-project", "l.lst", "l.lst"},
                       Program + "l.lst" + List},
-        TOwnInputCase{"SaveConcatOverAFrame", {"-q", "--save-concat", "b.bmp", "a.bmp", "b.bmp"},
+        TOwnInputCase{"SaveConcatOverAFrame",
+                      {"-q", "--save-concat", "b.bmp", "a.bmp", "b.bmp"},
                       Program + "b.bmp" + Frame},
-        TOwnInputCase{"SaveConcatOverTheScript", {"-q", "--save-concat", "s.ffconcat", "s.ffconcat"},
+        TOwnInputCase{"SaveConcatOverTheScript",
+                      {"-q", "--save-concat", "s.ffconcat", "s.ffconcat"},
                       Program + "s.ffconcat" + List},
         // The project would be written first; the build's output is found first all the same.
-        TOwnInputCase{"SaveAndBuildOverAFrame",
-                      {"-q", "--save-project", "new.flickwright", "--build", "-o", "b.bmp", "a.bmp",
-                       "b.bmp"},
-                      Program + "b.bmp" + Frame}),
+        TOwnInputCase{
+            "SaveAndBuildOverAFrame",
+            {"-q", "--save-project", "new.flickwright", "--build", "-o", "b.bmp", "a.bmp", "b.bmp"},
+            Program + "b.bmp" + Frame}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What is only read may be written where it is not read: a save beside the frames, and a build
@@ -149,7 +167,8 @@ TEST(WhyOutputIsAnInput, NamesTheKindOfInputOrNothing) {
     for (const char* name : {"f.bmp", "l.lst", "p.flickwright"}) {
         WriteBytes(dir.File(name), {1});
     }
-    const TBuildInputs inputs{{dir.File("f.bmp")}, {dir.File("l.lst")}, {dir.File("p.flickwright")}};
+    const TBuildInputs inputs{
+        {dir.File("f.bmp")}, {dir.File("l.lst")}, {dir.File("p.flickwright")}};
     EXPECT_EQ(WhyOutputIsAnInput(dir.File("new.avi"), inputs), "");
     EXPECT_EQ(WhyOutputIsAnInput(dir.File("f.bmp"), inputs),
               dir.File("f.bmp") + " is one of the frames it would be built from");
@@ -160,8 +179,9 @@ TEST(WhyOutputIsAnInput, NamesTheKindOfInputOrNothing) {
     EXPECT_EQ(WhyOutputIsAnInput(dir.File("f.bmp"), TBuildInputs{}), "");
     // A name that is not UTF-8 shows escaped.
     WriteBytes(dir.File("\xff.bmp"), {2});
-    EXPECT_EQ(WhyOutputIsAnInput(dir.File("\xff.bmp"), TBuildInputs{{dir.File("\xff.bmp")}, {}, {}}),
-              dir.File("\\xFF.bmp") + " is one of the frames it would be built from");
+    EXPECT_EQ(
+        WhyOutputIsAnInput(dir.File("\xff.bmp"), TBuildInputs{{dir.File("\xff.bmp")}, {}, {}}),
+        dir.File("\\xFF.bmp") + " is one of the frames it would be built from");
 }
 
 // ---- names are bytes ----

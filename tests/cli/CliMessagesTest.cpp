@@ -134,8 +134,8 @@ TEST(CliLibraryLog, NeverReachesTheTerminal) {
     for (const char* kind : {"avi", "mp4", "gif"}) {
         for (const char* frame : {"skip.bmp", "jpeg.bmp"}) {
             SCOPED_TRACE(std::string(kind) + " " + frame);
-            const TRun r = Builder({"-q", "-o", dir.File(std::string("m.") + kind), dir.File("ok.bmp"),
-                                dir.File(frame)});
+            const TRun r = Builder({"-q", "-o", dir.File(std::string("m.") + kind),
+                                    dir.File("ok.bmp"), dir.File(frame)});
             EXPECT_EQ(r.err.find("@ 0x"), std::string::npos) << r.err;
             EXPECT_EQ(r.err.find("[bmp"), std::string::npos) << r.err;
             EXPECT_EQ(r.err.find("Skip beyond"), std::string::npos) << r.err;
@@ -144,7 +144,8 @@ TEST(CliLibraryLog, NeverReachesTheTerminal) {
         }
     }
     // The skip alone is no fault of the frame's: the build is clean.
-    const TRun r = Builder({"-q", "-o", dir.File("s.avi"), dir.File("ok.bmp"), dir.File("skip.bmp")});
+    const TRun r =
+        Builder({"-q", "-o", dir.File("s.avi"), dir.File("ok.bmp"), dir.File("skip.bmp")});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
 }
@@ -258,14 +259,22 @@ TEST_P(CliNote, SaysWhatAnOptionChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliNote,
     ::testing::Values(
-        TNoteCase{"ExtraDurations", {"--durations", "2,3,4,5"}, "a.avi",
+        TNoteCase{"ExtraDurations",
+                  {"--durations", "2,3,4,5"},
+                  "a.avi",
                   "--durations gives 4 flip durations for 2 frames; the last 2 are not used."},
-        TNoteCase{"OneExtraDuration", {"--durations", "2,3,4"}, "a.gif",
+        TNoteCase{"OneExtraDuration",
+                  {"--durations", "2,3,4"},
+                  "a.gif",
                   "--durations gives 3 flip durations for 2 frames; the last 1 is not used."},
         TNoteCase{"DurationsThatFit", {"--durations", "2,3"}, "a.avi", ""},
-        TNoteCase{"LoopOnAnAvi", {"--loop", "3"}, "a.avi",
+        TNoteCase{"LoopOnAnAvi",
+                  {"--loop", "3"},
+                  "a.avi",
                   "--loop is for GIF, animated PNG and WebP; AVI plays once, so it is not used."},
-        TNoteCase{"LoopOnAnMp4", {"--loop=0"}, "a.mp4",
+        TNoteCase{"LoopOnAnMp4",
+                  {"--loop=0"},
+                  "a.mp4",
                   "--loop is for GIF, animated PNG and WebP; MP4 plays once, so it is not used."},
         TNoteCase{"LoopOnAGif", {"--loop", "3"}, "a.gif", ""},
         TNoteCase{"LoopOnWebpByFormat", {"--loop", "2", "-f", "webp"}, "a.avi", ""}),

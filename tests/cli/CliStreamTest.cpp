@@ -38,9 +38,9 @@ constexpr rlim_t AddressSpace = 1536ull * 1024 * 1024;
 constexpr long MaxPeakKb = 192 * 1024;
 
 struct TFedRun {
-    int status = -1;      // exit status, 1000 + the signal when killed
-    size_t fed = 0;       // bytes the program took before it closed its input
-    long peakKb = 0;      // the child's peak resident size
+    int status = -1; // exit status, 1000 + the signal when killed
+    size_t fed = 0;  // bytes the program took before it closed its input
+    long peakKb = 0; // the child's peak resident size
     std::string err;
 };
 

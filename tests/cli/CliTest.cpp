@@ -87,20 +87,21 @@ TEST_P(CliBadCommandLines, AreRefusedWithAReason) {
     EXPECT_NE(p.Text.find(GetParam().complaint), std::string::npos) << p.Text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CliBadCommandLines,
-                         ::testing::Values(BadCase{{}, "No bitmap files"},
-                                           BadCase{{"-q"}, "No bitmap files"},
-                                           BadCase{{"-r", "0", "a"}, "frame rate"},
-                                           BadCase{{"-r", "10001", "a"}, "frame rate"},
-                                           BadCase{{"-r", "-3", "a"}, "frame rate"},
-                                           BadCase{{"-r", "8x", "a"}, "frame rate"},
-                                           BadCase{{"-d", "0", "a"}, "flip duration"},
-                                           BadCase{{"-d", "1000001", "a"}, "flip duration"},
-                                           BadCase{{"--durations", "1,,2", "a"}, "flip duration"},
-                                           BadCase{{"--durations", "1,0", "a"}, "flip duration"},
-                                           BadCase{{"-o", "", "a"}, "output"},
-                                           BadCase{{"-x", "a"}, "Unknown"},
-                                           BadCase{{"-o"}, "Missing value"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliBadCommandLines,
+    ::testing::Values(BadCase{{}, "No bitmap files"}, BadCase{{"-q"}, "No bitmap files"},
+                      BadCase{{"-r", "0", "a"}, "frame rate"},
+                      BadCase{{"-r", "10001", "a"}, "frame rate"},
+                      BadCase{{"-r", "-3", "a"}, "frame rate"},
+                      BadCase{{"-r", "8x", "a"}, "frame rate"},
+                      BadCase{{"-d", "0", "a"}, "flip duration"},
+                      BadCase{{"-d", "1000001", "a"}, "flip duration"},
+                      BadCase{{"--durations", "1,,2", "a"}, "flip duration"},
+                      BadCase{{"--durations", "1,0", "a"}, "flip duration"},
+                      BadCase{{"-o", "", "a"}, "output"}, BadCase{{"a", ""}, "A FILE is empty"},
+                      BadCase{{"--save-project", "", "a"}, "path to save to is empty"},
+                      BadCase{{"--save-concat=", "a"}, "path to save to is empty"},
+                      BadCase{{"-x", "a"}, "Unknown"}, BadCase{{"-o"}, "Missing value"}));
 
 TEST(CliOptions, TheLimitsThemselvesAreTaken) {
     const TCliParse p =
