@@ -38,8 +38,8 @@ extern "C" {
 #include "player/MovieFile.h"
 #include "support/AviCheck.h"
 #include "support/FakeDialogs.h"
-#include "support/Fixtures.h"
 #include "support/PeakMemory.h"
+#include "support/Fixtures.h"
 #include "support/RecordingBuild.h"
 
 namespace {
