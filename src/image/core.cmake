@@ -18,3 +18,5 @@ add_library(fw_image STATIC
     ${CMAKE_CURRENT_LIST_DIR}/BmpMasks.cpp)
 target_link_libraries(fw_image PUBLIC fw_common PkgConfig::FFMPEG PkgConfig::WEBP)
 set_target_properties(fw_image PROPERTIES AUTOMOC OFF)
+target_sources(fw_image PRIVATE ${CMAKE_CURRENT_LIST_DIR}/LibraryLog.h
+    ${CMAKE_CURRENT_LIST_DIR}/LibraryLog.cpp)
