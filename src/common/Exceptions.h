@@ -86,11 +86,12 @@ public:
         : EFileError("Stream write error", fileName, std::move(reason)) {}
 };
 
-// A file that the system refused to write, with its reason ("No space left on device").
-class EFWriteError : public EStreamError {
+// A movie that the system refused to write, with its reason ("No space left on device"): the
+// build ends there with this one message.
+class EMovieWriteError : public EFileError {
 public:
-    EFWriteError(const std::string& fileName, const std::string& reason)
-        : EStreamError(Format("Cannot write %s: %s", fileName.c_str(), reason.c_str())) {}
+    EMovieWriteError(const std::string& fileName, const std::string& reason)
+        : EFileError("Cannot write " + ShownName(fileName) + ": " + reason, fileName, reason) {}
 };
 
 // The component filer's read error: a value of the wrong kind, a list without its start or end,

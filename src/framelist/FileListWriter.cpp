@@ -70,7 +70,7 @@ void SaveTextFile(const std::string& FileName, const std::string& Text) {
     std::FILE* file = output.Open();
     if (file == nullptr) {
         // A target that cannot be written at all is a folder, or has no name.
-        const int error = errno != 0 ? errno : FileName.empty() ? ENOENT : EISDIR;
+        const int error = !output.Usable() ? output.Error() : errno != 0 ? errno : EIO;
         throw EFCreateError(FileName, SystemReason(error));
     }
     // Our own buffer is the only one, so each write is one write to the file.
