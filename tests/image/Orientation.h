@@ -11,12 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "PngFixtures.h"
 #include "image/ImageReader.h"
 #include "support/ImageFiles.h"
-
-extern "C" {
-#include <libavutil/crc.h>
-}
 
 // The quadrants' colours as B, G, R: top-left red, top-right green, bottom-left blue,
 // bottom-right yellow.
@@ -71,17 +68,6 @@ inline std::vector<uint8_t> ExifBlock(int orientation, bool big) {
     Put16(b, 0, big);
     Put32(b, 0, big); // no next directory
     return b;
-}
-
-inline std::vector<uint8_t> PngChunk(const char* type, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> c;
-    Put32(c, uint32_t(data.size()), true);
-    c.insert(c.end(), type, type + 4);
-    c.insert(c.end(), data.begin(), data.end());
-    const uint32_t crc =
-        ~av_crc(av_crc_get_table(AV_CRC_32_IEEE_LE), ~0u, c.data() + 4, c.size() - 4);
-    Put32(c, crc, true);
-    return c;
 }
 
 // A WebP in the extended form, which alone carries EXIF, with the block at its end.
