@@ -426,6 +426,7 @@ TImagePlan PlanImage(TImageSource& source, const std::string& fileName, int orie
         plan.Size = DecoderSize(source, plan.Kind, unsized, fileName);
     }
     plan.Bytes = std::min({source.Size(), ImageDataBudget(plan.Size), MaxPacketBytes});
+    plan.WorkingBytes = DecoderWorkingBytes(plan.Kind.Kind, source);
     return plan;
 }
 
@@ -433,6 +434,7 @@ void DecodeImage(TImageSource& source, const TImagePlan& plan, const std::string
                  AVFrame* picture) {
     TSizeGuard guard;
     guard.Swapped = SwapsSides(plan.Orientation);
+    guard.Bytes = plan.WorkingBytes;
     try {
         RunDecoder(source, plan.Kind, plan.Bytes, fileName, picture, guard);
     } catch (const EInvalidGraphic&) {

@@ -23,7 +23,8 @@ TImageKind FindImageKind(const std::uint8_t* data, std::size_t size);
 
 // The most memory a decoder may take for the pictures of one image: the declared size times the
 // bytes a pixel takes at the decoder's own depth (8 for 16-bit RGBA, say), summed over the
-// pictures it asks for (an APNG's decoder keeps the previous one too). 512 MiB is a frame of the
+// pictures it asks for (an APNG's decoder keeps the previous one too), and what it keeps besides
+// them as far as the header shows (a progressive JPEG's coefficients). 512 MiB is a frame of the
 // largest size, 2^27 pixels, at 8 bits a channel with alpha; deeper pictures may have as many
 // pixels as fit. A picture beyond it is refused as larger than a frame may be, before its
 // pixels are allocated.
@@ -37,6 +38,7 @@ struct TImagePlan {
     std::optional<TDeclaredSize> Size;
     int Orientation = 1;
     std::uint64_t Bytes = 0;
+    std::uint64_t WorkingBytes = 0; // what the decoder takes beyond its pictures
 };
 
 // Raises EInvalidGraphic naming fileName when the source holds no image kind the reader knows,

@@ -345,6 +345,39 @@ std::vector<TSplicedSource::TPart> PngWithoutBulkyMetadata(TImageSource& source)
     return parts;
 }
 
+std::uint64_t DecoderWorkingBytes(const std::string& kind, TImageSource& source) {
+    std::uint64_t bytes = 0;
+    if (kind != "jpeg") {
+        return bytes;
+    }
+    WalkJpegSegments(source, [&](std::uint8_t marker, std::uint64_t at, std::uint32_t) {
+        const bool frameHeader =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool progressive =
+            marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        std::uint8_t h[10 + 3 * 255];
+        if (!progressive || !source.ReadAll(at, h, 10) || !source.ReadAll(at, h, 10 + 3 * h[9])) {
+            return !frameHeader;
+        }
+        const std::uint64_t width = Be16(h + 7);
+        const std::uint64_t height = Be16(h + 5);
+        std::uint64_t hMax = 1;
+        std::uint64_t vMax = 1;
+        for (int i = 0; i < h[9]; ++i) {
+            hMax = std::max<std::uint64_t>(hMax, h[11 + 3 * i] >> 4);
+            vMax = std::max<std::uint64_t>(vMax, h[11 + 3 * i] & 0x0F);
+        }
+        // Blocks of 8 x 8 coefficients, in macroblocks of the largest sampling factors.
+        const std::uint64_t across = (width + 8 * hMax - 1) / (8 * hMax);
+        const std::uint64_t down = (height + 8 * vMax - 1) / (8 * vMax);
+        for (int i = 0; i < h[9]; ++i) {
+            bytes += across * (h[11 + 3 * i] >> 4) * down * (h[11 + 3 * i] & 0x0F) * 64 * 2;
+        }
+        return false;
+    });
+    return bytes;
+}
+
 bool IsAnimatedWebp(TImageSource& source) {
     std::uint8_t h[21];
     return source.ReadAll(0, h, sizeof h) && std::memcmp(h, "RIFF", 4) == 0 &&

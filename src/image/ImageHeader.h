@@ -25,6 +25,11 @@ std::optional<TDeclaredSize> DeclaredSize(const std::string& kind, TImageSource&
 std::optional<TDeclaredSize> DeclaredSize(const std::string& kind, TImageSource& source,
                                           int orientation);
 
+// The memory a decoder takes for an image beyond its pictures, as the header shows it: a
+// progressive JPEG's decoder keeps every coefficient of the picture until its last scan, two
+// bytes for each sample of each component. 0 for every other image.
+std::uint64_t DecoderWorkingBytes(const std::string& kind, TImageSource& source);
+
 // Whether the header is that of an animated WebP (an extended header with the animation flag).
 bool IsAnimatedWebp(TImageSource& source);
 

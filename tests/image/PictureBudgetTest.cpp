@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Orientation.h"
 #include "PngFixtures.h"
 #include "Refusal.h"
 #include "image/ImageReader.h"
@@ -90,6 +91,20 @@ std::vector<uint8_t> Tiff64Of(uint32_t width, uint32_t height) {
     return tiff;
 }
 
+// A small JPEG whose frame header says it is progressive and width x height: its decoder would
+// keep two bytes of coefficients for each sample besides the picture.
+std::vector<uint8_t> ProgressiveJpegOf(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> jpeg = EncodeImage("mjpeg", AV_PIX_FMT_YUVJ420P, MakeRgba(64, 48, 2));
+    SetJpegSize(jpeg, width, height);
+    for (size_t i = 2; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 1] = 0xC2;
+            break;
+        }
+    }
+    return jpeg;
+}
+
 struct TBudgetCase {
     const char* name;
     std::function<std::vector<uint8_t>()> make;
@@ -149,6 +164,9 @@ const TBudgetCase BudgetCases[] = {
      [] { return PngOfStream(Grey8Interlaced, ZerosZlib(Grey8InterlacedBytes + Slack + 1)); },
      " is too large a file for a picture of 8 x 8"},
     {"ApngFrameOfItsSize", [] { return ApngWithAFrameOf(Grey8Bytes); }, ""},
+    // 603 MB: a picture of 1.5 bytes a pixel, and 3 bytes a pixel of coefficients.
+    {"ProgressiveJpegOf11585Square", [] { return ProgressiveJpegOf(11585, 11585); },
+     " is too large to be a frame (11585 x 11585)"},
     // Refused at the decoder's request for the picture: 8 bytes a pixel, 512 MiB and 64 KiB.
     {"Tiff16BitRgbaJustOverTheBudget", [] { return Tiff64Of(8192, 8193); },
      " is too large to be a frame (8192 x 8193)"},
