@@ -22,10 +22,10 @@ constexpr std::uint64_t SlackBytes = 1 << 20;
 // One zlib stream fed piece by piece, its output counted and thrown away.
 class TInflateCount {
 public:
-    TInflateCount() { ok_ = inflateInit(&z_) == Z_OK; }
+    TInflateCount() { ok_ = started_ = inflateInit(&z_) == Z_OK; }
     ~TInflateCount() {
-        if (ok_) {
-            inflateEnd(&z_);
+        if (started_) {
+            inflateEnd(&z_); // a damaged stream's state too
         }
     }
     TInflateCount(const TInflateCount&) = delete;
@@ -54,6 +54,7 @@ public:
 
 private:
     z_stream z_{};
+    bool started_ = false;
     bool ok_ = false;
     bool ended_ = false;
     std::uint64_t out_ = 0;
