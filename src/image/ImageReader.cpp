@@ -140,10 +140,17 @@ TDecoded DecodeAny(TImageSource& source, const std::string& fileName, AVFrame* p
                 throw EInvalidGraphic(
                     FrameTooLargeText(fileName, plan.Size->Width, plan.Size->Height));
             }
-            if (!PngDataFitsPicture(lean, leanPlan.Bytes, kind == "apng")) {
+            if (MeasurePngData(lean, leanPlan.Bytes, kind == "apng", &scratch) ==
+                TPngData::TooMuch) {
                 throw EInvalidGraphic(TooLargeFileText(fileName, plan.Size));
             }
-            DecodeImage(lean, leanPlan, fileName, picture);
+            if (scratch.empty()) {
+                DecodeImage(lean, leanPlan, fileName, picture);
+            } else {
+                TMemorySource stored(scratch.data(), scratch.size());
+                DecodeImage(stored, PlanImage(stored, fileName, plan.Orientation), fileName,
+                            picture);
+            }
             return {false, plan.Orientation};
         }
         DecodeImage(source, plan, fileName, picture);

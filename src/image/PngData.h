@@ -1,10 +1,11 @@
 // Inside the image reader: how far a PNG's image data inflates. The decoder inflates every byte
 // of it, long after the rows of the picture are full, so that a few megabytes of zeros behind an
 // 8 x 8 picture cost a minute; they are measured first, inflating no more than the picture can
-// need.
+// need, and what was inflated is handed on stored so that it is not inflated twice.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "image/ImageSource.h"
 
@@ -19,10 +20,23 @@ std::uint64_t PngInflatedBytes(TImageSource& source);
 // be refused before its data is measured; 0 when the source holds no header.
 std::uint64_t PngPictureBytes(TImageSource& source, bool animated);
 
-// Whether the image data the decoder inflates for the first picture, within the first bytes of
-// the source, comes to no more than PngInflatedBytes plus 1 MiB (room for what an encoder may
-// leave behind the rows). That is the IDAT stream, and in an APNG whose default image is not
-// its first frame, the fdAT stream of that frame too. Inflates at most that much, into a small
-// buffer it throws away. True when there is no header, or a stream is damaged (the decoder
-// judges it).
-bool PngDataFitsPicture(TImageSource& source, std::uint64_t bytes, bool animated);
+// What MeasurePngData found.
+enum class TPngData {
+    Fits,    // no more than the picture needs, and the room for what an encoder leaves behind
+    TooMuch, // more
+    Unknown, // no header the decoder takes, or a damaged stream: the decoder judges it
+};
+
+// The pictures whose data MeasurePngData keeps, inflated, for the decoder.
+constexpr std::uint64_t MaxStoredBytes = 64 << 20;
+
+// How far the image data the decoder inflates for the first picture, within the first bytes of
+// the source, inflates: no further than PngInflatedBytes plus 1 MiB (room for what an encoder may
+// leave behind the rows) Fits. That is the IDAT stream, and in an APNG whose default image is not
+// its first frame, the fdAT stream of that frame too. Inflates at most that much. When stored is
+// given, the picture is a PNG of no more than MaxStoredBytes of data and its stream is sound, the
+// whole file is left in stored with the data inflated and kept in zlib's stored blocks: the
+// decoder copies them instead of inflating them a second time (what follows the data is left
+// out; none of it changes the pixels). Otherwise stored is left empty.
+TPngData MeasurePngData(TImageSource& source, std::uint64_t bytes, bool animated,
+                        std::vector<std::uint8_t>* stored = nullptr);
