@@ -164,6 +164,28 @@ const TBudgetCase BudgetCases[] = {
      [] { return PngOfStream(Grey8Interlaced, ZerosZlib(Grey8InterlacedBytes + Slack + 1)); },
      " is too large a file for a picture of 8 x 8"},
     {"ApngFrameOfItsSize", [] { return ApngWithAFrameOf(Grey8Bytes); }, ""},
+    // What was measured goes on to the decoder, damage and all.
+    {"Grey8x8WithAWrongChecksum",
+     [] {
+         std::vector<uint8_t> z = ZerosZlib(Grey8Bytes);
+         z.back() ^= 0xFF;
+         return PngOfStream(Grey8, z);
+     },
+     " is a damaged or incomplete PNG image"},
+    {"Grey8x8AskingForAPresetDictionary",
+     [] {
+         std::vector<uint8_t> z = ZerosZlib(Grey8Bytes);
+         z[1] = 0xBB; // the dictionary flag, and check bits that fit it
+         return PngOfStream(Grey8, z);
+     },
+     " is a damaged or incomplete PNG image"},
+    {"Grey8x8WithoutItsChecksum",
+     [] {
+         std::vector<uint8_t> z = ZerosZlib(Grey8Bytes);
+         z.resize(z.size() - 4);
+         return PngOfStream(Grey8, z);
+     },
+     ""},
     // 603 MB: a picture of 1.5 bytes a pixel, and 3 bytes a pixel of coefficients.
     {"ProgressiveJpegOf11585Square", [] { return ProgressiveJpegOf(11585, 11585); },
      " is too large to be a frame (11585 x 11585)"},
