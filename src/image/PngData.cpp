@@ -7,8 +7,6 @@
 
 #include <zlib.h>
 
-#include "image/ImageWalk.h"
-
 namespace {
 
 std::uint32_t Be32(const std::uint8_t* p) {
@@ -205,86 +203,108 @@ TPngData MeasurePngData(TImageSource& source, std::uint64_t bytes, bool animated
         return TPngData::Unknown;
     }
     const std::uint64_t limit = need + SlackBytes;
-    TSplicedSource given(source, {{0, std::min(bytes, source.Size())}});
+    const std::uint64_t end = std::min(bytes, source.Size());
     const bool store = stored != nullptr && !animated && need <= MaxStoredBytes;
-    std::uint64_t firstIdat = 0; // where the IDAT chunks begin, for the stored form
     if (store) {
         stored->clear();
         stored->reserve(static_cast<std::size_t>(need + need / 65535 * 5 + (1 << 16)));
     }
-    std::vector<std::uint8_t> block(64 << 10);
+    // The decoder inflates every IDAT chunk wherever it is, as one stream; an APNG's decoder,
+    // for its first frame, the IDAT chunks before the first frame control (the default image)
+    // and then the data chunks up to the second.
     auto idat = std::make_unique<TInflateCount>(store ? stored : nullptr);
-    std::unique_ptr<TInflateCount> frame; // the first frame's fdAT stream, when it has one
-    bool frameFirst = false;              // a frame control before the default image
-    bool idatSeen = false;
-    bool fits = true;
-    bool sound = true;
-    // The chunk's data from skip on into the stream, a block at a time.
-    const auto feed = [&](TInflateCount& stream, std::uint64_t data, std::uint32_t length,
-                          std::uint32_t skip) {
-        for (std::uint64_t at = data + skip; at < data + length && fits && !stream.Ended();) {
-            const std::size_t n = given.ReadAt(at, block.data(),
-                                               static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                   block.size(), data + length - at)));
-            if (n == 0 || !stream.Feed(block.data(), n, limit)) {
-                sound = false; // cut short or damaged: the decoder judges it
-                return false;
+    std::unique_ptr<TInflateCount> frame;
+    int frameControls = 0;
+    std::uint64_t firstIdat = 0; // where the first IDAT chunk starts, for the stored form
+    bool sound = true;           // every chunk whole, every stream undamaged
+    // The chunks are read in blocks, not a read each: a hostile file may have millions.
+    std::vector<std::uint8_t> block(64 << 10);
+    std::uint64_t blockAt = 0;
+    std::size_t blockSize = 0;
+    const auto byteAt = [&](std::uint64_t at) -> const std::uint8_t* {
+        if (at < blockAt || at >= blockAt + blockSize) {
+            blockAt = at;
+            blockSize = source.ReadAt(at, block.data(),
+                                      static_cast<std::size_t>(std::min<std::uint64_t>(
+                                          block.size(), end > at ? end - at : 0)));
+            if (blockSize == 0) {
+                return nullptr;
             }
-            fits = stream.Out() <= limit;
-            at += n;
         }
-        return fits;
+        return block.data() + (at - blockAt);
     };
-    WalkPngChunks(given, [&](const std::uint8_t* type, std::uint64_t data, std::uint32_t length) {
-        if (std::memcmp(type, "IDAT", 4) == 0) {
-            if (!idatSeen && store) {
-                firstIdat = data - 8;
-                // The stored stream follows what comes before, in a chunk of its own.
-                stored->resize(static_cast<std::size_t>(firstIdat) + 10);
-                if (!given.ReadAll(0, stored->data(), static_cast<std::size_t>(firstIdat))) {
-                    sound = false;
-                    return false;
-                }
-                std::memcpy(stored->data() + firstIdat + 4, "IDAT\x78\x01", 6);
+    const auto feed = [&](TInflateCount& stream, std::uint64_t from, std::uint64_t to) {
+        while (from < to && !stream.Ended() && stream.Out() <= limit) {
+            const std::uint8_t* p = byteAt(from);
+            const std::size_t n = p == nullptr ? 0
+                                               : static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                     to - from, blockAt + blockSize - from));
+            if (n == 0 || !stream.Feed(p, n, limit)) {
+                sound = false; // cut short or damaged: the decoder judges it
+                return;
             }
-            idatSeen = true;
-            return feed(*idat, data, length, 0);
+            from += n;
         }
-        if (!animated || (idatSeen && frameFirst)) {
-            return !idatSeen; // the first picture's data has all gone by
-        }
-        if (std::memcmp(type, "fcTL", 4) == 0) {
-            frameFirst = frameFirst || !idatSeen;
-            if (frame || frameFirst) {
-                return !frame; // the first frame is the default image, or its data is over
+    };
+    for (std::uint64_t at = 8; at + 12 <= end && sound;) {
+        std::uint8_t c[8];
+        for (int i = 0; i < 8; ++i) {
+            const std::uint8_t* p = byteAt(at + i);
+            if (p == nullptr) {
+                return TPngData::Unknown;
             }
+            c[i] = *p;
+        }
+        const std::uint64_t length = Be32(c);
+        if (length > 0x7FFFFFFF || at + 12 + length > end || std::memcmp(c + 4, "IEND", 4) == 0) {
+            break; // the decoder judges a damaged chunk
+        }
+        const bool image = std::memcmp(c + 4, "IDAT", 4) == 0;
+        const bool frameData = animated && (image || std::memcmp(c + 4, "fdAT", 4) == 0);
+        if (animated && std::memcmp(c + 4, "fcTL", 4) == 0 && ++frameControls == 1) {
             frame = std::make_unique<TInflateCount>();
-            return true;
         }
-        if (std::memcmp(type, "fdAT", 4) == 0 && frame && length >= 4) {
-            return feed(*frame, data, length, 4); // after its sequence number
+        if (frameControls >= 2) {
+            break; // the first frame is over
         }
-        return true;
-    });
-    if (!fits) {
-        return TPngData::TooMuch;
-    }
-    if (store && stored->size() > firstIdat + 10) {
-        if (sound && idat->Ended()) {
-            idat->FinishStore();
-            const std::uint64_t length = stored->size() - (firstIdat + 8);
-            for (int i = 0; i < 4; ++i) {
-                (*stored)[firstIdat + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+        if (frameControls == 1 && frameData) {
+            const std::uint64_t skip = image ? 0 : 4; // an fdAT's sequence number
+            feed(*frame, at + 8 + std::min(skip, length), at + 8 + length);
+        } else if (image) {
+            if (store && firstIdat == 0) {
+                // The stored stream follows what comes before, in a chunk of its own.
+                firstIdat = at;
+                stored->resize(static_cast<std::size_t>(at) + 10);
+                if (!source.ReadAll(0, stored->data(), static_cast<std::size_t>(at))) {
+                    return TPngData::Unknown;
+                }
+                std::memcpy(stored->data() + at + 4, "IDAT\x78\x01", 6);
             }
-            // The decoder checks no chunk's CRC unless asked to.
-            static const std::uint8_t end[] = {0,   0,   0,   0,   0,    0,    0,    0,
-                                               'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-            stored->insert(stored->end(), end, end + sizeof end);
-        } else {
-            stored->clear(); // the decoder is to see the damage as it is
+            feed(*idat, at + 8, at + 8 + length);
         }
-    } else if (store) {
-        stored->clear();
+        if (idat->Out() > limit || (frame && frame->Out() > limit)) {
+            if (stored != nullptr) {
+                stored->clear();
+            }
+            return TPngData::TooMuch;
+        }
+        at += 12 + length;
     }
+    if (!store) {
+        return sound ? TPngData::Fits : TPngData::Unknown;
+    }
+    if (!sound || firstIdat == 0 || !idat->Ended()) {
+        stored->clear(); // the decoder is to see the file as it is
+        return sound ? TPngData::Fits : TPngData::Unknown;
+    }
+    idat->FinishStore();
+    const std::uint64_t length = stored->size() - (firstIdat + 8);
+    for (int i = 0; i < 4; ++i) {
+        (*stored)[firstIdat + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    }
+    // The decoder checks no chunk's CRC unless asked to.
+    static const std::uint8_t iend[] = {0,   0,   0,   0,   0,    0,    0,    0,
+                                        'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    stored->insert(stored->end(), iend, iend + sizeof iend);
     return TPngData::Fits;
 }

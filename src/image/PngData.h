@@ -32,8 +32,9 @@ constexpr std::uint64_t MaxStoredBytes = 64 << 20;
 
 // How far the image data the decoder inflates for the first picture, within the first bytes of
 // the source, inflates: no further than PngInflatedBytes plus 1 MiB (room for what an encoder may
-// leave behind the rows) Fits. That is the IDAT stream, and in an APNG whose default image is not
-// its first frame, the fdAT stream of that frame too. Inflates at most that much. When stored is
+// leave behind the rows) Fits. That is every IDAT chunk, wherever it is, and in an APNG the data
+// chunks of its first frame too. Inflates at most that much, and reads every chunk header
+// however many there are (in blocks). When stored is
 // given, the picture is a PNG of no more than MaxStoredBytes of data and its stream is sound, the
 // whole file is left in stored with the data inflated and kept in zlib's stored blocks: the
 // decoder copies them instead of inflating them a second time (what follows the data is left

@@ -63,6 +63,23 @@ std::vector<uint8_t> ApngWithAFrameOf(uint64_t bytes) {
     return png;
 }
 
+// An 8 x 8 PNG whose data, inflating to 4.3 GB, is split by other chunks: a text chunk after
+// its first hundred bytes, and before them as many empty chunks of no known kind as asked.
+std::vector<uint8_t> InterruptedBomb(int chunksBefore) {
+    const std::vector<uint8_t> z = ZerosZlib(257ull << 24);
+    std::vector<uint8_t> png = PngHeader(Grey8);
+    const std::vector<uint8_t> empty = PngChunk("abCd", {});
+    for (int i = 0; i < chunksBefore; ++i) {
+        png.insert(png.end(), empty.begin(), empty.end());
+    }
+    for (const std::vector<uint8_t>& c :
+         {PngChunk("IDAT", {z.begin(), z.begin() + 100}), PngChunk("tEXt", {'a', 0, 'b'}),
+          PngChunk("IDAT", {z.begin() + 100, z.end()}), PngChunk("IEND", {})}) {
+        png.insert(png.end(), c.begin(), c.end());
+    }
+    return png;
+}
+
 // A small 16-bit RGBA TIFF whose directory says it is width x height.
 std::vector<uint8_t> Tiff64Of(uint32_t width, uint32_t height) {
     std::vector<uint8_t> tiff = EncodeImage("tiff", AV_PIX_FMT_RGBA64LE, MakeRgba(16, 12, 1, true));
@@ -151,6 +168,10 @@ const TBudgetCase BudgetCases[] = {
      " is too large a file for a picture of 8 x 8"},
     {"Grey8x8Inflating4GBInSmallChunks",
      [] { return PngOfStream(Grey8, ZerosZlib(257ull << 24), 8192); },
+     " is too large a file for a picture of 8 x 8"},
+    {"Grey8x8Inflating4GBAfterAnotherChunk", [] { return InterruptedBomb(0); },
+     " is too large a file for a picture of 8 x 8"},
+    {"Grey8x8Inflating4GBAfter100000Chunks", [] { return InterruptedBomb(100000); },
      " is too large a file for a picture of 8 x 8"},
     {"ApngFrameInflating4GB", [] { return ApngWithAFrameOf(257ull << 24); },
      " is too large a file for a picture of 8 x 8"},
