@@ -153,7 +153,7 @@ void RunBuildCommand(TAVIListWnd& Wnd, TBuildKind Kind) {
         return;
     }
     // Before anything else happens: the playing movie goes on, and nothing is opened.
-    RefuseBuildingOverFrames(OutputOf(Wnd), *Wnd.Listbox1);
+    RefuseBuildingOverInputs(OutputOf(Wnd), *Wnd.Listbox1, Wnd.ProjectFile);
     if (Wnd.MovieOpen || Wnd.MoviePlaying) {
         StopMovie(Wnd);
     }

@@ -1,34 +1,36 @@
 #include "framelist/OwnFrames.h"
 
-#include <vector>
-
 #include "common/Exceptions.h"
-#include "common/FileIdentity.h"
 #include "display/ListBox.h"
+#include "framelist/BuildInputs.h"
 
 namespace {
 
-bool IsOneOfTheFrames(const std::string& file, const TListBox& frames) {
-    std::vector<std::string> names;
-    names.reserve(static_cast<size_t>(frames.Count()));
+TBuildInputs FramesOf(const TListBox& frames) {
+    TBuildInputs inputs;
+    inputs.Frames.reserve(static_cast<size_t>(frames.Count()));
     for (int i = 0; i < frames.Count(); ++i) {
-        names.push_back(frames.Item(i));
+        inputs.Frames.push_back(frames.Item(i));
     }
-    return FindOutputAmongInputs(file, names).has_value();
+    return inputs;
 }
 
 } // namespace
 
-void RefuseBuildingOverFrames(const std::string& Output, const TListBox& Frames) {
-    if (IsOneOfTheFrames(Output, Frames)) {
-        throw Exception(Output + " is one of the frames it would be built from.");
+void RefuseBuildingOverInputs(const std::string& Output, const TListBox& Frames,
+                              const std::string& ProjectFile) {
+    TBuildInputs inputs = FramesOf(Frames);
+    if (!ProjectFile.empty()) {
+        inputs.Projects.push_back(ProjectFile);
+    }
+    if (const std::string why = WhyOutputIsAnInput(Output, inputs); !why.empty()) {
+        throw Exception(why + ".");
     }
 }
 
 void RefuseSavingOverFrames(const std::string& File, const TListBox& Frames,
                             const std::string& What) {
-    if (IsOneOfTheFrames(File, Frames)) {
-        throw Exception(File + " is one of the frames in the list; " + What +
-                        " was not saved over it.");
+    if (const std::string why = WhyOutputIsAnInput(File, FramesOf(Frames)); !why.empty()) {
+        throw Exception(why + "; " + What + " was not saved.");
     }
 }

@@ -1,6 +1,7 @@
 // Nothing the window writes goes over one of its own frames: F9, F10 and the saves of a file
 // list, a project and a concat script refuse a file that is a frame, however its name reaches
-// it, before anything is opened; one message says why, and the frame keeps its bytes.
+// it, before anything is opened; one message says why, and the frame keeps its bytes. A build
+// does not go over the open project either.
 #include <QCheckBox>
 #include <QLineEdit>
 
@@ -106,10 +107,8 @@ TEST_P(OwnFrameTargetTest, IsRefusedBeforeAnythingIsWritten) {
     const std::string what = write == TWrite::FileList  ? "the file list"
                              : write == TWrite::Project ? "the project"
                                                         : "the concat script";
-    EXPECT_EQ(dialogs.Texts(),
-              TTexts{build ? target + " is one of the frames it would be built from."
-                           : target + " is one of the frames in the list; " + what +
-                                 " was not saved over it."});
+    const std::string why = target + " is one of the frames it would be built from";
+    EXPECT_EQ(dialogs.Texts(), TTexts{build ? why + "." : why + "; " + what + " was not saved."});
     EXPECT_TRUE(watch.Seen.empty()) << "a progress window came up";
     EXPECT_TRUE(wnd.ProjectFile.empty());
 }
@@ -129,6 +128,25 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(TSpelling::Same, TSpelling::Roundabout,
                                          TSpelling::HardLink, TSpelling::SymbolicLink)),
     CaseName);
+
+// The open project is what the window's work is made from too: a movie does not go over it,
+// by whichever name the output reaches it.
+TEST_F(OwnFramesTest, ABuildOverTheOpenProjectIsRefused) {
+    Drop({Bitmap("a.bmp", Red)});
+    const std::string project = dir.filePath("work.flickwright").toStdString();
+    WriteTo(TWrite::Project, project);
+    ASSERT_EQ(wnd.ProjectFile, project);
+    const std::string link = dir.filePath("work.avi").toStdString();
+    std::filesystem::create_symlink(project, link);
+    const std::string saved = ReadAll(project);
+    for (const TWrite build : {TWrite::Uncompressed, TWrite::Compressed}) {
+        dialogs.shown.clear();
+        WriteTo(build, link);
+        EXPECT_EQ(dialogs.Texts(), TTexts{link + " is the project it would be built from."});
+    }
+    EXPECT_EQ(ReadAll(project), saved);
+    EXPECT_TRUE(watch.Seen.empty());
+}
 
 // Files are compared, not contents: a copy of a frame is another file, and F9 builds over it.
 TEST_F(OwnFramesTest, ACopyOfAFrameIsBuiltOver) {
