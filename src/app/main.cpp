@@ -4,13 +4,10 @@
 #include "app/Fu1.h"
 #include "app/QtDialogs.h"
 #include "common/Dialogs.h"
+#include "image/LibraryLog.h"
 
 #include <cstdio>
 #include <cstring>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace {
 
@@ -33,7 +30,7 @@ int main(int argc, char* argv[]) {
     }
     // The program reports every failure in its own messages; FFmpeg's remarks on odd bitmaps
     // and streams would only land on a terminal nobody watches.
-    av_log_set_level(AV_LOG_QUIET);
+    RouteLibraryLog();
     TApplication app(argc, argv);
     app.SetTitle("Flickwright");
     // Lets a desktop match the window to the installed entry and its icon.
