@@ -26,6 +26,8 @@ struct TCandidate {
     bool avi = true;
     int crfWorst = 51;
     const char* options = "";
+    AVPixelFormat alphaFormat = AV_PIX_FMT_NONE; // see TCompressor
+    const char* alphaOptions = "";
 };
 
 // The pixel formats are those the formats' usual decoders expect in an AVI: 4:2:0 for the
@@ -98,7 +100,8 @@ const std::vector<TCandidate>& Candidates() {
          false,
          false,
          63,
-         "deadline=realtime:cpu-used=8:row-mt=1"},
+         "deadline=realtime:cpu-used=8:row-mt=1",
+         AV_PIX_FMT_YUVA420P},
         {"VP80",
          "VP8",
          {"libvpx"},
@@ -119,6 +122,20 @@ const std::vector<TCandidate>& Candidates() {
          false,
          false,
          false},
+        {"ap4h",
+         "ProRes 4444",
+         {"prores_ks"},
+         AV_PIX_FMT_YUVA444P10LE,
+         Q::QScale,
+         K::None,
+         false,
+         false,
+         false,
+         51,
+         "profile=4444"},
+        // With alpha, each frame is stored whole and its transparent pixels left transparent:
+        // the encoder's savings (a frame cut to what changed, unchanged pixels transparent)
+        // would let the frame before show through them.
         {"GIFF",
          "GIF, a palette for each frame",
          {"gif"},
@@ -127,7 +144,11 @@ const std::vector<TCandidate>& Candidates() {
          K::None,
          false,
          false,
-         false},
+         false,
+         51,
+         "",
+         AV_PIX_FMT_NONE,
+         "gifflags=0"},
         {"GIFM",
          "GIF, one palette for the movie",
          {"gif"},
@@ -136,7 +157,11 @@ const std::vector<TCandidate>& Candidates() {
          K::None,
          false,
          false,
-         false},
+         false,
+         51,
+         "",
+         AV_PIX_FMT_NONE,
+         "gifflags=0"},
         {"APNG",
          "Animated PNG",
          {"apng"},
@@ -222,6 +247,10 @@ std::vector<TCompressor> MakeRegistry() {
             k.Avi = c.avi;
             k.CrfWorst = c.crfWorst;
             k.Options = c.options;
+            if (SupportsFormat(codec, c.alphaFormat)) {
+                k.AlphaFormat = c.alphaFormat;
+            }
+            k.AlphaOptions = c.alphaOptions;
             list.push_back(k);
             break;
         }

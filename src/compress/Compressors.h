@@ -42,6 +42,10 @@ struct TCompressor {
     bool Avi = true;       // an AVI can hold its output
     int CrfWorst = 51;     // the encoder's worst constant rate factor
     std::string Options;   // the encoder's own options, "key=value:key=value"
+    // For frames with alpha: the pixel format that keeps it, where PixelFormat does not and the
+    // encoder has one (NONE: none), and the options added to Options.
+    AVPixelFormat AlphaFormat = AV_PIX_FMT_NONE;
+    std::string AlphaOptions;
 
     bool Uncompressed() const { return Encoder == nullptr; }
     std::string Code() const; // the four characters, trailing blanks kept

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "compress/Compressors.h"
+#include "compress/MovieFormats.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 }
 
 TEncodedMovie::TEncodedMovie(TMessageSink& messages, const TMovieFormat& format, bool compressed,
@@ -51,6 +53,17 @@ void TEncodedMovie::SetFormat(const uint8_t* format, size_t bytes) {
         failed_ = true;
         return;
     }
+    if (stream_.Alpha) {
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(PictureFormat());
+        const bool keeps = desc != nullptr && (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+        frames_.KeepAlpha(keeps);
+        compose_ = !keeps;
+        if (compose_) {
+            ShowNote(codec_.Format().Description + " with " + compressor->Name +
+                     " does not keep transparency: the frames are composed on black (GIF, "
+                     "animated PNG, WebP, ProRes 4444 in QuickTime and VP9 in WebM keep it).");
+        }
+    }
     ready_ = true;
 }
 
@@ -70,6 +83,11 @@ bool TEncodedMovie::WriteFrame(int64_t position, const uint8_t* bits, size_t byt
     if (options_.ConstantRate && !Repeat(position)) {
         failed_ = true;
         return Failed(fileName);
+    }
+    if (compose_) {
+        composed_.assign(bits, bits + bytes);
+        ComposeOnBlack(composed_.data(), bytes / 4);
+        bits = composed_.data();
     }
     const TVideoEncoder& encoder = codec_.Encoder();
     lastPosition_ = position;

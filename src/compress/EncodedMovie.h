@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/Replacement.h"
 #include "compress/FramePicture.h"
@@ -35,6 +36,7 @@ protected:
     // Opens the kind's output at Output().Path() for the compressor; false with the reason.
     virtual bool OpenOutput(const TCompressor& compressor, std::string& reason) = 0;
     // The pixel format the kind takes its pictures in (the encoder's, unless it filters them).
+    // Frames with alpha keep it when this format has alpha, else are composed on black.
     virtual AVPixelFormat PictureFormat() const { return codec_.Encoder().PixelFormat(); }
     // Takes the picture (the kind may keep a reference) that starts at position.
     virtual bool Take(AVFrame* picture, int64_t position) = 0;
@@ -81,6 +83,8 @@ private:
     std::string path_;
     std::unique_ptr<TReplacement> output_;
     TFramePicture frames_;
+    bool compose_ = false;          // frames with alpha are composed on black first
+    std::vector<uint8_t> composed_; // a frame so composed
     AVFrame* picture_;
     AVPacket* received_;
     AVPacket* waiting_; // the newest packet, until the next one tells where it ends

@@ -27,6 +27,7 @@ struct TEncoding {
     int Width = 0; // the encoder's: the frames' own or, padded with black, larger
     int Height = 0;
     std::vector<uint8_t> Format; // the frames' DIB format (info header and colour table)
+    bool Alpha = false;          // their 32-bit pixels' fourth byte is alpha (TMovieStream)
 };
 
 // How many frames in a row one fresh encoder may take so that the packets are byte for byte

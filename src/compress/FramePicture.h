@@ -20,6 +20,10 @@ struct TPictureFormat {
     int Height = 0;
 };
 
+// Composes 32-bit pixels (B, G, R, A) on black in place: each colour times its alpha, rounded,
+// then opaque. How frames with alpha reach a movie or a layout that holds none.
+void ComposeOnBlack(std::uint8_t* bgra, std::size_t pixels);
+
 class TFramePicture {
 public:
     TFramePicture();
@@ -32,6 +36,9 @@ public:
     const std::vector<uint8_t>& Format() const { return format_; }
     int Width() const { return layout_.Width; }
     int Height() const { return layout_.Height; }
+    // Whether a 32-bit DIB's fourth byte is alpha, carried into formats that hold it (see
+    // TDibDecoder::KeepAlpha). Off at first.
+    void KeepAlpha(bool alpha) { decoder_.KeepAlpha(alpha); }
 
     // One frame into out: width x height in the pixel format, the picture at the top left.
     // The size must be at least the format's. out keeps its buffers when they fit and no one

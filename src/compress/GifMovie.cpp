@@ -5,6 +5,17 @@
 // rounding never adds up, and the last frame lasts to the movie's end. A movie palette needs
 // every frame before the first can be written: the frames wait in a file beside the output.
 //
+// GIF players show a frame of 0 or 1 hundredth for 10, so no frame is written shorter than 2:
+// above 50 frames per second, a frame that would end within 2 hundredths of the frame shown
+// before is merged into the frame after it, which is shown from where the merged one began (the
+// last frame is shown whatever, in the place of the one before if need be). The build says once
+// how many were merged.
+//
+// Frames with alpha keep it: each frame is stored whole, its transparent pixels transparent,
+// and the canvas is cleared after it (disposal to the background), so that no frame shows
+// through the transparent pixels of the next; a hold too long for one delay goes on in copies
+// of the frame itself.
+//
 // Reducing a frame to its palette depends on that frame alone (and on the movie palette), so
 // frames are reduced on worker threads, each with a graph of its own, while the encoder, which
 // compares each frame with the one before, takes them one by one in order. A frame that fails
@@ -31,6 +42,11 @@ namespace {
 
 constexpr AVPixelFormat Rgb = AV_PIX_FMT_BGRA; // what palettegen and paletteuse take
 constexpr int64_t MaxDelay = 65535;            // hundredths a GIF frame can last
+constexpr int64_t LeastDelay = 2;              // hundredths players show as written
+constexpr int32_t MergingFps = 50;             // above it, periods are shorter than LeastDelay
+constexpr uint8_t Disposal = 0x1C;             // the control extension's disposal bits
+constexpr uint8_t ToBackground = 2 << 2;
+constexpr uint8_t OpaqueAlpha = 128; // paletteuse's default threshold: below it, transparent
 // What a worker holds, from the rise of the peak memory per worker at 640 x 480: with a palette
 // per frame, palettegen's histogram and paletteuse's colour cache (16 MiB each, cleared for
 // every frame); with the movie palette, the colour cache, which grows with the colours the
@@ -47,12 +63,14 @@ public:
     TGifMovie(TMessageSink& messages, const TMovieFormat& format, bool compressed,
               const TMovieOptions& options)
         : TEncodedMovie(messages, format, compressed, options), filtered_(av_frame_alloc()),
-          spilled_(av_frame_alloc()) {}
+          spilled_(av_frame_alloc()), pending_(av_frame_alloc()), ready_(av_frame_alloc()) {}
 
     ~TGifMovie() override {
         (void)Close(0);
         workers_.reset();
         CloseFiles();
+        av_frame_free(&ready_);
+        av_frame_free(&pending_);
         av_frame_free(&palette_);
         av_frame_free(&spilled_);
         av_frame_free(&filtered_);
@@ -95,8 +113,9 @@ protected:
                 };
             });
         }
+        merging_ = Stream().FPS > MergingFps;
         if (r < 0 || (!perFrame_ && spill_ == nullptr) || filtered_ == nullptr ||
-            spilled_ == nullptr) {
+            spilled_ == nullptr || pending_ == nullptr || ready_ == nullptr) {
             reason = "no palette can be made";
             return false;
         }
@@ -106,22 +125,44 @@ protected:
     AVPixelFormat PictureFormat() const override { return Rgb; }
 
     bool Take(AVFrame* picture, int64_t position) override {
-        if (!Reduce(picture)) {
-            return false;
+        if (!merging_) {
+            return Show(picture, CallNow());
         }
-        if (perFrame_) {
-            return true;
+        ++taken_;
+        bool ok = true;
+        if (pending_->buf[0] == nullptr) {
+            spanStart_ = position;
+        } else if (TimeIn(position, 100) - TimeIn(spanStart_, 100) >= LeastDelay) {
+            ok = Ready(spanStart_);
+            spanStart_ = position;
+        } else {
+            ++merged_; // the frame after it is shown in its place
         }
-        // Kept for the second pass, once the palette is known.
-        const size_t row = static_cast<size_t>(picture->width) * 4;
-        bool ok = std::fwrite(&position, sizeof position, 1, spill_) == 1;
-        for (int y = 0; ok && y < picture->height; ++y) {
-            ok = std::fwrite(picture->data[0] + y * picture->linesize[0], 1, row, spill_) == row;
-        }
-        return ok;
+        av_frame_unref(pending_);
+        pendingCall_ = CallNow();
+        return ok && av_frame_ref(pending_, picture) >= 0;
     }
 
     bool Finish(int64_t end, bool ok) override {
+        if (merging_ && ok && pending_->buf[0] != nullptr) {
+            if (TimeIn(end, 100) - TimeIn(spanStart_, 100) >= LeastDelay ||
+                ready_->buf[0] == nullptr) {
+                ok = Ready(spanStart_);
+            } else {
+                ++merged_; // too short alone: the last frame takes the place of the one before
+                const int64_t start = ready_->pts;
+                av_frame_unref(ready_);
+                ok = Ready(start);
+            }
+            ok = ok && (ready_->buf[0] == nullptr || Show(ready_, readyCall_));
+        }
+        av_frame_unref(pending_);
+        av_frame_unref(ready_);
+        if (merged_ > 0) {
+            ShowNote(std::to_string(merged_) + " of " + std::to_string(taken_) +
+                     " frames were merged into the frames after them: GIF players show a frame "
+                     "of less than 2 hundredths of a second for 10 hundredths.");
+        }
         ok = ok && (perFrame_ || SecondPass()) && EncodeQueued();
         workers_.reset(); // after a failure, the frames still queued are dropped
         ok = ok && Codec().Encoder().Send(nullptr) >= 0 && DrainEncoder() && FlushEncoder(end);
@@ -130,6 +171,58 @@ protected:
     }
 
 private:
+    // The pending frame is shown from start: the frame ready before it goes on to be shown, and
+    // it waits in its place (for the end, where a short last frame may take its place).
+    bool Ready(int64_t start) {
+        const bool ok = ready_->buf[0] == nullptr || Show(ready_, readyCall_);
+        av_frame_unref(ready_);
+        av_frame_move_ref(ready_, pending_);
+        ready_->pts = start;
+        readyCall_ = pendingCall_;
+        return ok;
+    }
+
+    // A frame to be shown from its pts on, given in that WriteFrame call: reduced on the
+    // workers (the movie palette's colours counted first, and the frame kept for the second
+    // pass).
+    bool Show(AVFrame* picture, int64_t call) {
+        if (Stream().Alpha && !ClearTransparent(picture)) {
+            return false;
+        }
+        if (!Reduce(picture, call)) {
+            return false;
+        }
+        if (perFrame_) {
+            return true;
+        }
+        const int64_t position = picture->pts;
+        const size_t row = static_cast<size_t>(picture->width) * 4;
+        bool ok = std::fwrite(&position, sizeof position, 1, spill_) == 1;
+        for (int y = 0; ok && y < picture->height; ++y) {
+            ok = std::fwrite(picture->data[0] + y * picture->linesize[0], 1, row, spill_) == row;
+        }
+        return ok;
+    }
+
+    // Pixels a GIF shows as transparent get no colour, so that the palette spends no entry on
+    // colours never shown; the others are opaque, as shown.
+    static bool ClearTransparent(AVFrame* picture) {
+        if (av_frame_make_writable(picture) < 0) {
+            return false;
+        }
+        for (int y = 0; y < picture->height; ++y) {
+            uint8_t* p = picture->data[0] + static_cast<ptrdiff_t>(y) * picture->linesize[0];
+            for (uint8_t* end = p + 4 * static_cast<size_t>(picture->width); p != end; p += 4) {
+                if (p[3] < OpaqueAlpha) {
+                    std::fill(p, p + 4, uint8_t{0});
+                } else {
+                    p[3] = 0xFF;
+                }
+            }
+        }
+        return true;
+    }
+
     int Width() const { return Codec().Encoder().Width(); }
     int Height() const { return Codec().Encoder().Height(); }
 
@@ -185,7 +278,7 @@ private:
                      row;
             }
             spilled_->pts = position;
-            ok = ok && Reduce(spilled_);
+            ok = ok && Reduce(spilled_, CallNow());
         }
         av_frame_unref(spilled_);
         return ok;
@@ -207,9 +300,10 @@ private:
             jobs == 1 ? 0 : threads, [open] { return TFrameWorkers::TWork(TFrameFilter(open)); });
     }
 
-    // Gives a frame to the workers, first encoding the oldest while as many as may be are
-    // queued, then whatever is ready (the movie palette's first pass gives nothing to encode).
-    bool Reduce(AVFrame* picture) {
+    // Gives a frame (given in that call) to the workers, first encoding the oldest while as many
+    // as may be are queued, then whatever is ready (the movie palette's first pass gives nothing
+    // to encode).
+    bool Reduce(AVFrame* picture, int64_t call) {
         while (workers_->Queued() >= workers_->MostQueued()) {
             if (EncodeOldest(true) < 0) {
                 return false;
@@ -218,7 +312,7 @@ private:
         if (workers_->Send(picture) < 0) {
             return false;
         }
-        jobCalls_.push_back(CallNow());
+        jobCalls_.push_back(call);
         int r = 1;
         while (r > 0) {
             r = EncodeOldest(false);
@@ -277,9 +371,11 @@ private:
         return firstCall_ + static_cast<int64_t>(calls_.size()) - (writing_ ? 1 : 0);
     }
 
-    // The calls before the oldest frame still queued can no longer be told of.
+    // The calls before the oldest frame still queued or held can no longer be told of.
     void ForgetCalls() {
-        const int64_t keep = jobCalls_.empty() ? CallNow() : jobCalls_.front();
+        int64_t keep = jobCalls_.empty() ? CallNow() : jobCalls_.front();
+        keep = ready_->buf[0] != nullptr ? std::min(keep, readyCall_) : keep;
+        keep = pending_->buf[0] != nullptr ? std::min(keep, pendingCall_) : keep;
         while (firstCall_ < keep && !calls_.empty()) {
             calls_.pop_front();
             ++firstCall_;
@@ -314,13 +410,24 @@ private:
             data += 8;
             size -= 8;
         }
-        const int64_t first = std::min(delay, MaxDelay);
+        if (Stream().Alpha) {
+            control[3] = static_cast<uint8_t>((control[3] & ~Disposal) | ToBackground);
+        }
+        delay = std::max(delay, LeastDelay); // a movie shorter than that
+        const int64_t first = Piece(delay);
         control[4] = static_cast<uint8_t>(first & 0xFF);
         control[5] = static_cast<uint8_t>(first >> 8);
         ok = ok && Put(control, 8) && Put(data, size);
-        // A longer hold goes on in frames of one transparent pixel, which change nothing.
-        for (delay -= first; ok && delay > 0; delay -= std::min(delay, MaxDelay)) {
-            const int64_t d = std::min(delay, MaxDelay);
+        // A longer hold goes on in frames of one transparent pixel, which change nothing; with
+        // alpha, in copies of the frame, as the canvas is cleared after each.
+        for (delay -= first; ok && delay > 0; delay -= Piece(delay)) {
+            const int64_t d = Piece(delay);
+            if (Stream().Alpha) {
+                control[4] = static_cast<uint8_t>(d & 0xFF);
+                control[5] = static_cast<uint8_t>(d >> 8);
+                ok = Put(control, 8) && Put(data, size);
+                continue;
+            }
             const uint8_t filler[] = {0x21,
                                       0xF9,
                                       0x04,
@@ -347,6 +454,13 @@ private:
             ok = Put(filler, sizeof filler);
         }
         return ok;
+    }
+
+    // The first delay of a hold of delay hundredths: at most MaxDelay, and leaving none under
+    // LeastDelay.
+    static int64_t Piece(int64_t delay) {
+        const int64_t d = std::min(delay, MaxDelay);
+        return delay - d > 0 && delay - d < LeastDelay ? delay - LeastDelay : d;
     }
 
     // The application extension that makes players loop: 0 forever, else the plays after the
@@ -394,6 +508,16 @@ private:
     AVFrame* filtered_;
     AVFrame* spilled_;
     AVFrame* palette_ = nullptr; // the movie palette, once known
+    // Above MergingFps: the latest frame, until the next tells whether it is shown, and the
+    // frame to be shown before it, from its pts, each with the call it was given in.
+    bool merging_ = false;
+    AVFrame* pending_;
+    AVFrame* ready_;
+    int64_t pendingCall_ = 0;
+    int64_t readyCall_ = 0;
+    int64_t spanStart_ = 0; // where the pending frame is shown from: the end of the one before
+    int64_t taken_ = 0;
+    int64_t merged_ = 0;
     std::unique_ptr<TFrameWorkers> workers_;
     std::deque<int64_t> jobCalls_; // the call each queued frame was given in, oldest first
     std::deque<TCall> calls_;      // from call firstCall_ on

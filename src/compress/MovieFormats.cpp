@@ -37,7 +37,7 @@ const std::vector<TMovieFormat>& MovieFormats() {
          "H264",
          true},
         {"mov", "QuickTime", {"mov"}, MakeLavfMovie, "mov",
-         {"H264", "HEVC", "AV01", "MJPG", "apcn"}, "H264", true},
+         {"H264", "HEVC", "AV01", "MJPG", "apcn", "ap4h"}, "H264", true},
         {"mkv", "Matroska", {"mkv"}, MakeLavfMovie, "matroska", {"H264", "FFV1", "*"}, "FFV1",
          false},
         {"webm", "WebM", {"webm"}, MakeLavfMovie, "webm", {"VP90", "VP80", "AV01"}, "VP90", true},

@@ -27,6 +27,8 @@ struct TCompressSettings {
                            // encoders then take full-resolution chroma (4:4:4)
     bool GlobalHeader = false; // the container wants the codec's headers once, not in frames
     int Threads = 0;           // threads of the encoder's own; 0: as many as it can use
+    bool Alpha = false;        // the frames carry alpha: the compressor's AlphaFormat and
+                               // AlphaOptions, where it has them
 };
 
 class TVideoEncoder {

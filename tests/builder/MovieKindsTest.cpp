@@ -363,9 +363,9 @@ struct TCodecCase {
 
 const TCodecCase CodecCases[] = {
     {"H264", "mp4", 30},  {"HEVC", "mp4", 30},  {"AV01", "mp4", 30},  {"MJPG", "mp4", 27},
-    {"apcn", "mov", 33},  {"VP90", "webm", 30}, {"VP80", "webm", 26}, {"AV01", "webm", 30},
-    {"FFV1", "mkv", 99},  {"FMP4", "mkv", 25},  {"GIFF", "gif", 33},  {"GIFM", "gif", 28},
-    {"APNG", "apng", 99}, {"WEBL", "webp", 99}, {"WEBP", "webp", 30},
+    {"apcn", "mov", 33},  {"ap4h", "mov", 33},  {"VP90", "webm", 30}, {"VP80", "webm", 26},
+    {"AV01", "webm", 30}, {"FFV1", "mkv", 99},  {"FMP4", "mkv", 25},  {"GIFF", "gif", 33},
+    {"GIFM", "gif", 28},  {"APNG", "apng", 99}, {"WEBL", "webp", 99}, {"WEBP", "webp", 30},
 };
 
 class EveryCodec : public MovieKinds, public ::testing::WithParamInterface<TCodecCase> {};
