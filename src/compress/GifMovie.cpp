@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "common/Cores.h"
 #include "compress/Compressors.h"
@@ -149,9 +150,17 @@ protected:
                 ready_->buf[0] == nullptr) {
                 ok = Ready(spanStart_);
             } else {
-                ++merged_; // too short alone: the last frame takes the place of the one before
-                const int64_t start = ready_->pts;
-                av_frame_unref(ready_);
+                // Too short alone: the last frame is shown from earlier, cutting the one before
+                // short, or in its place when that would leave it too short.
+                int64_t start = spanStart_;
+                while (start > ready_->pts && TimeIn(end, 100) - TimeIn(start, 100) < LeastDelay) {
+                    --start;
+                }
+                if (TimeIn(start, 100) - TimeIn(ready_->pts, 100) < LeastDelay) {
+                    ++merged_;
+                    start = ready_->pts;
+                    av_frame_unref(ready_);
+                }
                 ok = Ready(start);
             }
             ok = ok && (ready_->buf[0] == nullptr || Show(ready_, readyCall_));
@@ -341,7 +350,8 @@ private:
         jobCalls_.pop_front();
         bool ok = r >= 0;
         for (AVFrame*& picture : pictures) {
-            ok = ok && Codec().Encoder().Send(picture) >= 0 && DrainEncoder();
+            ok = ok && KeepPaletteApart(picture) && Codec().Encoder().Send(picture) >= 0 &&
+                 DrainEncoder();
             av_frame_free(&picture);
         }
         if (!ok) {
@@ -349,6 +359,48 @@ private:
             return -1;
         }
         return 1;
+    }
+
+    // The encoder takes a frame whose palette is the first frame's for one drawn in the palette
+    // of the frame before, and stores only where its colour indexes differ from that frame's:
+    // right only when that frame had the first palette too. Otherwise an entry no pixel uses is
+    // changed, so that the frame brings its own palette.
+    bool KeepPaletteApart(AVFrame* picture) {
+        if (picture->format != AV_PIX_FMT_PAL8 || picture->data[1] == nullptr) {
+            return true;
+        }
+        const auto* palette = reinterpret_cast<const uint32_t*>(picture->data[1]);
+        if (firstPalette_.empty()) {
+            firstPalette_.assign(palette, palette + AVPALETTE_COUNT);
+            firstBefore_ = true;
+            return true;
+        }
+        const bool first = std::equal(firstPalette_.begin(), firstPalette_.end(), palette);
+        if (!first || firstBefore_) {
+            firstBefore_ = first;
+            return true;
+        }
+        bool used[AVPALETTE_COUNT] = {};
+        for (int y = 0; y < picture->height; ++y) {
+            const uint8_t* row =
+                picture->data[0] + static_cast<ptrdiff_t>(y) * picture->linesize[0];
+            for (int x = 0; x < picture->width; ++x) {
+                used[row[x]] = true;
+            }
+        }
+        int unused = AVPALETTE_COUNT - 1;
+        while (unused >= 0 && used[unused]) {
+            --unused;
+        }
+        if (unused < 0) {
+            return true; // every entry in use: nothing can be done
+        }
+        if (av_frame_make_writable(picture) < 0) {
+            return false;
+        }
+        reinterpret_cast<uint32_t*>(picture->data[1])[unused] ^= 1;
+        firstBefore_ = false;
+        return true;
     }
 
     // The frame given in that call failed: the frames given since were taken as written, and
@@ -518,6 +570,8 @@ private:
     int64_t spanStart_ = 0; // where the pending frame is shown from: the end of the one before
     int64_t taken_ = 0;
     int64_t merged_ = 0;
+    std::vector<uint32_t> firstPalette_; // the palette of the first frame encoded
+    bool firstBefore_ = false;           // the frame encoded before had it
     std::unique_ptr<TFrameWorkers> workers_;
     std::deque<int64_t> jobCalls_; // the call each queued frame was given in, oldest first
     std::deque<TCall> calls_;      // from call firstCall_ on
