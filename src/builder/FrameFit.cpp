@@ -143,7 +143,7 @@ bool TFrameFitter::Scale(const AVFrame* picture, bool alpha) {
                         picture->data[0] + static_cast<std::ptrdiff_t>(y) * picture->linesize[0],
                         row);
         }
-        ComposeOnBlack(premultiplied_.data(), premultiplied_.size() / 4);
+        ComposeOnBlack(premultiplied_.data(), premultiplied_.size() / 4, true);
         src[0] = premultiplied_.data();
         srcStride[0] = static_cast<int>(row);
     }

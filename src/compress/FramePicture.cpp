@@ -5,13 +5,13 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
-void ComposeOnBlack(std::uint8_t* bgra, std::size_t pixels) {
+void ComposeOnBlack(std::uint8_t* bgra, std::size_t pixels, bool keepAlpha) {
     for (std::uint8_t* p = bgra; p != bgra + 4 * pixels; p += 4) {
         const unsigned a = p[3];
         for (int c = 0; c < 3; ++c) {
             p[c] = static_cast<std::uint8_t>((p[c] * a + 127) / 255);
         }
-        p[3] = 0xFF;
+        p[3] = keepAlpha ? p[3] : 0xFF;
     }
 }
 

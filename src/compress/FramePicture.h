@@ -21,8 +21,9 @@ struct TPictureFormat {
 };
 
 // Composes 32-bit pixels (B, G, R, A) on black in place: each colour times its alpha, rounded,
-// then opaque. How frames with alpha reach a movie or a layout that holds none.
-void ComposeOnBlack(std::uint8_t* bgra, std::size_t pixels);
+// then opaque unless keepAlpha (premultiplied colours). How frames with alpha reach a movie or a
+// layout that holds none.
+void ComposeOnBlack(std::uint8_t* bgra, std::size_t pixels, bool keepAlpha = false);
 
 class TFramePicture {
 public:
