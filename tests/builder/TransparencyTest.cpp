@@ -232,6 +232,33 @@ protected:
 class Transparency : public AlphaBuild,
                      public ::testing::WithParamInterface<std::tuple<TAlphaCase, TFileKind>> {};
 
+// Adds a failure (the first few pixels, and the count) where a frame read back is not frame i.
+void ExpectFrame(const TRgba& got, int i, const TAlphaCase& t) {
+    ASSERT_EQ(got.width, Width);
+    ASSERT_EQ(got.height, Height);
+    int wrong = 0;
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            const uint8_t* px = &got.bgra[(size_t(y) * Width + x) * 4];
+            int alpha = AlphaAt(i, x, y);
+            if (t.oneBitAlpha) {
+                alpha = alpha >= 128 ? 255 : 0;
+            }
+            bool right = std::abs(px[3] - alpha) <= t.alphaTolerance;
+            const bool edge = NearAnEdge(i, x, y, t.edge);
+            for (int c = 0; c < 3 && alpha > 0 && !edge; ++c) {
+                right = right && std::abs(px[c] - ColourOf(i, c)) <= t.colourTolerance;
+            }
+            if (!right && wrong++ < 3) {
+                ADD_FAILURE() << "frame " << i << " (" << x << ", " << y << "): B, G, R, A "
+                              << int(px[0]) << ", " << int(px[1]) << ", " << int(px[2]) << ", "
+                              << int(px[3]) << " for alpha " << alpha;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "frame " << i;
+}
+
 TEST_P(Transparency, ReadsBackTransparentWhereAFrameIsAndItsColourElsewhere) {
     const TAlphaCase& t = std::get<0>(GetParam());
     AddFrames(std::get<1>(GetParam()));
@@ -242,29 +269,7 @@ TEST_P(Transparency, ReadsBackTransparentWhereAFrameIsAndItsColourElsewhere) {
     const std::vector<TRgba> frames = ReadBack(t.decoder);
     ASSERT_EQ(frames.size(), size_t(Frames));
     for (int i = 0; i < Frames; ++i) {
-        ASSERT_EQ(frames[i].width, Width);
-        ASSERT_EQ(frames[i].height, Height);
-        int wrong = 0;
-        for (int y = 0; y < Height; ++y) {
-            for (int x = 0; x < Width; ++x) {
-                const uint8_t* px = &frames[i].bgra[(size_t(y) * Width + x) * 4];
-                int alpha = AlphaAt(i, x, y);
-                if (t.oneBitAlpha) {
-                    alpha = alpha >= 128 ? 255 : 0;
-                }
-                bool right = std::abs(px[3] - alpha) <= t.alphaTolerance;
-                const bool edge = NearAnEdge(i, x, y, t.edge);
-                for (int c = 0; c < 3 && alpha > 0 && !edge; ++c) {
-                    right = right && std::abs(px[c] - ColourOf(i, c)) <= t.colourTolerance;
-                }
-                if (!right && wrong++ < 3) {
-                    ADD_FAILURE() << "frame " << i << " (" << x << ", " << y << "): B, G, R, A "
-                                  << int(px[0]) << ", " << int(px[1]) << ", " << int(px[2]) << ", "
-                                  << int(px[3]) << " for alpha " << alpha;
-                }
-            }
-        }
-        EXPECT_EQ(wrong, 0) << "frame " << i;
+        ExpectFrame(frames[i], i, t);
     }
 }
 
@@ -277,6 +282,25 @@ const TAlphaCase AlphaCases[] = {
     {"ProRes4444", "mov", "ap4h", "", 4, 1, false},
     {"Vp9", "webm", "VP90", "libvpx-vp9", 12, 8, false, 2},
 };
+
+// Past one delay's 655.35 s a GIF hold goes on in copies of the frame, each drawn on a cleared
+// canvas like the frame itself; above 50 frames per second the frames merged keep it too.
+TEST_F(AlphaBuild, AGifKeepsTransparencyThroughALongHoldAndWhereFramesAreMerged) {
+    AddFrames(TFileKind::Png);
+    build.FPS = 100;
+    build.durations = {65600, 1, 2, 1};
+    Build("gif", nullptr);
+    const TPillowFrames f = ReadWithPillow(build.OutputFile);
+    ASSERT_EQ(f.error, "");
+    // The second frame merged into the third; the last, 1 hundredth alone, cuts the third short.
+    ASSERT_EQ(f.frames.size(), 4u);
+    EXPECT_EQ(f.durations, (std::vector<double>{655350, 650, 20, 20}));
+    const TAlphaCase gif = AlphaCases[0];
+    ExpectFrame(f.frames[0], 0, gif);
+    ExpectFrame(f.frames[1], 0, gif);
+    ExpectFrame(f.frames[2], 2, gif);
+    ExpectFrame(f.frames[3], 3, gif);
+}
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Transparency,
                          ::testing::Combine(::testing::ValuesIn(AlphaCases),
