@@ -28,6 +28,7 @@ struct TCandidate {
     const char* options = "";
     AVPixelFormat alphaFormat = AV_PIX_FMT_NONE; // see TCompressor
     const char* alphaOptions = "";
+    bool storesCode = false;
 };
 
 // The pixel formats are those the formats' usual decoders expect in an AVI: 4:2:0 for the
@@ -132,7 +133,10 @@ const std::vector<TCandidate>& Candidates() {
          false,
          false,
          51,
-         "profile=4444"},
+         "profile=4444",
+         AV_PIX_FMT_NONE,
+         "",
+         true},
         // With alpha, each frame is stored whole and its transparent pixels left transparent:
         // the encoder's savings (a frame cut to what changed, unchanged pixels transparent)
         // would let the frame before show through them.
@@ -251,6 +255,7 @@ std::vector<TCompressor> MakeRegistry() {
                 k.AlphaFormat = c.alphaFormat;
             }
             k.AlphaOptions = c.alphaOptions;
+            k.StoresCode = c.storesCode;
             list.push_back(k);
             break;
         }

@@ -46,6 +46,9 @@ struct TCompressor {
     // encoder has one (NONE: none), and the options added to Options.
     AVPixelFormat AlphaFormat = AV_PIX_FMT_NONE;
     std::string AlphaOptions;
+    // The containers store the code as the stream's tag rather than their own choice for the
+    // codec: ProRes profiles are told apart by it.
+    bool StoresCode = false;
 
     bool Uncompressed() const { return Encoder == nullptr; }
     std::string Code() const; // the four characters, trailing blanks kept

@@ -15,6 +15,7 @@
 #include "builder/BuildHost.h"
 #include "support/Fixtures.h"
 #include "support/ImageFiles.h"
+#include "support/Movie.h"
 #include "support/Pillow.h"
 
 extern "C" {
@@ -300,6 +301,15 @@ TEST_F(AlphaBuild, AGifKeepsTransparencyThroughALongHoldAndWhereFramesAreMerged)
     ExpectFrame(f.frames[1], 0, gif);
     ExpectFrame(f.frames[2], 2, gif);
     ExpectFrame(f.frames[3], 3, gif);
+}
+
+// Players tell ProRes 4444, which holds alpha, from ProRes 422 by the stream's tag alone.
+TEST_F(AlphaBuild, AProRes4444MovieIsTaggedAsOne) {
+    AddFrames(TFileKind::Png);
+    Build("mov", "ap4h");
+    const TDecodedMovie movie = DecodeMovie(build.OutputFile, nullptr);
+    EXPECT_EQ(movie.error, "");
+    EXPECT_EQ(movie.codecTag, mmioFOURCC('a', 'p', '4', 'h'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Transparency,
