@@ -15,7 +15,7 @@ packages=(
     scdoc librsvg2-bin dpkg-dev
     desktop-file-utils appstream shared-mime-info man-db
     chromium python3 python3-pil
-    gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav mpv
+    gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-libav mpv
 )
 
 missing=()
