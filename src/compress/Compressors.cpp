@@ -347,6 +347,12 @@ TFrameSize PaddedSize(const TCompressor& compressor, int width, int height) {
     return {};
 }
 
+std::string ComposingNote(const std::string& kind, const TCompressor& compressor) {
+    return kind + " with " + compressor.Name +
+           " does not keep transparency: the frames are composed on black (GIF, animated PNG, "
+           "WebP, ProRes 4444 in QuickTime and VP9 in WebM keep it).";
+}
+
 std::string PaddingNote(const TCompressor& compressor, int width, int height, TFrameSize size) {
     return "Frames of " + std::to_string(width) + " x " + std::to_string(height) +
            " are padded with black to " + std::to_string(size.Width) + " x " +

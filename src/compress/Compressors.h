@@ -78,3 +78,6 @@ struct TFrameSize {
 TFrameSize PaddedSize(const TCompressor& compressor, int width, int height);
 // What the user is told, once a build, when its frames of width x height are padded to size.
 std::string PaddingNote(const TCompressor& compressor, int width, int height, TFrameSize size);
+// What the user is told, once a build, when frames with alpha go into a kind of movie (its
+// description) through a compressor that keep none.
+std::string ComposingNote(const std::string& kind, const TCompressor& compressor);

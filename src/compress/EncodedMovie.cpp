@@ -57,11 +57,9 @@ void TEncodedMovie::SetFormat(const uint8_t* format, size_t bytes) {
         const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(PictureFormat());
         const bool keeps = desc != nullptr && (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
         frames_.KeepAlpha(keeps);
-        compose_ = !keeps;
-        if (compose_) {
-            ShowNote(codec_.Format().Description + " with " + compressor->Name +
-                     " does not keep transparency: the frames are composed on black (GIF, "
-                     "animated PNG, WebP, ProRes 4444 in QuickTime and VP9 in WebM keep it).");
+        frames_.ComposeAlpha(!keeps);
+        if (!keeps) {
+            ShowNote(ComposingNote(codec_.Format().Description, *compressor));
         }
     }
     ready_ = true;
@@ -83,11 +81,6 @@ bool TEncodedMovie::WriteFrame(int64_t position, const uint8_t* bits, size_t byt
     if (options_.ConstantRate && !Repeat(position)) {
         failed_ = true;
         return Failed(fileName);
-    }
-    if (compose_) {
-        composed_.assign(bits, bits + bytes);
-        ComposeOnBlack(composed_.data(), bytes / 4);
-        bits = composed_.data();
     }
     const TVideoEncoder& encoder = codec_.Encoder();
     lastPosition_ = position;

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "common/Replacement.h"
 #include "compress/FramePicture.h"
@@ -83,8 +82,6 @@ private:
     std::string path_;
     std::unique_ptr<TReplacement> output_;
     TFramePicture frames_;
-    bool compose_ = false;          // frames with alpha are composed on black first
-    std::vector<uint8_t> composed_; // a frame so composed
     AVFrame* picture_;
     AVPacket* received_;
     AVPacket* waiting_; // the newest packet, until the next one tells where it ends

@@ -38,6 +38,13 @@ TDibStatus TFramePicture::Make(const uint8_t* bits, size_t bytes, AVPixelFormat 
         av_frame_unref(out);
         return TDibStatus::Dimensions;
     }
+    if (compose_ && layout_.BitCount == 32 && layout_.Compression == BI_RGB) {
+        composed_.reserve(bytes + TDibDecoder::ViewSlack);
+        composed_.assign(bits, bits + bytes);
+        ComposeOnBlack(composed_.data(), bytes / 4);
+        bits = composed_.data();
+        slack = composed_.capacity() - bytes;
+    }
     TDibStatus status = decoder_.View(format_.data(), format_.size(), bits, bytes, slack);
     if (status == TDibStatus::Ok) {
         status = Convert(format, width, height, out);

@@ -18,6 +18,7 @@ struct TPictureFormat {
     AVPixelFormat Pixels = AV_PIX_FMT_NONE;
     int Width = 0;
     int Height = 0;
+    bool ComposeAlpha = false; // see TFramePicture::ComposeAlpha
 };
 
 // Composes 32-bit pixels (B, G, R, A) on black in place: each colour times its alpha, rounded,
@@ -40,6 +41,9 @@ public:
     // Whether a 32-bit DIB's fourth byte is alpha, carried into formats that hold it (see
     // TDibDecoder::KeepAlpha). Off at first.
     void KeepAlpha(bool alpha) { decoder_.KeepAlpha(alpha); }
+    // Whether a 32-bit DIB's fourth byte is alpha to be composed on black (for an encoder that
+    // holds none). Off at first.
+    void ComposeAlpha(bool compose) { compose_ = compose; }
 
     // One frame into out: width x height in the pixel format, the picture at the top left.
     // The size must be at least the format's. out keeps its buffers when they fit and no one
@@ -49,6 +53,7 @@ public:
     // Make, as the pictures' format says (its DIB format the one set).
     TDibStatus Make(const TPictureFormat& pictures, const uint8_t* bits, size_t bytes, AVFrame* out,
                     size_t slack = 0) {
+        ComposeAlpha(pictures.ComposeAlpha);
         return Make(bits, bytes, pictures.Pixels, pictures.Width, pictures.Height, out, slack);
     }
 
@@ -59,4 +64,6 @@ private:
     std::vector<uint8_t> format_;
     TDibLayout layout_;
     AVFrame* converted_; // a padded frame's picture at its own size
+    bool compose_ = false;
+    std::vector<uint8_t> composed_; // a frame's pixels composed on black
 };

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "avi/Avi.h"
 #include "builder/BuildHost.h"
 #include "support/Fixtures.h"
 #include "support/ImageFiles.h"
@@ -191,7 +192,11 @@ enum class TFileKind { Png, Bmp };
 
 class AlphaBuild : public ::testing::Test {
 protected:
-    void SetUp() override { av_log_set_level(AV_LOG_ERROR); }
+    void SetUp() override {
+        av_log_set_level(AV_LOG_ERROR);
+        AVIFileInit();
+    }
+    void TearDown() override { AVIFileExit(); }
 
     void AddFrames(TFileKind kind) {
         for (int i = 0; i < Frames; ++i) {
@@ -204,12 +209,12 @@ protected:
         build.FPS = 8;
     }
 
-    void Build(const char* extension, const char* code) {
+    void Build(const char* extension, const char* code, uint32_t quality = 6500) {
         build.OutputFile = dir.File(std::string("out.") + extension);
         if (code == nullptr) {
             build.BuildAVI();
         } else {
-            build.Confirm(mmioFOURCC(code[0], code[1], code[2], code[3]), 6500, 0);
+            build.Confirm(mmioFOURCC(code[0], code[1], code[2], code[3]), quality, 0);
             build.BuildAVICompressed();
         }
         EXPECT_TRUE(build.messages.empty()) << build.messages.front();
@@ -328,6 +333,7 @@ struct TComposeCase {
     int tolerance;
     int edge; // lossy: colours are not checked so near a pixel of other alpha
     std::string note;
+    uint32_t quality = 6500;
 };
 
 void PrintTo(const TComposeCase& c, std::ostream* os) {
@@ -338,7 +344,7 @@ class ComposedOnBlack : public AlphaBuild, public ::testing::WithParamInterface<
 
 TEST_P(ComposedOnBlack, WhereTheKindHoldsNoAlphaAndSaysSoOnce) {
     AddFrames(TFileKind::Png);
-    Build(GetParam().extension, GetParam().code);
+    Build(GetParam().extension, GetParam().code, GetParam().quality);
     int said = 0;
     for (const std::string& n : build.notes) {
         said += n == GetParam().note ? 1 : 0;
@@ -372,7 +378,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TComposeCase{"mp4", nullptr, 2, 0, "MP4 with H.264" + Keepers},
                       TComposeCase{"mkv", nullptr, 0, 0, "Matroska with FFV1" + Keepers},
                       TComposeCase{"mov", "apcn", 6, 2, "QuickTime with ProRes 422" + Keepers},
-                      TComposeCase{"webm", "VP80", 12, 2, "WebM with VP8" + Keepers}),
-    [](const auto& info) { return std::string(info.param.extension); });
+                      TComposeCase{"webm", "VP80", 12, 2, "WebM with VP8" + Keepers},
+                      // AVI: on the build's workers (Motion JPEG), and as pictures made ahead (FFV1
+                      // and MPEG-4 without key frames, which cannot be split).
+                      TComposeCase{"avi", "MJPG", 12, 2, "AVI with Motion JPEG" + Keepers, 10000},
+                      TComposeCase{"avi", "FFV1", 0, 0, "AVI with FFV1" + Keepers},
+                      TComposeCase{"avi", "FMP4", 12, 2, "AVI with MPEG-4 Part 2" + Keepers,
+                                   10000}),
+    [](const auto& info) {
+        return std::string(info.param.extension) + "_" +
+               (info.param.code ? info.param.code : "default");
+    });
 
 } // namespace
