@@ -78,8 +78,8 @@ bool TFrameFitter::SameSize(const std::uint8_t* format, std::size_t bytes) const
         return false;
     }
     const BITMAPINFOHEADER h = ReadBitmapInfoHeader(format);
-    return h.biWidth == width_ && (h.biHeight == height_ || -static_cast<long long>(h.biHeight) ==
-                                                                static_cast<long long>(height_));
+    const long long height = h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight;
+    return h.biWidth == width_ && height == height_;
 }
 
 std::string TFrameFitter::Describe(const std::uint8_t* format, std::size_t bytes, bool alpha) {
@@ -134,7 +134,7 @@ bool TFrameFitter::Scale(const AVFrame* picture, bool alpha) {
     // A frame with alpha is scaled with its colours composed on black, so that the colours of
     // its transparent pixels do not bleed into their neighbours; kept unscaled when it keeps
     // its alpha, which stays exact.
-    const bool compose = alpha && (scaled || !alpha_);
+    const bool compose = alpha && picture->format == AV_PIX_FMT_BGRA && (scaled || !alpha_);
     if (compose) {
         const std::size_t row = static_cast<std::size_t>(picture->width) * 4;
         premultiplied_.resize(row * static_cast<std::size_t>(picture->height));
