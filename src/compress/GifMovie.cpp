@@ -8,8 +8,8 @@
 // GIF players show a frame of 0 or 1 hundredth for 10, so no frame is written shorter than 2:
 // above 50 frames per second, a frame that would end within 2 hundredths of the frame shown
 // before is merged into the frame after it, which is shown from where the merged one began (the
-// last frame is shown whatever, in the place of the one before if need be). The build says once
-// how many were merged.
+// last frame is shown whatever, cutting the one before short, or in its place if need be). The
+// build says once how many were merged.
 //
 // Frames with alpha keep it: each frame is stored whole, its transparent pixels transparent,
 // and the canvas is cleared after it (disposal to the background), so that no frame shows
