@@ -179,7 +179,11 @@ bool TEncodedMovie::CloseWritten(std::FILE*& file) {
     return ok;
 }
 
+int64_t TimeAt(int64_t position, int32_t fps, int64_t unitsPerSecond) {
+    const int64_t f = fps;
+    return (position * unitsPerSecond * 2 + f) / (2 * f);
+}
+
 int64_t TEncodedMovie::TimeIn(int64_t position, int64_t unitsPerSecond) const {
-    const int64_t fps = stream_.FPS;
-    return (position * unitsPerSecond * 2 + fps) / (2 * fps);
+    return TimeAt(position, stream_.FPS, unitsPerSecond);
 }

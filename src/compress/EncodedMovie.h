@@ -16,6 +16,10 @@
 struct AVFrame;
 struct AVPacket;
 
+// Hundredths, thousandths ... of a second (unitsPerSecond) from the start to position, in
+// periods of 1/fps, rounded to nearest.
+int64_t TimeAt(int64_t position, int32_t fps, int64_t unitsPerSecond);
+
 class TEncodedMovie : public TMovieWriter {
 public:
     TEncodedMovie(TMessageSink& messages, const TMovieFormat& format, bool compressed,

@@ -6,10 +6,7 @@
 // every frame before the first can be written: the frames wait in a file beside the output.
 //
 // GIF players show a frame of 0 or 1 hundredth for 10, so no frame is written shorter than 2:
-// above 50 frames per second, a frame that would end within 2 hundredths of the frame shown
-// before is merged into the frame after it, which is shown from where the merged one began (the
-// last frame is shown whatever, cutting the one before short, or in its place if need be). The
-// build says once how many were merged.
+// above 50 frames per second, frames are merged (GifMerge.h), and the build says once how many.
 //
 // Frames with alpha keep it: each frame is stored whole, its transparent pixels transparent,
 // and the canvas is cleared after it (disposal to the background), so that no frame shows
@@ -32,6 +29,7 @@
 #include "compress/EncodedMovie.h"
 #include "compress/FilterGraph.h"
 #include "compress/FrameWorkers.h"
+#include "compress/GifMerge.h"
 #include "compress/MovieFormats.h"
 
 extern "C" {
@@ -44,7 +42,6 @@ namespace {
 constexpr AVPixelFormat Rgb = AV_PIX_FMT_BGRA; // what palettegen and paletteuse take
 constexpr int64_t MaxDelay = 65535;            // hundredths a GIF frame can last
 constexpr int64_t LeastDelay = 2;              // hundredths players show as written
-constexpr int32_t MergingFps = 50;             // above it, periods are shorter than LeastDelay
 constexpr uint8_t Disposal = 0x1C;             // the control extension's disposal bits
 constexpr uint8_t ToBackground = 2 << 2;
 constexpr uint8_t OpaqueAlpha = 128; // paletteuse's default threshold: below it, transparent
@@ -64,14 +61,12 @@ public:
     TGifMovie(TMessageSink& messages, const TMovieFormat& format, bool compressed,
               const TMovieOptions& options)
         : TEncodedMovie(messages, format, compressed, options), filtered_(av_frame_alloc()),
-          spilled_(av_frame_alloc()), pending_(av_frame_alloc()), ready_(av_frame_alloc()) {}
+          spilled_(av_frame_alloc()) {}
 
     ~TGifMovie() override {
         (void)Close(0);
         workers_.reset();
         CloseFiles();
-        av_frame_free(&ready_);
-        av_frame_free(&pending_);
         av_frame_free(&palette_);
         av_frame_free(&spilled_);
         av_frame_free(&filtered_);
@@ -114,9 +109,10 @@ protected:
                 };
             });
         }
-        merging_ = Stream().FPS > MergingFps;
+        merge_ = std::make_unique<TGifMerge>(
+            Stream().FPS, [this](AVFrame* frame, int64_t call) { return Show(frame, call); });
         if (r < 0 || (!perFrame_ && spill_ == nullptr) || filtered_ == nullptr ||
-            spilled_ == nullptr || pending_ == nullptr || ready_ == nullptr) {
+            spilled_ == nullptr || !merge_->Usable()) {
             reason = "no palette can be made";
             return false;
         }
@@ -126,49 +122,16 @@ protected:
     AVPixelFormat PictureFormat() const override { return Rgb; }
 
     bool Take(AVFrame* picture, int64_t position) override {
-        if (!merging_) {
-            return Show(picture, CallNow());
-        }
-        ++taken_;
-        bool ok = true;
-        if (pending_->buf[0] == nullptr) {
-            spanStart_ = position;
-        } else if (TimeIn(position, 100) - TimeIn(spanStart_, 100) >= LeastDelay) {
-            ok = Ready(spanStart_);
-            spanStart_ = position;
-        } else {
-            ++merged_; // the frame after it is shown in its place
-        }
-        av_frame_unref(pending_);
-        pendingCall_ = CallNow();
-        return ok && av_frame_ref(pending_, picture) >= 0;
+        return merge_->Take(picture, position, CallNow());
     }
 
     bool Finish(int64_t end, bool ok) override {
-        if (merging_ && ok && pending_->buf[0] != nullptr) {
-            if (TimeIn(end, 100) - TimeIn(spanStart_, 100) >= LeastDelay ||
-                ready_->buf[0] == nullptr) {
-                ok = Ready(spanStart_);
-            } else {
-                // Too short alone: the last frame is shown from earlier, cutting the one before
-                // short, or in its place when that would leave it too short.
-                int64_t start = spanStart_;
-                while (start > ready_->pts && TimeIn(end, 100) - TimeIn(start, 100) < LeastDelay) {
-                    --start;
-                }
-                if (TimeIn(start, 100) - TimeIn(ready_->pts, 100) < LeastDelay) {
-                    ++merged_;
-                    start = ready_->pts;
-                    av_frame_unref(ready_);
-                }
-                ok = Ready(start);
-            }
-            ok = ok && (ready_->buf[0] == nullptr || Show(ready_, readyCall_));
+        ok = ok && merge_ && merge_->Finish(end);
+        if (merge_) {
+            merge_->Drop();
         }
-        av_frame_unref(pending_);
-        av_frame_unref(ready_);
-        if (merged_ > 0) {
-            ShowNote(std::to_string(merged_) + " of " + std::to_string(taken_) +
+        if (merge_ && merge_->Merged() > 0) {
+            ShowNote(std::to_string(merge_->Merged()) + " of " + std::to_string(merge_->Taken()) +
                      " frames were merged into the frames after them: GIF players show a frame "
                      "of less than 2 hundredths of a second for 10 hundredths.");
         }
@@ -180,17 +143,6 @@ protected:
     }
 
 private:
-    // The pending frame is shown from start: the frame ready before it goes on to be shown, and
-    // it waits in its place (for the end, where a short last frame may take its place).
-    bool Ready(int64_t start) {
-        const bool ok = ready_->buf[0] == nullptr || Show(ready_, readyCall_);
-        av_frame_unref(ready_);
-        av_frame_move_ref(ready_, pending_);
-        ready_->pts = start;
-        readyCall_ = pendingCall_;
-        return ok;
-    }
-
     // A frame to be shown from its pts on, given in that WriteFrame call: reduced on the
     // workers (the movie palette's colours counted first, and the frame kept for the second
     // pass).
@@ -426,8 +378,7 @@ private:
     // The calls before the oldest frame still queued or held can no longer be told of.
     void ForgetCalls() {
         int64_t keep = jobCalls_.empty() ? CallNow() : jobCalls_.front();
-        keep = ready_->buf[0] != nullptr ? std::min(keep, readyCall_) : keep;
-        keep = pending_->buf[0] != nullptr ? std::min(keep, pendingCall_) : keep;
+        keep = merge_ ? merge_->OldestCall(keep) : keep;
         while (firstCall_ < keep && !calls_.empty()) {
             calls_.pop_front();
             ++firstCall_;
@@ -559,17 +510,8 @@ private:
     TFilterGraph graph_;         // the movie palette
     AVFrame* filtered_;
     AVFrame* spilled_;
-    AVFrame* palette_ = nullptr; // the movie palette, once known
-    // Above MergingFps: the latest frame, until the next tells whether it is shown, and the
-    // frame to be shown before it, from its pts, each with the call it was given in.
-    bool merging_ = false;
-    AVFrame* pending_;
-    AVFrame* ready_;
-    int64_t pendingCall_ = 0;
-    int64_t readyCall_ = 0;
-    int64_t spanStart_ = 0; // where the pending frame is shown from: the end of the one before
-    int64_t taken_ = 0;
-    int64_t merged_ = 0;
+    AVFrame* palette_ = nullptr;         // the movie palette, once known
+    std::unique_ptr<TGifMerge> merge_;   // the frames shown, once the output is open
     std::vector<uint32_t> firstPalette_; // the palette of the first frame encoded
     bool firstBefore_ = false;           // the frame encoded before had it
     std::unique_ptr<TFrameWorkers> workers_;
