@@ -5,17 +5,19 @@
 // pixels (fewer, and of a different layout) go in under the first one's format.
 #include "FuzzTargets.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "FuzzFile.h"
-#include "builder/Dib.h"
 #include "avi/Avi.h"
+#include "builder/Dib.h"
+#include "common/Exceptions.h"
+#include "common/PlainBitmap.h"
 #include "compress/AviCompress.h"
 #include "compress/Compressors.h"
-#include "common/Exceptions.h"
 
 namespace {
 
@@ -31,7 +33,9 @@ constexpr long long MaxCompressedPixels = 2048LL * 2048;
 // The blocks of a load must be the file's own bytes: the colour table from offset 54 (zeros
 // where the file ends first), the pixels from the pixel offset, none beyond the file's end.
 std::string CheckLoad(const TDIB& dib, const std::uint8_t* data, std::size_t size) {
-    if (dib.InfoHeader.biPlanes != 1) {
+    std::uint8_t headers[PlainBitmapHeadersBytes] = {};
+    std::memcpy(headers, data, std::min(size, sizeof headers));
+    if (dib.InfoHeader.biPlanes != 1 || PlainBitmapDamaged(headers, size)) {
         return dib.BitmapInfo == nullptr && dib.Bits == nullptr && dib.ImageSize == 0
                    ? ""
                    : "a rejected file left blocks";

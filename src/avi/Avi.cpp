@@ -162,6 +162,23 @@ HRESULT AVIStreamInfo(PAVISTREAM pavi, AVISTREAMINFO* psi, int32_t lSize) {
     return r;
 }
 
+namespace {
+// The file this thread released last, with its error, for a caller that asks once the release
+// has completed it.
+struct TReleased {
+    const void* File = nullptr;
+    int Error = 0;
+};
+thread_local TReleased released;
+} // namespace
+
+int AVIFileWriteError(PAVIFILE pfile) {
+    if (IAVIFile::IsAlive(pfile)) {
+        return pfile->WriteError();
+    }
+    return pfile != nullptr && pfile == released.File ? released.Error : 0;
+}
+
 HRESULT AVIFileAddRef(PAVIFILE pfile) {
     if (!IAVIFile::IsAlive(pfile)) {
         return AVIERR_BADHANDLE;
@@ -178,6 +195,7 @@ HRESULT AVIFileRelease(PAVIFILE pfile) {
         return AVIERR_OK;
     }
     const HRESULT r = pfile->Close();
+    released = {pfile, pfile->WriteError()};
     delete pfile;
     return r;
 }

@@ -79,9 +79,12 @@ using PAVISTREAM = IAVIStream*;
 void AVIFileInit();
 void AVIFileExit();
 
-// Creates the file at szFile (an existing one is emptied). uMode must hold OF_WRITE and
-// OF_CREATE (AVIERR_UNSUPPORTED otherwise); lpHandler must be null. On failure *ppfile is null
-// and the status is AVIERR_FILEOPEN.
+// Creates the file at szFile. It is written beside an existing file of that name, which it
+// replaces on the last release once complete; a file that could not be completed, or that the
+// disk had no room for, leaves the earlier one as it was and nothing beside it (TReplacement;
+// with no earlier file, what fitted goes in place, complete). uMode
+// must hold OF_WRITE and OF_CREATE (AVIERR_UNSUPPORTED otherwise); lpHandler must be null. On
+// failure *ppfile is null and the status is AVIERR_FILEOPEN.
 HRESULT AVIFileOpen(PAVIFILE* ppfile, const char* szFile, unsigned uMode, void* lpHandler);
 
 // Adds the file's video stream (one per file: a second gives AVIERR_UNSUPPORTED). The stream
@@ -114,6 +117,12 @@ HRESULT AVIStreamSetFrame(PAVISTREAM pavi, const RECT* prcFrame);
 // The stream's information as it stands (dwLength = samples so far). lSize is the size of the
 // caller's structure; at most that much is copied.
 HRESULT AVIStreamInfo(PAVISTREAM pavi, AVISTREAMINFO* psi, int32_t lSize);
+
+// The system's error number (errno) of the latest write to the file that was refused, ENOSPC
+// when the file system had no room for a sample and the index it needs; 0 when none was. A file
+// that the calling thread's latest release completed still answers through its old handle;
+// any other handle that is not a file's gives 0.
+int AVIFileWriteError(PAVIFILE pfile);
 
 // Reference counting. A release that drops the last reference of a file completes it on disk;
 // its status is AVIERR_FILEWRITE when any write to the file failed during its life, the file

@@ -13,6 +13,7 @@ public:
 
     HRESULT CreateStream(PAVISTREAM* ppavi, const AVISTREAMINFO& info) override;
     HRESULT Close() override { return writer_.Finish(); }
+    int WriteError() const override { return writer_.WriteError(); }
 
 private:
     TAviWriter writer_;

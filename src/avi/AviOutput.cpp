@@ -108,6 +108,7 @@ bool TAviOutput::WriteQueued() {
         const uint64_t allowed = limit_ > written_ ? limit_ - written_ : 0;
         if (allowed == 0) {
             failed_ = true; // the limit acts as a full disk
+            error_ = ENOSPC;
             break;
         }
         iovec batch[MaxPieces];
@@ -127,6 +128,7 @@ bool TAviOutput::WriteQueued() {
         }
         if (n <= 0) {
             failed_ = true;
+            error_ = n < 0 ? errno : ENOSPC;
             break;
         }
         written_ += static_cast<uint64_t>(n);
@@ -187,6 +189,7 @@ bool TAviOutput::Patch(uint64_t offset, const void* data, size_t size) {
             continue;
         }
         if (n <= 0) {
+            error_ = n < 0 ? errno : ENOSPC;
             return false;
         }
         p += n;
@@ -194,6 +197,15 @@ bool TAviOutput::Patch(uint64_t offset, const void* data, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+uint64_t TAviOutput::Capacity() const {
+    uint64_t capacity = limit_;
+    struct statvfs fs;
+    if (fd_ >= 0 && ::fstatvfs(fd_, &fs) == 0) {
+        capacity = std::min<uint64_t>(capacity, static_cast<uint64_t>(fs.f_blocks) * fs.f_frsize);
+    }
+    return capacity;
 }
 
 uint64_t TAviOutput::Room() const {

@@ -38,6 +38,8 @@ public:
     // that reached the file then stay until the caller rolls back.
     bool Flush();
     bool Failed() const { return failed_; }
+    // The system's error number of the latest write it refused (ENOSPC for the limit); 0: none.
+    int Error() const { return error_; }
     // Drops queued bytes and shortens the file to end (at most End()); clears the failure.
     void Rollback(uint64_t end);
 
@@ -46,6 +48,9 @@ public:
 
     // Bytes the file may still grow by: the file system's free space, or less near the limit.
     uint64_t Room() const;
+    // Bytes the file could ever hold: the file system's size, or the limit when lower. Unlike
+    // Room it does not move with what other files take.
+    uint64_t Capacity() const;
 
 private:
     bool WriteQueued();
@@ -59,6 +64,7 @@ private:
     uint64_t written_ = 0; // bytes in the file
     uint64_t queued_ = 0;  // bytes queued behind them
     bool failed_ = false;
+    int error_ = 0;
     std::unique_ptr<uint8_t[]> stage_; // copies of small pieces
     size_t staged_ = 0;
     std::vector<iovec> pieces_;

@@ -50,6 +50,8 @@ public:
     virtual HRESULT CreateStream(PAVISTREAM* ppavi, const AVISTREAMINFO& info) = 0;
     // Runs once, when the last reference goes: completes the file on disk.
     virtual HRESULT Close() = 0;
+    // The system's error number of the latest write the file system refused; 0: none.
+    virtual int WriteError() const { return 0; }
 
     static bool IsAlive(const IAVIFile* p);
 

@@ -10,8 +10,8 @@ struct TAviTuning {
     // A RIFF segment is closed, and the file goes on in a 'RIFF AVIX' segment, before it would
     // pass this many bytes (indexes included).
     uint64_t SegmentSize = uint64_t{1} << 30;
-    // Entries reserved in the super index, one per segment; 0 reserves enough for the free space
-    // of the file system the file is on.
+    // Entries reserved in the super index, one per segment; 0 reserves enough for the size of
+    // the file system the file is on.
     uint32_t SuperIndexEntries = 0;
     // The file takes no byte at or beyond this offset, as if the disk were full there.
     uint64_t WriteLimit = std::numeric_limits<uint64_t>::max();

@@ -1,6 +1,7 @@
 #include "avi/AviWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -61,6 +62,16 @@ private:
 };
 
 } // namespace
+
+bool TAviWriter::Open(const char* path) {
+    replacement_ = std::make_unique<TReplacement>(path);
+    if (!replacement_->Usable() ||
+        !out_.Open(replacement_->Path().c_str(), tuning_.WriteLimit, tuning_.FailAtWrite)) {
+        replacement_.reset();
+        return false;
+    }
+    return true;
+}
 
 void TAviWriter::AddStream(const AVISTREAMINFO& info) {
     hasStream_ = true;
@@ -232,8 +243,9 @@ void TAviWriter::PutHeader() {
     tuning_.SegmentSize = std::clamp<uint64_t>(tuning_.SegmentSize, 1, MaxSegment);
     superEntries_ = tuning_.SuperIndexEntries;
     if (superEntries_ == 0) {
-        // Enough segments for every byte the file system can still take.
-        const uint64_t segments = out_.Room() / tuning_.SegmentSize + 2;
+        // Enough segments for a file as large as the file system. Its size, not its free space,
+        // so that the same frames give the same bytes whatever other files take meanwhile.
+        const uint64_t segments = out_.Capacity() / tuning_.SegmentSize + 2;
         superEntries_ = static_cast<uint32_t>(std::clamp<uint64_t>(segments, 16, 65536));
     }
     segments_.assign(1, TSegment{});
@@ -399,6 +411,11 @@ HRESULT TAviWriter::Write(int32_t start, const void* data, int32_t size, bool ke
     const uint64_t least = (static_cast<uint64_t>(start) - length_ + 1) * 16 + uint64_t(size);
     if (tuning_.ReserveIndexRoom && least > room) {
         writeFailed_ = true;
+        // A gap longer than the file system could ever index is refused like a position AVI
+        // cannot address; anything else that does not fit means the disk is full.
+        const bool full = (static_cast<uint64_t>(start) - length_) * 16 <= out_.Capacity();
+        noRoom_ = noRoom_ || full;
+        error_ = full ? ENOSPC : 0;
         return AVIERR_FILEWRITE;
     }
     if (!headerWritten_) {
@@ -411,10 +428,13 @@ HRESULT TAviWriter::Write(int32_t start, const void* data, int32_t size, bool ke
     if (r == AVIERR_OK && tuning_.ReserveIndexRoom &&
         (out_.End() - st.end) + IndexBytes(segments_.back()) > room) {
         r = AVIERR_FILEWRITE; // stored, it could not be indexed: the disk is as good as full
+        error_ = ENOSPC;
     }
     if (r == AVIERR_OK && !out_.Flush()) {
         r = AVIERR_FILEWRITE;
+        error_ = 0; // the system's own
     }
+    noRoom_ = noRoom_ || (r == AVIERR_FILEWRITE && TReplacement::NoRoom(WriteError()));
     if (r != AVIERR_OK) {
         Restore(st);
         writeFailed_ = writeFailed_ || r == AVIERR_FILEWRITE;
@@ -508,13 +528,34 @@ HRESULT TAviWriter::Finish() {
     if (!headerWritten_) {
         PutHeader();
         if (!out_.Flush()) {
+            noRoom_ = noRoom_ || TReplacement::NoRoom(out_.Error());
             out_.Rollback(0);
             out_.Close();
+            Replace(false);          // an empty file replaces nothing
             return AVIERR_FILEWRITE; // not even the header fits
         }
     }
     ok = CompleteLastSegment() && ok;
+    noRoom_ = noRoom_ || (!ok && TReplacement::NoRoom(out_.Error()));
     ok = PatchAll() && ok;
     ok = out_.Close() && ok;
+    // A file the disk had no room for does not replace an earlier one, which is worth more
+    // than its first frames; where there is none it holds the frames that fitted, complete.
+    const bool keepEarlier = noRoom_ && replacement_ && replacement_->TargetExists();
+    ok = Replace(ok && !keepEarlier) && ok;
     return ok && !writeFailed_ ? AVIERR_OK : AVIERR_FILEWRITE;
+}
+
+bool TAviWriter::Replace(bool complete) {
+    if (!replacement_) {
+        return false;
+    }
+    bool ok = false;
+    if (complete) {
+        ok = replacement_->Commit();
+    } else {
+        replacement_->Discard();
+    }
+    replacement_.reset();
+    return ok;
 }

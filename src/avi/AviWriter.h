@@ -2,10 +2,13 @@
 // The header is laid out when the first sample is written (the format is known by then), the
 // samples follow in RIFF segments, and Finish writes the last index and patches sizes, counts
 // and the header. Every Write is all or nothing: when the file system refuses a byte, the file
-// is cut back to where the call started.
+// is cut back to where the call started. The file replaces the one at its path only when Finish
+// completed it (TReplacement), and not when the file system ran out of room for it: an earlier
+// file of that name then stays as it was, and without one the frames that fitted go in place.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,12 +16,13 @@
 #include "avi/AviIndex.h"
 #include "avi/AviOutput.h"
 #include "avi/AviTuning.h"
+#include "common/Replacement.h"
 
 class TAviWriter {
 public:
     explicit TAviWriter(const TAviTuning& tuning) : tuning_(tuning) {}
 
-    bool Open(const char* path) { return out_.Open(path, tuning_.WriteLimit, tuning_.FailAtWrite); }
+    bool Open(const char* path);
 
     bool HasStream() const { return hasStream_; }
     void AddStream(const AVISTREAMINFO& info);
@@ -31,7 +35,12 @@ public:
     // The stream's information with its current length.
     AVISTREAMINFO Info() const;
 
-    // Completes the file and closes it. AVIERR_FILEWRITE when any write failed on the way.
+    // The system's error number of the latest write refused (ENOSPC when the file system had
+    // no room left for a sample and its index); 0: none.
+    int WriteError() const { return error_ ? error_ : out_.Error(); }
+
+    // Completes the file, closes it and puts it in place. AVIERR_FILEWRITE when any write failed
+    // on the way, or when it could not be put in place.
     HRESULT Finish();
 
 private:
@@ -74,9 +83,14 @@ private:
     bool CompleteLastSegment();
     bool DropTail(TSegment& s, uint64_t room, uint64_t slack);
     bool PatchAll();
+    // Puts the file in place when complete, else removes it; false when it is not in place.
+    bool Replace(bool complete);
 
     TAviTuning tuning_;
+    std::unique_ptr<TReplacement> replacement_;
     TAviOutput out_;
+    int error_ = 0;       // a refusal of the writer's own (no room for a sample and its index)
+    bool noRoom_ = false; // the file system ran out of room at some write
     bool hasStream_ = false;
     AVISTREAMINFO info_;
     std::vector<uint8_t> format_;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/InputFile.h"
+#include "common/PlainBitmap.h"
 
 namespace {
 constexpr size_t HeadBytes = BitmapFileHeaderBytes + BitmapInfoHeaderBytes; // 54
@@ -77,7 +78,9 @@ void TDIB::LoadFromFile(const std::string& FileName) {
         FileHeader = ReadBitmapFileHeader(copy_.get());
         InfoHeader = ReadBitmapInfoHeader(copy_.get() + BitmapFileHeaderBytes);
 
-        if (InfoHeader.biPlanes != 1) {
+        // A file cut short or otherwise damaged (PlainBitmap.h) is refused as one whose planes
+        // are wrong: it never becomes a sample of bytes the picture does not have.
+        if (InfoHeader.biPlanes != 1 || PlainBitmapDamaged(copy_.get(), file.Size())) {
             messages_.ShowMessage("Invalid Windows Bitmap");
             return;
         }

@@ -37,11 +37,11 @@ public:
 
     // Replaces the content with the image of the file. Raises EFOpenError when the file cannot
     // be opened (a regular file only), EReadError when it cannot be read and EOutOfResources
-    // when memory runs out. A file whose planes field is not 1 is reported through the message
-    // sink and leaves the headers as read, no blocks, and Width and Height as they were.
-    // Declared sizes larger than the file take only the bytes the file has: a colour table
-    // that the file ends in is completed with zeros, a pixel block ends with the file, and a
-    // pixel offset at or past the end gives an empty block.
+    // when memory runs out. A file whose planes field is not 1, or that is cut short or damaged
+    // (PlainBitmapDamaged: its pixel block runs past the file's end or is shorter than its rows,
+    // or it is run-length encoded top-down), is reported through the message sink ("Invalid
+    // Windows Bitmap") and leaves the headers as read, no blocks, and Width and Height as they
+    // were. A colour table that the file ends in is completed with zeros.
     void LoadFromFile(const std::string& FileName);
 
     // 2 for 1, 16 for 4, 256 for 8 bits per pixel, 0 for any other bit count.

@@ -9,9 +9,9 @@
 #include "cli/CliOptions.h"
 #include "cli/CliWork.h"
 #include "cli/OutputCheck.h"
+#include "common/Exceptions.h"
 #include "compress/Compressors.h"
 #include "framelist/ConcatScript.h"
-#include "common/Exceptions.h"
 
 namespace {
 
@@ -161,8 +161,8 @@ int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIs
         return 1;
     }
     if (!o.Quiet) {
-        int64_t samples = 1;
-        for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        int64_t samples = 0; // the last frame's hold included
+        for (size_t i = 0; i < frames.size(); ++i) {
             samples += build.FlipDuration(static_cast<int>(i));
         }
         const TCompressor* c = compressed ? FindCompressor(o.Compressor) : nullptr;

@@ -69,6 +69,13 @@ public:
         : EStreamError(Format("Cannot create file %s", fileName.c_str())) {}
 };
 
+// A file that the system refused to write, with its reason ("No space left on device").
+class EFWriteError : public EStreamError {
+public:
+    EFWriteError(const std::string& fileName, const std::string& reason)
+        : EStreamError(Format("Cannot write %s: %s", fileName.c_str(), reason.c_str())) {}
+};
+
 // The component filer's read error: a value of the wrong kind, a list without its start or end,
 // an unknown property, or a stream that ends too early.
 class EReadError : public EStreamError {

@@ -1,5 +1,12 @@
 #include "common/Replacement.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -8,33 +15,124 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Creates a new empty file of a name no other file has in the target's folder; false when the
-// folder takes no new file.
-bool CreateTemporary(const fs::path& target, fs::path& tempPath) {
+// Names stay within a folder entry's 255 bytes whatever the target's length.
+constexpr size_t KeptNameBytes = 200;
+
+unsigned RandomNumber() {
     // One per thread: builds and saves may make replacements side by side.
     thread_local std::mt19937 random{std::random_device{}()};
-    std::string base = "."; // hidden, and named after the target
-    base += target.filename().string();
-    base += ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = base;
-        name += std::to_string(random() % 1000000);
-        name += ".tmp";
-        tempPath = target.parent_path() / name;
-        // "x": fails when the name is taken, rather than writing into someone else's file.
-        if (std::FILE* file = std::fopen(tempPath.c_str(), "wbx")) {
-            std::fclose(file);
-            return true;
-        }
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(tempPath, ec))) {
-            return false; // not a clash: the folder refuses new files
-        }
+    return random() % 1000000000u;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the hidden files of target in folder that no living writer holds: a writer that was
+// killed left them.
+void RemoveStale(const std::string& folder, const std::string& targetName) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
     }
-    return false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!IsHiddenReplacementName(name, targetName)) {
+            continue;
+        }
+        const std::string path = folder + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat held;
+        struct stat named;
+        // Only the process's own files, and only when no writer holds the lock.
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            SameFile(held, named)) {
+            ::unlink(path.c_str());
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// What a file from TReplacement::Open writes through: the system's calls, with the first
+// refusal's error number kept.
+struct TCookie {
+    int fd;
+    std::shared_ptr<int> error;
+};
+
+ssize_t CookieWrite(void* c, const char* data, size_t size) {
+    auto* cookie = static_cast<TCookie*>(c);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(cookie->fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (*cookie->error == 0) {
+                *cookie->error = n < 0 ? errno : ENOSPC;
+            }
+            return static_cast<ssize_t>(done); // short: the stream marks the error
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+ssize_t CookieRead(void* c, char* data, size_t size) {
+    return ::read(static_cast<TCookie*>(c)->fd, data, size);
+}
+
+int CookieSeek(void* c, off64_t* offset, int whence) {
+    const off64_t at = ::lseek64(static_cast<TCookie*>(c)->fd, *offset, whence);
+    if (at < 0) {
+        return -1;
+    }
+    *offset = at;
+    return 0;
+}
+
+int CookieClose(void* c) {
+    auto* cookie = static_cast<TCookie*>(c);
+    const int r = ::close(cookie->fd);
+    delete cookie;
+    return r;
 }
 
 } // namespace
+
+std::string HiddenReplacementName(const std::string& targetName, unsigned number) {
+    return "." + targetName.substr(0, KeptNameBytes) + "." + std::to_string(number) + ".tmp";
+}
+
+bool IsHiddenReplacementName(const std::string& name, const std::string& targetName) {
+    const std::string head = "." + targetName.substr(0, KeptNameBytes) + ".";
+    const std::string tail = ".tmp";
+    if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0) {
+        return false;
+    }
+    for (size_t i = head.size(); i < name.size() - tail.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool& TReplacement::UnnamedFiles() {
+    static bool unnamed = true;
+    return unnamed;
+}
+
+bool TReplacement::NoRoom(int errnum) {
+    return errnum == ENOSPC || errnum == EDQUOT || errnum == EFBIG;
+}
 
 TReplacement::TReplacement(const std::string& target) {
     if (target.empty()) {
@@ -43,9 +141,17 @@ TReplacement::TReplacement(const std::string& target) {
     std::error_code ec;
     fs::path path(target);
     // Replacing a link would put a plain file in its place; replace the file it names instead.
+    // A link that reaches a file no name reaches (/proc/self/fd/N of a deleted file, say) is
+    // written through as it is.
+    bool unreachable = false;
     if (fs::is_symlink(fs::symlink_status(path, ec))) {
         const fs::path resolved = fs::weakly_canonical(path, ec);
-        if (!ec) {
+        struct stat reached;
+        struct stat named;
+        if (::stat(target.c_str(), &reached) == 0 &&
+            (ec || ::stat(resolved.c_str(), &named) != 0 || !SameFile(reached, named))) {
+            unreachable = true;
+        } else if (!ec) {
             path = resolved;
         }
     }
@@ -55,14 +161,77 @@ TReplacement::TReplacement(const std::string& target) {
         return;
     }
     usable_ = true;
-    keepMode_ = fs::exists(status);
-    fs::path tempPath;
-    if ((fs::exists(status) && !fs::is_regular_file(status)) || !CreateTemporary(path, tempPath)) {
+    const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
+    if (unreachable || (fs::exists(status) && !fs::is_regular_file(status))) {
         inPlace_ = true;
         path_ = target_;
         return;
     }
-    path_ = tempPath.string();
+    RemoveStale(folder, path.filename().string());
+    if ((UnnamedFiles() && CreateUnnamed(folder)) || CreateNamed(folder)) {
+        return;
+    }
+    // Only a folder that takes no new file at all has its file written in place. A failure of
+    // the moment (no descriptor, no room, no memory) must not turn a replacement into a write
+    // over the earlier file: the replacement is then unusable, and the earlier file stays.
+    if (errno == EACCES || errno == EPERM || errno == EROFS) {
+        inPlace_ = true;
+        path_ = target_;
+        return;
+    }
+    usable_ = false;
+}
+
+bool TReplacement::CreateUnnamed(const std::string& folder) {
+#ifdef O_TMPFILE
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    // The file is reached by its descriptor's name; without /proc it could not be linked in.
+    const std::string name = "/proc/self/fd/" + std::to_string(fd);
+    if (::access(name.c_str(), W_OK) != 0) {
+        ::close(fd);
+        return false;
+    }
+    ::flock(fd, LOCK_EX); // its hidden link at Commit is not stale
+    fd_ = fd;
+    unnamed_ = true;
+    path_ = name;
+    return true;
+#else
+    (void)folder;
+    return false;
+#endif
+}
+
+bool TReplacement::CreateNamed(const std::string& folder) {
+    const std::string targetName = fs::path(target_).filename().string();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string path = folder + "/" + HiddenReplacementName(targetName, RandomNumber());
+        // Exclusive: a name taken is someone else's file, never written into.
+        const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return false; // not a clash: the folder refuses new files
+        }
+        struct stat held;
+        struct stat named;
+        // Another replacement may have taken it for stale between the open and the lock. (A file
+        // system without locks keeps it unlocked: nothing then takes it for stale.)
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        if (locked && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            SameFile(held, named)) {
+            fd_ = fd;
+            path_ = path;
+            return true;
+        }
+        ::close(fd);
+        errno = EEXIST; // taken meanwhile: another name
+    }
+    return false;
 }
 
 TReplacement::~TReplacement() {
@@ -70,7 +239,73 @@ TReplacement::~TReplacement() {
 }
 
 std::FILE* TReplacement::Open() const {
-    return usable_ ? std::fopen(path_.c_str(), "wb") : nullptr;
+    if (!usable_) {
+        return nullptr;
+    }
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    auto* cookie = new TCookie{fd, writeError_};
+    std::FILE* file =
+        ::fopencookie(cookie, "wb", {CookieRead, CookieWrite, CookieSeek, CookieClose});
+    if (file == nullptr) {
+        ::close(fd);
+        delete cookie;
+        return nullptr;
+    }
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
+    return file;
+}
+
+bool TReplacement::TargetExists() const {
+    struct stat st;
+    return !target_.empty() && ::stat(target_.c_str(), &st) == 0;
+}
+
+bool TReplacement::Sync() const {
+    return !usable_ || inPlace_ || done_ || ::fsync(fd_) == 0;
+}
+
+void TReplacement::KeepOwnerAndMode() {
+    struct stat earlier;
+    if (::stat(target_.c_str(), &earlier) != 0 || !S_ISREG(earlier.st_mode)) {
+        return; // a new file: made with the process's own owner and umask
+    }
+    // The owner first: a change of owner clears the set-id bits that the mode then restores.
+    if (::fchown(fd_, earlier.st_uid, earlier.st_gid) != 0) {
+        (void)::fchown(fd_, static_cast<uid_t>(-1), earlier.st_gid);
+    }
+    (void)::fchmod(fd_, earlier.st_mode & 07777);
+}
+
+bool TReplacement::LinkUnnamed() {
+    // Where no file has the name, the new file takes it at once.
+    if (::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return true;
+    }
+    if (errno != EEXIST) {
+        return false;
+    }
+    // Over an earlier file: a hidden name first, then renamed over it in one step.
+    const fs::path target(target_);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string hidden =
+            folder + "/" + HiddenReplacementName(target.filename().string(), RandomNumber());
+        if (::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return false;
+        }
+        if (::rename(hidden.c_str(), target_.c_str()) == 0) {
+            return true;
+        }
+        ::unlink(hidden.c_str());
+        return false;
+    }
+    return false;
 }
 
 bool TReplacement::Commit() {
@@ -81,25 +316,28 @@ bool TReplacement::Commit() {
     if (inPlace_) {
         return true;
     }
-    std::error_code ec;
-    if (keepMode_) {
-        const fs::file_status status = fs::status(target_, ec);
-        if (!ec) {
-            fs::permissions(path_, status.permissions(), ec); // the file keeps its permissions
+    KeepOwnerAndMode();
+    bool ok = false;
+    if (unnamed_) {
+        ok = LinkUnnamed();
+    } else {
+        ok = ::rename(path_.c_str(), target_.c_str()) == 0;
+        if (!ok) {
+            ::unlink(path_.c_str());
         }
     }
-    fs::rename(path_, target_, ec);
-    if (ec) {
-        fs::remove(path_, ec);
-        return false;
-    }
-    return true;
+    ::close(fd_); // the file (of no name, when it was not linked) goes with it
+    fd_ = -1;
+    return ok;
 }
 
 void TReplacement::Discard() {
     if (usable_ && !inPlace_ && !done_) {
-        std::error_code ec;
-        fs::remove(path_, ec);
+        if (!unnamed_) {
+            ::unlink(path_.c_str());
+        }
+        ::close(fd_);
+        fd_ = -1;
     }
     done_ = true;
 }

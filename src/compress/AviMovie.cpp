@@ -1,13 +1,18 @@
 // The AVI kind: our own AVI writer through the AVIFile calls, with the messages and the order
 // of calls the program has always had. Uncompressed, each frame's pixel block is one sample as
 // it is; compressed, a compressing stream picked in the options dialog sits between the builder
-// and the file. A hold is the gap to the next sample's position, so a frame is stored once.
+// and the file. A hold is the gap to the next sample's position, so a frame is stored once; the
+// last frame's hold is empty samples up to the stream's end, like every other.
 // Frames of a size the compressor cannot take are stored padded with black to one it takes;
-// the user hears of it once.
+// the user hears of it once. A disk that has no room left ends the build with one message
+// naming the output and the reason; the earlier file of that name then stays.
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
+#include "common/Replacement.h"
 #include "compress/AviCompress.h"
 #include "compress/CompressedStream.h"
 #include "compress/Compressors.h"
@@ -98,9 +103,11 @@ public:
                                                        AVIIF_KEYFRAME, nullptr, nullptr)
                                       : AVIERR_BADPARAM;
         if (r != AVIERR_OK) {
+            EndWhenFull();
             ShowMessage(WriteErrorText(fileName));
             return false;
         }
+        Reached(position);
         return true;
     }
 
@@ -117,9 +124,11 @@ public:
                               ? compressed->WritePicture(static_cast<int32_t>(position), picture)
                               : AVIERR_BADPARAM;
         if (r != AVIERR_OK) {
+            EndWhenFull();
             ShowMessage(WriteErrorText(fileName));
             return false;
         }
+        Reached(position);
         return true;
     }
 
@@ -133,20 +142,26 @@ public:
         auto* compressed = dynamic_cast<TCompressedStream*>(compressedStream_);
         const bool addressable = position >= 0 && position <= std::numeric_limits<int32_t>::max();
         HRESULT r = AVIERR_BADPARAM;
+        packets_ = true;
         if (!packet.Failed && compressed != nullptr && addressable) {
             r = compressed->WriteEncoded(static_cast<int32_t>(position), packet.Data,
                                          static_cast<int32_t>(packet.Bytes), packet.Key);
         }
         if (r == AVIERR_OK) {
+            Reached(position);
             return TPacketWrite::Written;
         }
+        EndWhenFull();
         ShowMessage(WriteErrorText(fileName));
         // The compressed stream refuses a position before it takes the frame.
         return packet.Failed || r != AVIERR_BADPARAM ? TPacketWrite::Failed : TPacketWrite::Refused;
     }
 
     std::string Close(int64_t end) override {
-        (void)end; // the stream ends with its last sample
+        if (!noRoom_) {
+            HoldLastFrame(end);
+        }
+        const PAVIFILE file = file_;
         HRESULT status = AVIERR_OK;
         if (stream_) {
             status = AVIStreamRelease(stream_);
@@ -163,9 +178,16 @@ public:
             file_ = nullptr;
         }
         FreeOptions();
+        if (status == AVIERR_OK || noRoom_) {
+            return {}; // a full disk was told already
+        }
+        if (const int error = AVIFileWriteError(file); TReplacement::NoRoom(error)) {
+            noRoom_ = true;
+            return EFWriteError(path_, std::strerror(error)).Message();
+        }
         // Completing the file is a write like the others; the user hears of its failure too.
         // The compressed build names the file, since what the compressor still held goes there.
-        return status != AVIERR_OK ? WriteErrorText(path_) : std::string();
+        return WriteErrorText(path_);
     }
 
     // Uncompressed frames only pass to the file; the compressor reads every pixel itself.
@@ -173,6 +195,35 @@ public:
 
 private:
     PAVISTREAM Target() const { return compressed_ ? compressedStream_ : stream_; }
+
+    // A write refused for want of room ends the build: every frame after it would fail too.
+    void EndWhenFull() {
+        const int error = AVIFileWriteError(file_);
+        if (!noRoom_ && TReplacement::NoRoom(error)) {
+            noRoom_ = true;
+            throw EFWriteError(path_, std::strerror(error));
+        }
+    }
+
+    void Reached(int64_t position) { lastPosition_ = std::max(lastPosition_, position); }
+
+    // The positions the last frame covers are empty samples, so that the stream lasts the sum
+    // of the holds (an empty sample at the end fills the gap before it).
+    void HoldLastFrame(int64_t end) {
+        const int64_t last = std::min<int64_t>(end - 1, std::numeric_limits<int32_t>::max());
+        if (lastPosition_ < 0 || last <= lastPosition_ || Target() == nullptr) {
+            return;
+        }
+        auto* compressed = dynamic_cast<TCompressedStream*>(compressedStream_);
+        const int32_t at = static_cast<int32_t>(last);
+        // The road the frames took: packets encoded ahead, or samples through the stream.
+        if (compressed_ && packets_ && compressed != nullptr) {
+            (void)compressed->WriteEncoded(at, nullptr, 0, false);
+        } else {
+            (void)AVIStreamWrite(Target(), at, 1, nullptr, 0, 0, nullptr, nullptr);
+        }
+        lastPosition_ = last;
+    }
 
     // The compressed stream stores padded frames under a frame rectangle of their size.
     void NotePadding() {
@@ -226,6 +277,9 @@ private:
     PAVISTREAM compressedStream_ = nullptr;
     AVICOMPRESSOPTIONS* options_ = nullptr;
     bool formatSet_ = false;
+    int64_t lastPosition_ = -1; // the latest position a frame was stored at
+    bool packets_ = false;      // the frames came encoded (WritePacket)
+    bool noRoom_ = false;       // the disk had no room left, and the user was told
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "compress/EncodedMovie.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "compress/Compressors.h"
 #include "compress/MovieFormats.h"
@@ -72,6 +73,9 @@ bool TEncodedMovie::Failed(const std::string& fileName) {
 
 bool TEncodedMovie::WriteFrame(int64_t position, const uint8_t* bits, size_t bytes,
                                const std::string& fileName) {
+    if (failed_) {
+        EndWhenFull(); // the kind failed at a write of its own meanwhile
+    }
     if (!ready_ || failed_ || position <= lastPosition_ || position < 0) {
         return Failed(fileName);
     }
@@ -80,23 +84,33 @@ bool TEncodedMovie::WriteFrame(int64_t position, const uint8_t* bits, size_t byt
     }
     if (options_.ConstantRate && !Repeat(position)) {
         failed_ = true;
+        EndWhenFull();
         return Failed(fileName);
     }
     const TVideoEncoder& encoder = codec_.Encoder();
     lastPosition_ = position;
-    if (frames_.Make(bits, bytes, PictureFormat(), encoder.Width(), encoder.Height(),
-                     picture_) != TDibStatus::Ok) {
+    if (frames_.Make(bits, bytes, PictureFormat(), encoder.Width(), encoder.Height(), picture_) !=
+        TDibStatus::Ok) {
         return Failed(fileName); // this frame is missing; the others go on
     }
     picture_->pts = position;
     if (!Take(picture_, position)) {
         failed_ = true;
+        EndWhenFull();
         return Failed(fileName);
     }
     if (!options_.ConstantRate) {
         av_frame_unref(picture_); // a constant rate repeats it
     }
     return true;
+}
+
+void TEncodedMovie::EndWhenFull() {
+    const int error = WriteFault();
+    if (!noRoom_ && TReplacement::NoRoom(error)) {
+        noRoom_ = true;
+        throw EFWriteError(path_, std::strerror(error));
+    }
 }
 
 bool TEncodedMovie::Repeat(int64_t position) {
@@ -137,6 +151,13 @@ std::string TEncodedMovie::Close(int64_t end) {
     }
     if (output_) {
         output_->Discard(); // the earlier file of that name stays
+    }
+    if (noRoom_) {
+        return {}; // told already
+    }
+    if (const int error = WriteFault(); TReplacement::NoRoom(error)) {
+        noRoom_ = true;
+        return EFWriteError(path_, std::strerror(error)).Message();
     }
     return "Unable to Write Image File " + path_;
 }

@@ -62,6 +62,9 @@ protected:
     // Flushes and closes a file the kind wrote to, and forgets it (none: nothing to do); false
     // when the last bytes could not be written.
     static bool CloseWritten(std::FILE*& file);
+    // The system's error number of a write to the output that failed (0: none): what the files
+    // from Output().Open() met, unless the kind writes through other means and says so.
+    virtual int WriteFault() const { return output_ ? output_->WriteError() : 0; }
 
     TReplacement& Output() { return *output_; }
     TMovieCodec& Codec() { return codec_; }
@@ -79,6 +82,9 @@ protected:
 
 private:
     bool Repeat(int64_t position);
+    // A write the disk had no room for ends the build, with one message: every frame after it
+    // would fail too.
+    void EndWhenFull();
 
     TMovieCodec codec_;
     TMovieOptions options_;
@@ -92,4 +98,5 @@ private:
     int64_t lastPosition_ = -1;
     bool ready_ = false;
     bool closed_ = false;
+    bool noRoom_ = false; // the disk had no room left, and the user was told
 };

@@ -360,6 +360,9 @@ private:
     // being given tells of itself).
     void FailedSince(int64_t call) {
         failed_ = true;
+        if (TReplacement::NoRoom(WriteFault())) {
+            return; // the disk is full: the build ends with that one message
+        }
         const int64_t now = CallNow();
         for (int64_t c = std::max(call, firstCall_); c < now; ++c) {
             TCall& given = calls_[static_cast<size_t>(c - firstCall_)];

@@ -43,6 +43,9 @@ protected:
             reason = "it cannot be created";
             return false;
         }
+        // A second pass (the MP4 index moved to the front) opens the output again by this name.
+        av_freep(&muxer_->url);
+        muxer_->url = av_strdup(url.c_str());
         AVDictionary* options = nullptr;
         // One tick a period: a hold of any length fits the sample tables.
         av_dict_set_int(&options, "video_track_timescale", Stream().FPS, 0);
@@ -74,7 +77,10 @@ private:
         if (muxer_ != nullptr) {
             if (muxer_->pb != nullptr) {
                 ok = muxer_->pb->error >= 0;
-                ok = avio_closep(&muxer_->pb) >= 0 && ok;
+                Fault(muxer_->pb->error);
+                const int r = avio_closep(&muxer_->pb);
+                Fault(r);
+                ok = r >= 0 && ok;
             }
             avformat_free_context(muxer_);
             muxer_ = nullptr;
@@ -89,11 +95,21 @@ private:
         packet->dts = packet->pts; // no frame comes out of order
         av_packet_rescale_ts(packet, {1, Stream().FPS}, stream->time_base);
         const int r = av_write_frame(muxer_, packet);
+        Fault(muxer_->pb->error);
         return r >= 0 && muxer_->pb->error >= 0;
     }
 
+    // libavformat writes the file itself: the reason of its first failed write is kept here.
+    void Fault(int averror) {
+        if (averror < 0 && fault_ == 0) {
+            fault_ = AVUNERROR(averror);
+        }
+    }
+    int WriteFault() const override { return fault_; }
+
     const TMovieFormat& format_;
     AVFormatContext* muxer_ = nullptr;
+    int fault_ = 0; // the system's error number of the first write that failed
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "common/Dialogs.h"
 #include "common/Exceptions.h"
 #include "common/FrameLimit.h"
+#include "common/PlainBitmap.h"
 #include "display/DibFormat.h"
 #include "display/RegularFile.h"
 #include "image/ImageReader.h"
@@ -100,7 +101,9 @@ bool ReadPreviewBlocks(const std::string& fileName, TPreviewImage& preview, std:
 
     preview.PreviewWidth = static_cast<std::int16_t>(info.biWidth & 0xFFFF);
     preview.PreviewHeight = static_cast<std::int16_t>(info.biHeight & 0xFFFF);
-    if (info.biPlanes != 1) {
+    // The builds refuse a top-down run-length encoded bitmap as one whose planes are wrong; so
+    // does the preview, with the same words.
+    if (info.biPlanes != 1 || PlainBitmapTopDownRle(headers)) {
         reason = fileName + " is an Invalid Windows Bitmap";
         return false;
     }

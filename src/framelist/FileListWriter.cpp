@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include "common/Exceptions.h"
 #include "common/Replacement.h"
@@ -21,24 +18,17 @@ bool WriteText(std::FILE* file, const std::string& text) {
     for (std::size_t at = 0; at < text.size(); at += blockSize) {
         const std::size_t count = std::min(blockSize, text.size() - at);
         ++writes;
-        if (writes == tuning.FailAtWrite || std::fwrite(text.data() + at, 1, count, file) != count) {
+        if (writes == tuning.FailAtWrite ||
+            std::fwrite(text.data() + at, 1, count, file) != count) {
             return false;
         }
     }
     return true;
 }
 
-// Flushes and closes the file; false when any of it fails. Sync: make the bytes durable first,
-// so that the rename never puts an unwritten file in place of the old one.
-bool Finish(std::FILE* file, bool sync) {
-    bool ok = std::fflush(file) == 0;
-#ifndef _WIN32
-    if (ok && sync) {
-        ok = ::fsync(fileno(file)) == 0;
-    }
-#else
-    (void)sync;
-#endif
+// Flushes and closes the file; false when any of it fails.
+bool Finish(std::FILE* file) {
+    const bool ok = std::fflush(file) == 0;
     return std::fclose(file) == 0 && ok;
 }
 
@@ -67,9 +57,9 @@ void SaveTextFile(const std::string& FileName, const std::string& Text) {
     // Our own buffer is the only one, so each write is one write to the file.
     std::setvbuf(file, nullptr, _IONBF, 0);
     const bool written = WriteText(file, Text);
-    // A temporary file is made durable first, so that the rename never puts an unwritten file
-    // in place of the old one.
-    if (!Finish(file, !output.InPlace()) || !written) {
+    // A new file is made durable first, so that the rename never puts an unwritten file in
+    // place of the old one.
+    if (!Finish(file) || !written || !output.Sync()) {
         throw EStreamError(WriteError);
     }
     if (!output.Commit()) {

@@ -156,11 +156,11 @@ std::vector<TSample> BuildCommandTest::SamplesOf(const std::vector<std::string>&
 }
 
 int64_t BuildCommandTest::LengthOf(const std::vector<int32_t>& Durations, size_t Frames) {
-    int64_t last = 0;
-    for (size_t i = 0; i + 1 < Frames; ++i) {
-        last += Durations[i];
+    int64_t length = 0; // the last frame keeps its hold too
+    for (size_t i = 0; i < Frames; ++i) {
+        length += Durations[i];
     }
-    return last + 1;
+    return length;
 }
 
 void BuildCommandTest::WhenProgress(const std::string& Text, std::function<void()> Action) {

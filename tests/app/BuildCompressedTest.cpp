@@ -45,7 +45,7 @@ public:
     TOptionsAnswer(const TOptionsAnswer&) = delete;
     TOptionsAnswer& operator=(const TOptionsAnswer&) = delete;
 
-    FOURCC Handler = 0; // 0: the user cancels
+    FOURCC Handler = 0;                      // 0: the user cancels
     std::vector<AVICOMPRESSOPTIONS> Offered; // the block each dialog opened on
     std::vector<TSaveOptionsRequest> Requests;
     std::vector<bool> BuildRunning;
@@ -162,7 +162,7 @@ TEST_F(BuildCompressedTest, TheCompressedFilePlaysInALoop) {
         EXPECT_TRUE(Near(ShownColor(), Green, 8)) << std::hex << ShownColor();
         At(start + 4 * Eighth);
         EXPECT_TRUE(Near(ShownColor(), Blue, 8)) << std::hex << ShownColor();
-        At(start + 5 * Eighth);
+        At(start + 6 * Eighth); // the last frame keeps its hold of 2
         Deliver();
         EXPECT_TRUE(wnd.MovieOpen && wnd.MoviePlaying);
         EXPECT_TRUE(player.IsPlaying());

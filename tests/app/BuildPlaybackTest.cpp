@@ -26,7 +26,7 @@ protected:
     }
     // Lets the movie that started at Start play to its end and the end be heard.
     void PlayToEnd(int64_t Start) {
-        At(Start + 5 * Eighth);
+        At(Start + 6 * Eighth); // 1 + 3 + 2 periods: the last frame keeps its hold
         Deliver();
     }
 };
@@ -65,15 +65,15 @@ TEST_F(BuildPlaybackTest, TheMovieShowsEachFrameAtTheTimeItsPositionSays) {
         uint32_t Color;
     } steps[] = {{0, Red},           {Eighth - 1, Red},
                  {Eighth, Green},    {4 * Eighth - 1, Green},
-                 {4 * Eighth, Blue}, {5 * Eighth - 1, Blue}};
+                 {4 * Eighth, Blue}, {6 * Eighth - 1, Blue}};
     for (const auto& step : steps) {
         At(start + step.Time);
         EXPECT_EQ(ShownColor(), step.Color) << "at " << step.Time << " us";
     }
-    At(start + 5 * Eighth);
+    At(start + 6 * Eighth);
     Deliver();
     EXPECT_EQ(ShownColor(), Red) << "the loop starts again at the first frame";
-    At(start + 6 * Eighth);
+    At(start + 7 * Eighth);
     EXPECT_EQ(ShownColor(), Green);
 }
 
@@ -145,7 +145,7 @@ TEST_F(BuildPlaybackTest, ABuildAfterTheLoopWasStoppedAndNothingReopenedStillRun
 TEST_F(BuildPlaybackTest, AnEndHeardAfterABuildClosedTheMovieIsNotAnError) {
     BuildMovie("first.avi");
     PlayToEnd(clock.Now());       // the loop begins
-    At(clock.Now() + 5 * Eighth); // the second end is posted, not heard yet
+    At(clock.Now() + 6 * Eighth); // the second end is posted, not heard yet
     wnd.AutoPlayChk->SetChecked(false);
 
     BuildMovie("second.avi"); // hears the end during the build

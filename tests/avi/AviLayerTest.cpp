@@ -1,20 +1,25 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "avi/Avi.h"
+#include "avi/AviTuning.h"
 #include "support/AviCheck.h"
 #include "support/Demux.h"
 #include "support/Fixtures.h"
 #include "support/RiffWalker.h"
-#include "avi/Avi.h"
-#include "avi/AviTuning.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 AVISTREAMINFO VideoInfo(uint32_t fps, int32_t w, int32_t h) {
     AVISTREAMINFO si;
@@ -160,12 +165,40 @@ TEST_F(AviLayer, AFileThatCannotBeCreatedGivesAnEmptyHandle) {
     EXPECT_EQ(f, nullptr);
 }
 
-TEST_F(AviLayer, OpeningEmptiesAnExistingFile) {
-    WriteBytes(dir.File("old.avi"), std::vector<uint8_t>(100000, 'x'));
-    ASSERT_EQ(AVIFileOpen(&file, dir.File("old.avi").c_str(), OF_WRITE | OF_CREATE, nullptr),
-              AVIERR_OK);
-    EXPECT_EQ(FileSize(dir.File("old.avi")), 0);
-    EXPECT_EQ(AVIFileRelease(file), AVIERR_OK);
+TEST_F(AviLayer, AnExistingFileStaysUntilTheLastReleaseReplacesIt) {
+    const std::vector<uint8_t> earlier(100000, 'x');
+    const std::string path = dir.File("old.avi");
+    WriteBytes(path, earlier);
+    ::chmod(path.c_str(), 0640);
+    OpenWithStream(path, FormatBlock(4, 3, 24, 0));
+    const TSample s{0, Bytes(36, 1), true};
+    ASSERT_EQ(Put(s), AVIERR_OK);
+    EXPECT_EQ(ReadBytes(path), earlier) << "written over before it was complete";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator{}), 1)
+        << "the new file has a name before it is complete";
+    EXPECT_EQ(ReleaseBoth(), AVIERR_OK);
+    ExpectAviHolds(path, {s}, 1);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the earlier file's mode";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator{}), 1);
+}
+
+TEST_F(AviLayer, AFullDiskLeavesAnEarlierFileAsItWasAndNothingBesideIt) {
+    const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    const std::string path = dir.File("old.avi");
+    WriteBytes(path, earlier);
+    AviTuning().WriteLimit = 50000;
+    OpenWithStream(path, FormatBlock(4, 3, 24, 0));
+    HRESULT r = AVIERR_OK;
+    for (int i = 0; r == AVIERR_OK && i < 100; ++i) {
+        r = Put({i, Bytes(999, uint8_t(i)), true});
+    }
+    EXPECT_EQ(r, AVIERR_FILEWRITE);
+    EXPECT_EQ(AVIFileWriteError(file), ENOSPC);
+    EXPECT_EQ(ReleaseBoth(), AVIERR_FILEWRITE);
+    EXPECT_EQ(ReadBytes(path), earlier);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator{}), 1);
 }
 
 TEST_F(AviLayer, TheFileIsCompletedByTheLastReleaseWhicheverItIs) {

@@ -112,11 +112,17 @@ void StreamBuild(const std::string& out, FOURCC handler, const std::vector<std::
                                  static_cast<int32_t>(BitmapInfoHeaderBytes + dib.ColorTableSize)),
               AVIERR_OK);
     int32_t position = 0;
+    int32_t last = 0;
     for (size_t i = 0; i < names.size(); ++i) {
         dib.LoadFromFile(names[i]);
         AVIStreamWrite(compressed, position, 1, dib.Bits, dib.ImageSize, AVIIF_KEYFRAME, nullptr,
                        nullptr);
+        last = position;
         position += durations[i];
+    }
+    // The last frame's hold, as the builder writes it: an empty sample at the stream's end.
+    if (position - 1 > last) {
+        AVIStreamWrite(compressed, position - 1, 1, nullptr, 0, 0, nullptr, nullptr);
     }
     AVIStreamRelease(stream);
     AVIStreamRelease(compressed);

@@ -167,7 +167,12 @@ TEST_P(PipelineBuild, MeetsAFullDiskAsTheBuildFrameByFrame) {
     const size_t whole = Run(1).bytes.size();
     AviTuning().WriteLimit = whole * 45 / 100;
     const TRun run = ExpectSameBuilds();
-    EXPECT_GT(run.events.size(), 1u + Frames) << "the disk filled up";
+    // The build ends there, saying so once.
+    EXPECT_EQ(run.error, "Cannot write " + dir.File("out.avi") + ": No space left on device");
+    EXPECT_LT(run.events.size(), 1u + Frames);
+    for (const std::string& e : run.events) {
+        EXPECT_EQ(e.rfind("message ", 0), std::string::npos) << e;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, PipelineBuild,

@@ -146,7 +146,7 @@ TEST_F(BuildWnd, BuildAviRunsTheBuildWithTheWindowAsHost) {
                                            "Working On 3 of 3"};
     EXPECT_EQ(spy.texts, want);
     ExpectAviHolds(wnd->OutputFile,
-                   {{0, PixelBlockOf(a), true}, {1, {}, true}, {4, PixelBlockOf(c), true}}, 5);
+                   {{0, PixelBlockOf(a), true}, {1, {}, true}, {4, PixelBlockOf(c), true}}, 6);
 }
 
 TEST_F(BuildWnd, DurationsChangedWhileTheBuildRunsCountForFramesNotYetWritten) {

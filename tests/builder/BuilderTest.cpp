@@ -121,9 +121,12 @@ TEST_P(BuilderPositions, EachFrameIsOneKeySampleAtTheSumOfTheDurationsBeforeIt) 
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BuilderPositions,
-    ::testing::Values(PositionCase{{1, 3, 2}, {0, 1, 4}, 5}, // 5 samples, 0.625 s at 8 fps
+    // The stream lasts the sum of the durations, the last frame's included: 1, 3, 2 give 6
+    // samples, 0.75 s at 8 fps.
+    ::testing::Values(PositionCase{{1, 3, 2}, {0, 1, 4}, 6},
                       PositionCase{{1, 1, 1, 1}, {0, 1, 2, 3}, 4},
-                      PositionCase{{1000}, {0}, 1}, // one frame, whatever its duration
+                      PositionCase{{1000}, {0}, 1000}, // one frame, held for its duration
+                      PositionCase{{1}, {0}, 1},
                       PositionCase{{1000000, 1000000, 1}, {0, 1000000, 2000000}, 2000001}));
 
 TEST_F(Builder, TheStreamTakesItsHeaderAndFormatFromTheFirstFrame) {
@@ -141,7 +144,7 @@ TEST_F(Builder, TheStreamTakesItsHeaderAndFormatFromTheFirstFrame) {
     EXPECT_EQ(strh[2], 0x2710u); // dwFlags as the builder sets them
     EXPECT_EQ(strh[6], 1u);      // dwScale
     EXPECT_EQ(strh[7], 8u);      // dwRate = FPS
-    EXPECT_EQ(strh[9], 2u);      // dwLength
+    EXPECT_EQ(strh[9], 4u);      // dwLength: the sum of the durations
     const std::vector<uint32_t> frame(strh.begin() + 13, strh.end());
     EXPECT_EQ(frame, (std::vector<uint32_t>{0, 0, 5, 3}));
     const TDemuxed d = Demux(build.OutputFile);
@@ -325,7 +328,8 @@ TEST_F(Builder, AMissingFileEndsTheBuildAfterCompletingTheFile) {
     EXPECT_EQ(build.progress.size(), 2u);
     EXPECT_EQ(build.DIB, nullptr);
     EXPECT_FALSE(build.Building());
-    ExpectAviHolds(build.OutputFile, {{0, PixelBlockOf(a), true}, {1, PixelBlockOf(b), true}}, 2);
+    // The last frame written keeps its hold.
+    ExpectAviHolds(build.OutputFile, {{0, PixelBlockOf(a), true}, {1, PixelBlockOf(b), true}}, 4);
 }
 
 TEST_F(Builder, AMissingFirstFileEndsTheBuildBeforeAnyFile) {
@@ -351,7 +355,7 @@ TEST_F(Builder, AnOutputThatCannotBeCreatedFailsEveryCallWithItsMessage) {
     EXPECT_EQ(build.DIB, nullptr);
 }
 
-TEST_F(Builder, AFullDiskReportsEveryFrameAndTheFileItCouldNotComplete) {
+TEST_F(Builder, AFullDiskEndsTheBuildWithOneMessageNamingTheOutputAndTheReason) {
     struct stat st;
     if (::stat("/dev/full", &st) != 0) {
         GTEST_SKIP() << "/dev/full is not available";
@@ -360,8 +364,16 @@ TEST_F(Builder, AFullDiskReportsEveryFrameAndTheFileItCouldNotComplete) {
         AddFrame(Shape(uint8_t(i)));
     }
     build.OutputFile = "/dev/full";
-    build.BuildAVI();
-    EXPECT_EQ(build.messages, std::vector<std::string>(4, "Error writing Image."));
+    try {
+        build.BuildAVI();
+        FAIL() << "the build went on";
+    } catch (const EFWriteError& e) {
+        EXPECT_EQ(e.Message(), "Cannot write /dev/full: No space left on device");
+    }
+    EXPECT_TRUE(build.messages.empty()) << build.messages.front();
+    EXPECT_EQ(build.progress.size(), 1u) << "the frames after the first were still read";
+    EXPECT_FALSE(build.Building());
+    EXPECT_EQ(build.DIB, nullptr);
 }
 
 TEST_F(Builder, AFirstFrameThatIsNotABitmapGivesTheFormatToTheNext) {

@@ -98,7 +98,7 @@ TEST_P(EveryCompressor, DecodesToThePicturesAtTheFramesPositions) {
     const std::vector<uint32_t> strh = w.StreamHeader();
     ASSERT_EQ(strh.size(), 17u);
     EXPECT_EQ(Fourcc(strh[1]), c->Code()) << "strh fccHandler";
-    EXPECT_EQ(strh[9], 18u) << "stream length: last position + 1";
+    EXPECT_EQ(strh[9], 21u) << "stream length: the sum of the durations";
     const std::vector<uint8_t> strf = w.StreamFormat();
     ASSERT_GE(strf.size(), 40u);
     const uint32_t compression = GetLE32(strf.data() + 16);

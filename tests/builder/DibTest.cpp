@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "avi/Avi.h"
 #include "builder/Dib.h"
 #include "common/Exceptions.h"
+#include "common/PlainBitmap.h"
 #include "support/Fixtures.h"
 
 namespace {
@@ -247,6 +249,7 @@ TEST_F(Dib, AWidthAbove32767GivesANegativeWidth) {
     std::vector<uint8_t> bmp = MakeBmp({});
     SetLE32(bmp, 18, 40000);
     SetLE32(bmp, 22, 0x12345);
+    SetLE32(bmp, 30, 1); // run-length encoded, so that no row count is asked of the pixels
     dib.LoadFromFile(Write("w.bmp", bmp));
     EXPECT_EQ(dib.Width, -25536);
     EXPECT_EQ(dib.Height, 0x2345);
@@ -260,14 +263,15 @@ TEST_F(Dib, FilesShorterThanTheirHeadersReadTheMissingBytesAsZero) {
     EXPECT_EQ(dib.InfoHeader.biWidth, 4);
     EXPECT_EQ(dib.InfoHeader.biHeight, 0);
     messages.texts.clear();
-    // Cut behind it: a valid reader with a zero tail and no pixels.
+    // Cut behind it: planes 1, but a file cut short is refused all the same, its headers kept.
     dib.LoadFromFile(Write("s.bmp", std::vector<uint8_t>(bmp.begin(), bmp.begin() + 30)));
-    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"Invalid Windows Bitmap"});
     EXPECT_EQ(dib.InfoHeader.biBitCount, 24);
     EXPECT_EQ(dib.InfoHeader.biCompression, 0u);
     EXPECT_EQ(dib.ImageSize, 0);
     EXPECT_EQ(dib.Bits, nullptr);
-    EXPECT_EQ(FormatOf(dib).size(), 40u);
+    EXPECT_EQ(dib.BitmapInfo, nullptr);
+    messages.texts.clear();
     dib.LoadFromFile(Write("s.bmp", {}));
     EXPECT_EQ(messages.texts, std::vector<std::string>{"Invalid Windows Bitmap"});
 }
@@ -277,7 +281,7 @@ struct SizeCase {
     uint32_t fileSize; // bfSize as stored; 0: the true size
     uint32_t offBits;  // 0: the true offset
     size_t cutTo;      // 0: the whole file
-    int32_t imageSize; // expected; -1: the bytes from the offset to the end of the file
+    int32_t imageSize; // expected; -1: refused as damaged ("Invalid Windows Bitmap")
 };
 
 void PrintTo(const SizeCase& c, std::ostream* os) {
@@ -286,7 +290,7 @@ void PrintTo(const SizeCase& c, std::ostream* os) {
 
 class DibSizes : public Dib, public ::testing::WithParamInterface<SizeCase> {};
 
-TEST_P(DibSizes, DeclaredSizesTakeOnlyTheBytesTheFileHas) {
+TEST_P(DibSizes, DeclaredSizesThatTheFileDoesNotHoldAreRefused) {
     const SizeCase c = GetParam();
     TBmpShape shape;
     shape.width = 10;
@@ -303,7 +307,11 @@ TEST_P(DibSizes, DeclaredSizesTakeOnlyTheBytesTheFileHas) {
     }
     dib.LoadFromFile(Write("d.bmp", bmp));
     const uint32_t off = bmp.size() >= 14 ? (bmp[10] | bmp[11] << 8 | bmp[12] << 16) : 0;
-    const int32_t want = c.imageSize >= 0 ? c.imageSize : static_cast<int32_t>(bmp.size() - off);
+    const bool refused = c.imageSize < 0;
+    EXPECT_EQ(messages.texts, refused ? std::vector<std::string>{"Invalid Windows Bitmap"}
+                                      : std::vector<std::string>{});
+    EXPECT_EQ(dib.BitmapInfo == nullptr, refused);
+    const int32_t want = std::max(c.imageSize, 0);
     EXPECT_EQ(dib.ImageSize, want);
     if (want > 0) {
         ASSERT_NE(dib.Bits, nullptr);
@@ -322,7 +330,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DibSizes,
                                            SizeCase{"offset at the end", 0, 374, 0, 0},
                                            SizeCase{"size below the offset", 40, 0, 0, 0},
                                            SizeCase{"size equal to the offset", 54, 0, 0, 0},
-                                           SizeCase{"size within the file", 100, 0, 0, 46}),
+                                           // shorter than the rows the header asks for
+                                           SizeCase{"size within the file", 100, 0, 0, -1}),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              for (char& ch : n) {
@@ -335,6 +344,7 @@ TEST_F(Dib, AColourTableThatTheFileEndsInIsCompletedWithZeros) {
     TBmpShape shape;
     shape.bitCount = 8;
     std::vector<uint8_t> bmp = MakeBmp(shape);
+    SetLE32(bmp, 2, 0); // a size field that declares no pixels: the cut takes none of them
     bmp.resize(54 + 10);
     dib.LoadFromFile(Write("t.bmp", bmp));
     const std::vector<uint8_t> format = FormatOf(dib);
@@ -412,7 +422,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DibMapped,
     ::testing::Values(MapCase{"large", 400, 300, 0, true}, MapCase{"small", 100, 100, 0, false},
                       MapCase{"cut by the size field", 400, 300, 54 + 1000, false},
-                      MapCase{"size beyond the file", 400, 300, 0x7FFFFFFF, true}),
+                      // refused on both roads
+                      MapCase{"size beyond the file", 400, 300, 0x7FFFFFFF, false}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n) {
@@ -464,7 +475,10 @@ TEST_F(Dib, EveryCorpusFileLoadsWithoutReadingPastIt) {
             dib.LoadFromFile(f);
             const std::vector<uint8_t> bytes = ReadBytes(f);
             if (dib.BitmapInfo == nullptr) {
-                EXPECT_NE(dib.InfoHeader.biPlanes, 1);
+                std::vector<uint8_t> headers(bytes);
+                headers.resize(std::max(headers.size(), PlainBitmapHeadersBytes));
+                EXPECT_TRUE(dib.InfoHeader.biPlanes != 1 ||
+                            PlainBitmapDamaged(headers.data(), bytes.size()));
                 continue;
             }
             ASSERT_LE(dib.ImageSize, static_cast<int64_t>(bytes.size()));

@@ -84,8 +84,9 @@ protected:
         return fitter.Bits();
     }
 
-    // Every frame but the failed ones, at its position.
-    void ExpectFramesBut(const std::set<int>& failed) {
+    // Every frame but the failed ones, at its position. Held: the stream lasts the sum of the
+    // durations (the last frame's hold written); else it ends with the last frame kept.
+    void ExpectFramesBut(const std::set<int>& failed, bool held = true) {
         std::vector<TSample> kept;
         int64_t length = 0;
         for (size_t i = 0; i < frames.size(); ++i) {
@@ -94,11 +95,13 @@ protected:
                 length = positions[i] + 1;
             }
         }
+        if (held && !kept.empty()) {
+            length = positions.back() + durations.back();
+        }
         if (kept.empty()) {
-            // No sample: an empty file (not even the header fitted) or a whole RIFF file.
+            // No sample: no file (not even the header fitted) or a whole RIFF file.
             struct stat st;
-            ASSERT_EQ(::stat(build.OutputFile.c_str(), &st), 0);
-            if (st.st_size > 0) {
+            if (::stat(build.OutputFile.c_str(), &st) == 0) {
                 const TRiffWalker w(build.OutputFile);
                 EXPECT_TRUE(w.Ok()) << w.errors;
                 EXPECT_EQ(w.StreamHeader().at(9), 0u);
@@ -179,21 +182,40 @@ TEST_F(FailingDisk, EveryKindOfRefusalIsMet) {
 }
 
 // A disk that fills up at a given offset, at every 512 bytes of the build's first part (the
-// large frame alone is far larger): the frames that fitted with their index room are in a
-// complete file, each one that did not is reported, and so is the release.
+// large frame alone is far larger): the build ends at the frame that did not fit, saying so once
+// with the output's name and the reason, and the frames that fitted with their index room are
+// in a complete file (there was no earlier one to keep).
 class DiskFullAt : public FailingDisk, public ::testing::WithParamInterface<int> {};
 
-TEST_P(DiskFullAt, TheFramesThatFittedAreInACompleteFile) {
+TEST_P(DiskFullAt, EndsTheBuildOnceAndTheFramesThatFittedAreInACompleteFile) {
     AviTuning().WriteLimit = static_cast<uint64_t>(GetParam());
-    build.BuildAVI();
-    for (const std::string& text : build.Texts()) {
-        EXPECT_EQ(text, WriteError);
+    try {
+        build.BuildAVI();
+        FAIL() << "the whole build fitted under " << GetParam() << " bytes";
+    } catch (const EFWriteError& e) {
+        EXPECT_EQ(e.Message(), "Cannot write " + build.OutputFile + ": No space left on device");
     }
-    const std::set<int> failed = build.FailedFrames();
-    EXPECT_FALSE(failed.empty()) << "the whole build fitted under " << GetParam() << " bytes";
-    EXPECT_TRUE(build.ReleaseReported());
-    EXPECT_EQ(build.messages.size(), failed.size() + 1);
-    ExpectFramesBut(failed);
+    EXPECT_TRUE(build.messages.empty()) << build.messages.front().Text;
+    ASSERT_FALSE(build.progress.empty());
+    std::set<int> failed; // the frame that did not fit, and those never read
+    for (size_t i = build.progress.size() - 1; i < frames.size(); ++i) {
+        failed.insert(static_cast<int>(i));
+    }
+    ExpectFramesBut(failed, false);
+}
+
+// Over an earlier file, a full disk leaves it as it was, and nothing beside it.
+TEST_P(DiskFullAt, LeavesAnEarlierFileAsItWas) {
+    const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    WriteBytes(build.OutputFile, earlier);
+    AviTuning().WriteLimit = static_cast<uint64_t>(GetParam());
+    EXPECT_THROW(build.BuildAVI(), EFWriteError);
+    EXPECT_EQ(ReadBytes(build.OutputFile), earlier);
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        files += entry.path().extension() != ".bmp" ? 1 : 0;
+    }
+    EXPECT_EQ(files, 1u) << "a file was left beside the output";
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, DiskFullAt, ::testing::Range(0, 8192, 512));

@@ -124,11 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
                (info.param.alpha ? "_alpha" : "");
     });
 
-// The disk fills while frames are still on the workers: as without them, the frame whose write
-// failed and every frame after it are told of, once each and in order, then the output; the
-// earlier file stays. (Which frame's write fails first depends on when the encoder, on a thread
-// of its own, gives its packets, with or without workers.)
-TEST(GifWorkersOnAFullDisk, TellOfEachFrameFromTheFailedWriteOnAsWithoutThem) {
+// The disk fills while frames are still on the workers: as without them, the build ends with
+// one message naming the output and the reason, none for the frames, and the earlier file stays.
+// (Which frame's write fails first depends on when the encoder, on a thread of its own, gives
+// its packets, with or without workers.)
+TEST(GifWorkersOnAFullDisk, EndTheBuildWithOneMessageAsWithoutThem) {
     av_log_set_level(AV_LOG_ERROR);
     TTempDir dir;
     for (const int jobs : {1, 4}) {
@@ -144,25 +144,21 @@ TEST(GifWorkersOnAFullDisk, TellOfEachFrameFromTheFailedWriteOnAsWithoutThem) {
         const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
         WriteBytes(build.OutputFile, earlier);
         build.Confirm(mmioFOURCC('G', 'I', 'F', 'F'), 6500, 0);
+        std::vector<std::string> told;
         {
             const TFileSizeLimit full(8192); // the header fits, the first frame not
-            build.BuildAVICompressed();
+            try {
+                build.BuildAVICompressed();
+            } catch (const EFWriteError& e) {
+                told.push_back(e.Message());
+            }
         }
+        told.insert(told.end(), build.messages.begin(), build.messages.end());
 
         EXPECT_EQ(ReadBytes(build.OutputFile), earlier) << jobs << " jobs";
-        const std::vector<std::string>& m = build.messages;
-        ASSERT_GE(m.size(), 2u) << jobs << " jobs";
-        ASSERT_LE(m.size(), 16u) << jobs << " jobs";
-        EXPECT_EQ(m.back(), "Unable to Write Image File " + build.OutputFile);
-        // The first frame's packet cannot be written; the encoder's thread has it out by the
-        // time the fifth frame is sent to it.
-        const size_t first = 16 - (m.size() - 1);
-        EXPECT_LE(first, 4u) << jobs << " jobs";
-        for (size_t i = 0; i + 1 < m.size(); ++i) {
-            EXPECT_EQ(m[i], "Unable to Write Image File " +
-                                dir.File("f" + std::to_string(first + i) + ".bmp"))
-                << jobs << " jobs, message " << i;
-        }
+        EXPECT_EQ(told,
+                  std::vector<std::string>{"Cannot write " + build.OutputFile + ": File too large"})
+            << jobs << " jobs";
     }
 }
 

@@ -38,8 +38,8 @@ extern "C" {
 #include "player/MovieFile.h"
 #include "support/AviCheck.h"
 #include "support/FakeDialogs.h"
-#include "support/PeakMemory.h"
 #include "support/Fixtures.h"
+#include "support/PeakMemory.h"
 #include "support/RecordingBuild.h"
 
 namespace {
@@ -119,6 +119,7 @@ struct THostileBmp {
     int32_t previewColors;   // and its colour table
     bool drawsLikeSound;     // the preview draws the sound frame's pixels
     bool plays;              // the player shows the frames of a build that starts with it
+    bool damaged = false;    // TDIB refuses it: its pixels run past the file or fall short
 };
 
 void PrintTo(const THostileBmp& c, std::ostream* os) {
@@ -150,18 +151,18 @@ std::vector<uint8_t> Huge(uint16_t bits, uint32_t compression, size_t dataBytes)
 }
 
 const THostileBmp HostileBmps[] = {
-    {"HugeImageFewBytes", [] { return Huge(24, 0, 16); }, 16, 0, 16, 0, false, false},
+    {"HugeImageFewBytes", [] { return Huge(24, 0, 16); }, 0, 0, 16, 0, false, false, true},
     {"HugeRle8FewBytes", [] { return Huge(8, 1, 4); }, 4, 1024, 4, 1024, false, false},
     {"HugeImageDeclaredFourGiB",
      [] {
          return Patched(Huge(24, 0, 16), {{2, 0xFFFFFFFF}, {34, 0xFFFFFFFF}});
      },
-     16, 0, 16, 0, false, false},
+     0, 0, 16, 0, false, false, true},
     {"FileSizeFourGiB",
      [] {
          return Patched(Sound(), {{2, 0xFFFFFFFF}});
      },
-     384, 0, 384, 0, true, true},
+     0, 0, 384, 0, true, true, true},
     {"ImageSizeFieldFourGiB",
      [] {
          return Patched(Sound(), {{34, 0xFFFFFFFF}});
@@ -176,7 +177,7 @@ const THostileBmp HostileBmps[] = {
      [] {
          return Patched(Sound(), {{2, 0xFFFFFFFF}, {10, 0xFFFFFF00}});
      },
-     0, 0, 0, 0, false, true},
+     0, 0, 0, 0, false, true, true},
     {"ColourCountTwoToThe31",
      [] {
          return Patched(Sound(), {{46, 0x80000000}});
@@ -242,7 +243,8 @@ TEST_P(HostileBitmap, EveryReaderTakesOnlyWhatTheFileHolds) {
     TMessages messages;
     TDIB dib(messages);
     dib.LoadFromFile(path);
-    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(messages.texts, c.damaged ? std::vector<std::string>{"Invalid Windows Bitmap"}
+                                        : std::vector<std::string>{});
     EXPECT_EQ(dib.ImageSize, c.imageSize);
     EXPECT_EQ(dib.ColorTableSize, c.colorTableSize);
     EXPECT_EQ(dib.Bits == nullptr, c.imageSize == 0);
@@ -254,10 +256,11 @@ TEST_P(HostileBitmap, EveryReaderTakesOnlyWhatTheFileHolds) {
     build.FileNames = {path, good};
     build.BuildAVI();
     const TPlayed played = [&] {
-        if (tooLarge) {
-            const std::vector<std::string> want = {FrameTooLargeText(path, width, height),
-                                                   "The movie takes its format from " + good +
-                                                       ", the first frame that can be read"};
+        if (tooLarge || c.damaged) {
+            const std::vector<std::string> want = {
+                c.damaged ? std::string("Invalid Windows Bitmap")
+                          : FrameTooLargeText(path, width, height),
+                "The movie takes its format from " + good + ", the first frame that can be read"};
             EXPECT_EQ(build.Texts(), want);
             ExpectAviHolds(build.OutputFile, {{0, {}, true}, {1, PixelBlockOf(Sound()), true}}, 2);
             const TPlayed p = Play(build.OutputFile);
@@ -721,7 +724,7 @@ TEST_F(Hostile, SixteenThousandThreeHundredSixtyEightFramesBuildAndPlayInBounded
     EXPECT_TRUE(build.messages.empty());
     ASSERT_EQ(build.progress.size(), static_cast<size_t>(Frames));
     EXPECT_EQ(build.progress.back(), "Working On 16368 of 16368");
-    ExpectAviHolds(build.OutputFile, samples, samples.back().pos + 1);
+    ExpectAviHolds(build.OutputFile, samples, pos); // the sum of the durations
 
     const TPeakGrowth peak;
     const TPlayed played = Play(build.OutputFile);

@@ -758,13 +758,20 @@ TEST_P(FullDisk, KeepsTheEarlierFileAndNamesTheOutput) {
     build.OutputFile = dir.File(std::string("out.") + GetParam());
     const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
     WriteBytes(build.OutputFile, earlier);
+    std::vector<std::string> told; // thrown when a frame meets it, else said at the end
     {
         const TFileSizeLimit full(4096); // while the build runs
-        build.BuildAVI();
+        try {
+            build.BuildAVI();
+        } catch (const EFWriteError& e) {
+            told.push_back(e.Message());
+        }
     }
+    told.insert(told.end(), build.messages.begin(), build.messages.end());
 
-    ASSERT_FALSE(build.messages.empty());
-    EXPECT_EQ(build.messages.back(), "Unable to Write Image File " + build.OutputFile);
+    // Once, with the output's name and the reason.
+    EXPECT_EQ(told,
+              std::vector<std::string>{"Cannot write " + build.OutputFile + ": File too large"});
     EXPECT_EQ(ReadBytes(build.OutputFile), earlier);
     // Nothing is left beside it.
     int files = 0;

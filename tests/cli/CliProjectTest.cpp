@@ -69,7 +69,7 @@ TEST_F(CliProjectTest, AProjectBuildsWithItsDurationsRateAndOutput) {
     SaveProject(project, p);
     const TRun r = Run({"-q", project});
     ASSERT_EQ(r.status, 0) << r.err;
-    ExpectAviHolds(out, Samples({0, 3, 4}), 5);
+    ExpectAviHolds(out, Samples({0, 3, 4}), 8);
     EXPECT_EQ(TRiffWalker(out).StreamHeader().at(7), 15u);
 }
 
@@ -98,7 +98,7 @@ TEST_F(CliProjectTest, ConcatScriptsGoBothWays) {
     const std::string out = dir.File("from-script.avi");
     r = Run({"-q", "-r", "4", "-o", out, script});
     ASSERT_EQ(r.status, 0) << r.err;
-    ExpectAviHolds(out, Samples({0, 1, 7}), 8);
+    ExpectAviHolds(out, Samples({0, 1, 7}), 9);
 }
 
 TEST_F(CliProjectTest, SaveWithBuildDoesBoth) {

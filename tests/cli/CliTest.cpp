@@ -226,14 +226,14 @@ TEST_F(CliProgram, BuildsFramesAtTheirPositionsAndExitsZero) {
     EXPECT_NE(r.err.find("Working On 1 of 3\nWorking On 2 of 3\nWorking On 3 of 3\n"),
               std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("Built " + out + ": 3 frames, 5 samples at 8 frames per second."),
+    EXPECT_NE(r.err.find("Built " + out + ": 3 frames, 6 samples at 8 frames per second."),
               std::string::npos)
         << r.err;
     ExpectAviHolds(out,
                    {{0, PixelBlockOf(frames[0]), true},
                     {1, PixelBlockOf(frames[1]), true},
                     {4, PixelBlockOf(frames[2]), true}},
-                   5);
+                   6);
     EXPECT_EQ(TRiffWalker(out).StreamHeader().at(7), 8u);
 }
 
@@ -248,7 +248,7 @@ TEST_F(CliProgram, FileListsAndTheCommonDurationAndRate) {
                    {{0, PixelBlockOf(frames[0]), true},
                     {1000, PixelBlockOf(frames[1]), true},
                     {2000, PixelBlockOf(frames[2]), true}},
-                   2001);
+                   3000);
     EXPECT_EQ(TRiffWalker(out).StreamHeader().at(7), 30u);
 }
 

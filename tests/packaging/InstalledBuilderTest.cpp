@@ -30,7 +30,7 @@ TEST(InstalledBuilder, BuildsAMovieFromFramesInItsWorkingFolder) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     ExpectAviHolds(dir.File("walk.avi"),
-                   {{0, PixelBlockOf(frames[0]), true}, {3, PixelBlockOf(frames[1]), true}}, 4);
+                   {{0, PixelBlockOf(frames[0]), true}, {3, PixelBlockOf(frames[1]), true}}, 6);
 }
 
 } // namespace
