@@ -162,11 +162,9 @@ TEST(GifWorkersOnAFullDisk, EndTheBuildWithOneMessageAsWithoutThem) {
     }
 }
 
-} // namespace
-
-// The same above 50 frames per second, where frames wait to be merged: each frame from the one
-// whose write failed on is told of once, in order, with workers or without.
-TEST(GifWorkersOnAFullDisk, TellOfEachFrameInOrderAlsoWhileFramesWaitToBeMerged) {
+// The same above 50 frames per second, where frames wait to be merged: one message, with
+// workers or without, and the earlier file stays.
+TEST(GifWorkersOnAFullDisk, EndTheBuildWithOneMessageAlsoWhileFramesWaitToBeMerged) {
     av_log_set_level(AV_LOG_ERROR);
     TTempDir dir;
     for (const int jobs : {1, 4}) {
@@ -180,20 +178,24 @@ TEST(GifWorkersOnAFullDisk, TellOfEachFrameInOrderAlsoWhileFramesWaitToBeMerged)
         build.FPS = 100;
         build.Jobs = jobs;
         build.OutputFile = dir.File("out.gif");
+        const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+        WriteBytes(build.OutputFile, earlier);
         build.Confirm(mmioFOURCC('G', 'I', 'F', 'F'), 6500, 0);
+        std::vector<std::string> told;
         {
             const TFileSizeLimit full(8192);
-            build.BuildAVICompressed();
+            try {
+                build.BuildAVICompressed();
+            } catch (const EFWriteError& e) {
+                told.push_back(e.Message());
+            }
         }
-        const std::vector<std::string>& m = build.messages;
-        ASSERT_GE(m.size(), 2u) << jobs << " jobs";
-        ASSERT_LE(m.size(), 17u) << jobs << " jobs";
-        EXPECT_EQ(m.back(), "Unable to Write Image File " + build.OutputFile);
-        const size_t first = 16 - (m.size() - 1);
-        for (size_t i = 0; i + 1 < m.size(); ++i) {
-            EXPECT_EQ(m[i], "Unable to Write Image File " +
-                                dir.File("f" + std::to_string(first + i) + ".bmp"))
-                << jobs << " jobs, message " << i;
-        }
+        told.insert(told.end(), build.messages.begin(), build.messages.end());
+        EXPECT_EQ(ReadBytes(build.OutputFile), earlier) << jobs << " jobs";
+        EXPECT_EQ(told,
+                  std::vector<std::string>{"Cannot write " + build.OutputFile + ": File too large"})
+            << jobs << " jobs";
     }
 }
+
+} // namespace
