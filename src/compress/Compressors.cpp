@@ -114,6 +114,31 @@ const std::vector<TCandidate>& Candidates() {
          false,
          63,
          "deadline=realtime:cpu-used=8"},
+        // Without loss in YUV (the conversion from RGB rounds) and with the colour at full
+        // resolution: for keeping, not for every player. VP9's lossless mode at the real-time
+        // speeds above 5 breaks libvpx 1.12 on noisy frames (a double free at the end).
+        {"H44L",
+         "H.264, lossless 4:4:4",
+         {"libx264"},
+         AV_PIX_FMT_YUV444P,
+         Q::None,
+         K::GopSize,
+         false,
+         false,
+         false,
+         51,
+         "qp=0"},
+        {"V94L",
+         "VP9, lossless 4:4:4",
+         {"libvpx-vp9"},
+         AV_PIX_FMT_YUV444P,
+         Q::None,
+         K::GopSize,
+         false,
+         false,
+         false,
+         63,
+         "lossless=1:deadline=good:cpu-used=5:row-mt=1"},
         {"apcn",
          "ProRes 422",
          {"prores_ks"},
@@ -166,15 +191,7 @@ const std::vector<TCandidate>& Candidates() {
          "",
          AV_PIX_FMT_NONE,
          "gifflags=0"},
-        {"APNG",
-         "Animated PNG",
-         {"apng"},
-         AV_PIX_FMT_RGBA,
-         Q::None,
-         K::None,
-         false,
-         true,
-         false},
+        {"APNG", "Animated PNG", {"apng"}, AV_PIX_FMT_RGBA, Q::None, K::None, false, true, false},
         {"WEBL",
          "WebP, lossless",
          {"libwebp"},
@@ -219,6 +236,14 @@ bool SupportsFormat(const AVCodec* codec, AVPixelFormat format) {
         }
     }
     return false;
+}
+
+// Encoders that write the colour they are told into their own stream (H.264 and HEVC in the
+// VUI, VP9 and AV1 in their colour configuration, ProRes in its frame header), so that it holds
+// in an AVI too.
+bool CarriesColour(const std::string& encoder) {
+    return encoder == "libx264" || encoder == "libx265" || encoder == "libvpx-vp9" ||
+           encoder == "libaom-av1" || encoder == "libsvtav1" || encoder == "prores_ks";
 }
 
 std::vector<TCompressor> MakeRegistry() {
@@ -310,12 +335,43 @@ const TCompressor* FindCompressor(const std::string& codeOrName) {
     return nullptr;
 }
 
+// BT.709 primaries, transfer and matrix with limited range, at every size: the colour of HD
+// video, which players take for a tagged stream whatever its size (untagged, they guess BT.601
+// below HD, which is why small and large movies looked different). Codecs that define their
+// own keep it, tagged as such: Motion JPEG JPEG's BT.601 in full range, VP8 BT.601 limited (its
+// stream can say nothing else, and libavcodec's decoder takes BT.601 whatever the container
+// says). A stream that can say nothing of its colour (MPEG-4 Part 2 in an AVI) keeps the
+// conversion its readers have always assumed and our files always had, BT.601 limited,
+// untagged. RGB streams need no matrix.
+TYuvColour StreamColour(const TCompressor& compressor, AVPixelFormat format, bool containerTags) {
+    if (compressor.Encoder == nullptr || !IsYuvFormat(format)) {
+        return {};
+    }
+    const std::string encoder = compressor.Encoder->name;
+    const bool jpeg = encoder == "mjpeg";
+    if (!jpeg && encoder != "libvpx" && !containerTags && !CarriesColour(encoder)) {
+        return {};
+    }
+    TYuvColour colour;
+    colour.Primaries = AVCOL_PRI_BT709;
+    colour.Transfer = AVCOL_TRC_BT709;
+    colour.Matrix = jpeg || encoder == "libvpx" ? AVCOL_SPC_BT470BG : AVCOL_SPC_BT709;
+    colour.Range = jpeg ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    return colour;
+}
+
 bool CanCompress(const TCompressor& compressor, int width, int height) {
     if (width <= 0 || height <= 0) {
         return false;
     }
     if (compressor.Uncompressed()) {
         return true;
+    }
+    // UT Video's packet holds a byte a pixel; a slice's codes are padded to whole 32-bit words,
+    // so rows of a width that is no multiple of 4 can overflow it on frames that do not
+    // compress (noise), and the encoder then writes a frame cut short without a word.
+    if (std::string(compressor.Encoder->name) == "utvideo" && width % 4 != 0) {
+        return false;
     }
     // A trial open; its complaints about sizes it refuses are expected, so keep them quiet.
     const int level = av_log_get_level();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "avi/WinTypes.h"
+#include "common/YuvColour.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -64,6 +65,11 @@ const TCompressor* FindCompressor(FOURCC handler);
 // A compressor by its code (1 to 4 characters, padded with blanks) or, failing that, by its
 // name or its encoder's name, ignoring case. Null when none matches.
 const TCompressor* FindCompressor(const std::string& codeOrName);
+
+// The one colour description of a stream of the compressor in that pixel format, which the
+// conversion from RGB uses and the stream is tagged with (containerTags: the container records
+// it, as MP4, QuickTime and Matroska do and AVI cannot). See Compressors.cpp for the choice.
+TYuvColour StreamColour(const TCompressor& compressor, AVPixelFormat format, bool containerTags);
 
 // Whether the compressor can take frames of that size (its encoder opens for them).
 bool CanCompress(const TCompressor& compressor, int width, int height);

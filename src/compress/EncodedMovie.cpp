@@ -89,8 +89,8 @@ bool TEncodedMovie::WriteFrame(int64_t position, const uint8_t* bits, size_t byt
     }
     const TVideoEncoder& encoder = codec_.Encoder();
     lastPosition_ = position;
-    if (frames_.Make(bits, bytes, PictureFormat(), encoder.Width(), encoder.Height(), picture_) !=
-        TDibStatus::Ok) {
+    if (frames_.Make(bits, bytes, PictureFormat(), encoder.Colour(), encoder.Width(),
+                     encoder.Height(), picture_) != TDibStatus::Ok) {
         return Failed(fileName); // this frame is missing; the others go on
     }
     picture_->pts = position;

@@ -87,7 +87,7 @@ TEncodeStatus TFrameEncoder::Send(const void* bits, size_t size, size_t slack) {
     }
     // The block is read under the stream's format, never past its own size.
     switch (picture_.Make(static_cast<const uint8_t*>(bits), size, encoder_.PixelFormat(),
-                          encoder_.Width(), encoder_.Height(), frame_, slack)) {
+                          encoder_.Colour(), encoder_.Width(), encoder_.Height(), frame_, slack)) {
     case TDibStatus::Ok:
         break;
     case TDibStatus::ShortPixels:
@@ -120,8 +120,8 @@ TEncodeStatus TFrameEncoder::SendPicture(AVFrame* picture) {
 }
 
 TPictureFormat TFrameEncoder::PictureFormat() const {
-    return {picture_.Format(), encoder_.PixelFormat(), encoder_.Width(), encoder_.Height(),
-            compose_};
+    return {picture_.Format(), encoder_.PixelFormat(), encoder_.Colour(), encoder_.Width(),
+            encoder_.Height(), compose_};
 }
 
 void TFrameEncoder::ComposeAlpha(bool compose) {

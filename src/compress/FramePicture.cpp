@@ -1,5 +1,7 @@
 #include "compress/FramePicture.h"
 
+#include "common/PlainYuv.h"
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
@@ -32,7 +34,8 @@ TDibStatus TFramePicture::SetFormat(const uint8_t* format, size_t bytes) {
 }
 
 TDibStatus TFramePicture::Make(const uint8_t* bits, size_t bytes, AVPixelFormat format,
-                               int width, int height, AVFrame* out, size_t slack) {
+                               const TYuvColour& colour, int width, int height, AVFrame* out,
+                               size_t slack) {
     if (format_.empty() || converted_ == nullptr || width < layout_.Width ||
         height < layout_.Height) {
         av_frame_unref(out);
@@ -47,16 +50,26 @@ TDibStatus TFramePicture::Make(const uint8_t* bits, size_t bytes, AVPixelFormat 
     }
     TDibStatus status = decoder_.View(format_.data(), format_.size(), bits, bytes, slack);
     if (status == TDibStatus::Ok) {
-        status = Convert(format, width, height, out);
+        decoder_.SetYuvColour(colour);
+        bool fullRange = colour.Range == AVCOL_RANGE_JPEG;
+        PlainYuvFormat(format, fullRange);
+        status = Convert(format, fullRange, width, height, out);
     }
     decoder_.Release(); // a view points into bits
     if (status != TDibStatus::Ok) {
         av_frame_unref(out);
+        return status;
     }
+    // Tagged as converted: some encoders (ProRes) write the frame's tags into their stream.
+    out->color_primaries = colour.Primaries;
+    out->color_trc = colour.Transfer;
+    out->colorspace = colour.Matrix;
+    out->color_range = colour.Range;
     return status;
 }
 
-TDibStatus TFramePicture::Convert(AVPixelFormat format, int width, int height, AVFrame* out) {
+TDibStatus TFramePicture::Convert(AVPixelFormat format, bool fullRange, int width, int height,
+                                  AVFrame* out) {
     const AVFrame* picture = decoder_.Picture();
     if (picture == nullptr || picture->width > width || picture->height > height) {
         return TDibStatus::Dimensions;
@@ -82,8 +95,6 @@ TDibStatus TFramePicture::Convert(AVPixelFormat format, int width, int height, A
     }
     const ptrdiff_t lines[4] = {out->linesize[0], out->linesize[1], out->linesize[2],
                                 out->linesize[3]};
-    const bool fullRange = format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P ||
-                           format == AV_PIX_FMT_YUVJ444P;
     av_image_fill_black(out->data, lines, format, fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG,
                         width, height);
     av_image_copy(out->data, out->linesize, const_cast<const uint8_t**>(converted_->data),

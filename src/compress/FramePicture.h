@@ -16,6 +16,7 @@ struct AVFrame;
 struct TPictureFormat {
     std::vector<uint8_t> Dib; // the frames' DIB format (info header and colour table)
     AVPixelFormat Pixels = AV_PIX_FMT_NONE;
+    TYuvColour Colour; // how RGB becomes YUV, for YUV formats (the encoder's Colour)
     int Width = 0;
     int Height = 0;
     bool ComposeAlpha = false; // see TFramePicture::ComposeAlpha
@@ -45,20 +46,23 @@ public:
     // holds none). Off at first.
     void ComposeAlpha(bool compose) { compose_ = compose; }
 
-    // One frame into out: width x height in the pixel format, the picture at the top left.
-    // The size must be at least the format's. out keeps its buffers when they fit and no one
-    // else holds them. slack: bytes that may be read past the block (TDibDecoder::View).
-    TDibStatus Make(const uint8_t* bits, size_t bytes, AVPixelFormat format, int width, int height,
-                    AVFrame* out, size_t slack = 0);
+    // One frame into out: width x height in the pixel format (a YUV one by the colour's matrix
+    // and range), the picture at the top left. The size must be at least the format's. out
+    // keeps its buffers when they fit and no one else holds them. slack: bytes that may be read
+    // past the block (TDibDecoder::View).
+    TDibStatus Make(const uint8_t* bits, size_t bytes, AVPixelFormat format,
+                    const TYuvColour& colour, int width, int height, AVFrame* out,
+                    size_t slack = 0);
     // Make, as the pictures' format says (its DIB format the one set).
     TDibStatus Make(const TPictureFormat& pictures, const uint8_t* bits, size_t bytes, AVFrame* out,
                     size_t slack = 0) {
         ComposeAlpha(pictures.ComposeAlpha);
-        return Make(bits, bytes, pictures.Pixels, pictures.Width, pictures.Height, out, slack);
+        return Make(bits, bytes, pictures.Pixels, pictures.Colour, pictures.Width, pictures.Height,
+                    out, slack);
     }
 
 private:
-    TDibStatus Convert(AVPixelFormat format, int width, int height, AVFrame* out);
+    TDibStatus Convert(AVPixelFormat format, bool fullRange, int width, int height, AVFrame* out);
 
     TDibDecoder decoder_;
     std::vector<uint8_t> format_;

@@ -49,6 +49,11 @@ protected:
         AVDictionary* options = nullptr;
         // One tick a period: a hold of any length fits the sample tables.
         av_dict_set_int(&options, "video_track_timescale", Stream().FPS, 0);
+        if (format_.Muxer == "mp4" || format_.Muxer == "mov") {
+            // The index first, so that a player can start before it has the whole file: the
+            // trailer moves the data up in the file being written (the temporary one).
+            av_dict_set(&options, "movflags", "+faststart", 0);
+        }
         const int r = avformat_write_header(muxer_, &options);
         av_dict_free(&options);
         if (r < 0) {

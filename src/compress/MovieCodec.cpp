@@ -6,12 +6,30 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace {
 
 FOURCC CodeOf(const std::string& code) {
     return code.size() == 4 ? mmioFOURCC(code[0], code[1], code[2], code[3]) : 0;
+}
+
+// Which compressor stores the frames of a build without compression, and why that one.
+std::string HowStored(const TCompressor& compressor, const TMovieFormat& format) {
+    if (compressor.Name == format.Description) {
+        return "they are stored without loss."; // a kind that is its own codec (animated PNG)
+    }
+    if (compressor.Lossless) {
+        return compressor.Name + " stores them without loss.";
+    }
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(compressor.PixelFormat);
+    if (IsYuvFormat(compressor.PixelFormat) && d->log2_chroma_w == 1 && d->log2_chroma_h == 1) {
+        return compressor.Name +
+               " stores them in 8-bit 4:2:0, which every player plays; lossless and 4:4:4 are "
+               "compressors to choose.";
+    }
+    return compressor.Name + " stores them.";
 }
 
 } // namespace
@@ -47,27 +65,19 @@ const TCompressor* TMovieCodec::Open(int width, int height, TMessageSink& messag
         compressor = FindCompressor(options_.fccHandler);
         if (compressor == nullptr || !MovieTakes(format_, *compressor)) {
             const TCompressor* fallback = FindCompressor(Presets(format_).fccHandler);
-            messages.ShowMessage(
-                (compressor ? compressor->Name : "That compressor") + " cannot be stored in " +
-                format_.Description + "; " + (fallback ? fallback->Name : "nothing") +
-                " is used.");
+            messages.ShowMessage((compressor ? compressor->Name : "That compressor") +
+                                 " cannot be stored in " + format_.Description + "; " +
+                                 (fallback ? fallback->Name : "nothing") + " is used.");
             compressor = fallback;
         } else {
             settings = CompressSettings(options_);
         }
     } else {
         compressor = FindCompressor(CodeOf(format_.RawCode));
-        settings.Lossless = format_.RawLossless;
+        settings.Quality = format_.RawQuality;
         if (compressor != nullptr) {
-            // A kind that is its own codec (an animated PNG) has no other name to give.
-            const std::string how =
-                compressor->Name == format_.Description
-                    ? "they are stored without loss."
-                    : compressor->Name +
-                          (format_.RawLossless && !compressor->Lossless ? ", lossless," : "") +
-                          " stores them.";
-            messages.ShowNote(format_.Description +
-                              " cannot hold frames without compression: " + how);
+            messages.ShowNote(format_.Description + " cannot hold frames without compression: " +
+                              HowStored(*compressor, format_));
         }
     }
     if (compressor == nullptr || compressor->Encoder == nullptr) {
@@ -76,8 +86,8 @@ const TCompressor* TMovieCodec::Open(int width, int height, TMessageSink& messag
     }
     const TFrameSize size = PaddedSize(*compressor, width, height);
     if (size.Width == 0) {
-        messages.ShowMessage(compressor->Name + " cannot take frames of " +
-                             std::to_string(width) + " x " + std::to_string(height) + ".");
+        messages.ShowMessage(compressor->Name + " cannot take frames of " + std::to_string(width) +
+                             " x " + std::to_string(height) + ".");
         return nullptr;
     }
     if (size.Width != width || size.Height != height) {
@@ -86,13 +96,10 @@ const TCompressor* TMovieCodec::Open(int width, int height, TMessageSink& messag
     settings.Alpha = stream_.Alpha;
     const AVOutputFormat* muxer = av_guess_format(format_.Muxer.c_str(), nullptr, nullptr);
     settings.GlobalHeader = muxer != nullptr && (muxer->flags & AVFMT_GLOBALHEADER) != 0;
-    if (settings.Lossless) {
-        settings.Quality = -1; // the lossless mode, not a rate factor
-    }
-    if (encoder_.Open(*compressor, size.Width, size.Height, {1, stream_.FPS}, settings, true) <
-        0) {
-        messages.ShowMessage(compressor->Name + " cannot take frames of " +
-                             std::to_string(width) + " x " + std::to_string(height) + ".");
+    settings.ContainerTags = true; // MP4 and QuickTime in colr, Matroska in its Colour
+    if (encoder_.Open(*compressor, size.Width, size.Height, {1, stream_.FPS}, settings, true) < 0) {
+        messages.ShowMessage(compressor->Name + " cannot take frames of " + std::to_string(width) +
+                             " x " + std::to_string(height) + ".");
         return nullptr;
     }
     return compressor;

@@ -25,25 +25,49 @@ const TCompressor* ByCode(const std::string& code) {
 
 } // namespace
 
+// Frames built without compression into MP4, QuickTime and WebM go through H.264 High or VP9
+// profile 0, 8-bit 4:2:0, which every browser, phone and television decodes, at the quality a
+// compressed build starts from: a rate factor of 17.85 for x264 and 22.05 for VP9 (as its
+// compressor runs, in real time). Measured by fw-bench-default-quality (bench/compress) on eight
+// frames of a photograph (704 x 460, fine detail) and of a made scene (640 x 480: gradients,
+// texture, hard edges, grain of 8 levels), luma PSNR against the 4:2:0 pictures: H.264 46.3 and
+// 45.2 dB, VP9 47.0 and 42.0 dB (the grain alone is 41 dB); RGB PSNR: H.264 36.1 and 36.3 dB,
+// VP9 35.0 and 35.4 dB, where 4:2:0 without any encoder reaches 37.8 and 37.3 dB. Quality 7500
+// adds 0.7 to 4.6 dB of luma for 18 to 107% more bytes; 5500 loses 0.6 to 4.5 dB.
+// Lossless and 4:4:4 are compressors to choose; Matroska, the archive kind, keeps FFV1.
+constexpr int PlayEverywhereQuality = 6500;
+
 const std::vector<TMovieFormat>& MovieFormats() {
     static const std::vector<TMovieFormat> table = {
-        {"avi", "AVI", {"avi"}, MakeAviMovie, "", {}, "", false},
+        {"avi", "AVI", {"avi"}, MakeAviMovie, "", {}, "", -1},
         {"mp4",
          "MP4",
          {"mp4", "m4v"},
          MakeLavfMovie,
          "mp4",
-         {"H264", "HEVC", "AV01", "MJPG"},
+         {"H264", "HEVC", "AV01", "MJPG", "H44L"},
          "H264",
-         true},
-        {"mov", "QuickTime", {"mov"}, MakeLavfMovie, "mov",
-         {"H264", "HEVC", "AV01", "MJPG", "apcn", "ap4h"}, "H264", true},
-        {"mkv", "Matroska", {"mkv"}, MakeLavfMovie, "matroska", {"H264", "FFV1", "*"}, "FFV1",
-         false},
-        {"webm", "WebM", {"webm"}, MakeLavfMovie, "webm", {"VP90", "VP80", "AV01"}, "VP90", true},
-        {"gif", "GIF", {"gif"}, MakeGifMovie, "gif", {"GIFF", "GIFM"}, "GIFF", false},
-        {"apng", "Animated PNG", {"apng"}, MakeApngMovie, "apng", {"APNG"}, "APNG", false},
-        {"webp", "WebP", {"webp"}, MakeWebpMovie, "webp", {"WEBL", "WEBP"}, "WEBL", false},
+         PlayEverywhereQuality},
+        {"mov",
+         "QuickTime",
+         {"mov"},
+         MakeLavfMovie,
+         "mov",
+         {"H264", "HEVC", "MJPG", "apcn", "H44L", "ap4h"}, // libavformat writes AV1 into MP4 only
+         "H264",
+         PlayEverywhereQuality},
+        {"mkv", "Matroska", {"mkv"}, MakeLavfMovie, "matroska", {"H264", "FFV1", "*"}, "FFV1", -1},
+        {"webm",
+         "WebM",
+         {"webm"},
+         MakeLavfMovie,
+         "webm",
+         {"VP90", "VP80", "AV01", "V94L"},
+         "VP90",
+         PlayEverywhereQuality},
+        {"gif", "GIF", {"gif"}, MakeGifMovie, "gif", {"GIFF", "GIFM"}, "GIFF", -1},
+        {"apng", "Animated PNG", {"apng"}, MakeApngMovie, "apng", {"APNG"}, "APNG", -1},
+        {"webp", "WebP", {"webp"}, MakeWebpMovie, "webp", {"WEBL", "WEBP"}, "WEBL", -1},
     };
     return table;
 }

@@ -26,9 +26,9 @@ struct TMovieFormat {
     // end adds every other compressor the container takes.
     std::vector<std::string> Codecs;
     // The compressor of a build without compression when the container cannot hold frames as
-    // they are (empty: it can), and whether it runs in its lossless mode.
+    // they are (empty: it can), and the quality it stores them at (0..10000; -1: its own).
     std::string RawCode;
-    bool RawLossless = false;
+    int RawQuality = -1;
 };
 
 // Every kind, AVI first.

@@ -15,15 +15,6 @@ double Scale(int quality, double worst, double best) {
     return worst + (best - worst) * std::clamp(quality, 0, 10000) / 10000.0;
 }
 
-bool Supports(const AVCodec* codec, AVPixelFormat format) {
-    for (const AVPixelFormat* p = codec->pix_fmts; p != nullptr && *p != AV_PIX_FMT_NONE; ++p) {
-        if (*p == format) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 int TVideoEncoder::Open(const TCompressor& compressor, int width, int height, AVRational timeBase,
@@ -40,13 +31,14 @@ int TVideoEncoder::Open(const TCompressor& compressor, int width, int height, AV
     ctx->width = width;
     ctx->height = height;
     ctx->pix_fmt = compressor.PixelFormat;
-    if (settings.Lossless && compressor.PixelFormat == AV_PIX_FMT_YUV420P &&
-        Supports(compressor.Encoder, AV_PIX_FMT_YUV444P)) {
-        ctx->pix_fmt = AV_PIX_FMT_YUV444P;
-    }
     if (settings.Alpha && compressor.AlphaFormat != AV_PIX_FMT_NONE) {
-        ctx->pix_fmt = compressor.AlphaFormat; // alpha is worth more than full-resolution colour
+        ctx->pix_fmt = compressor.AlphaFormat; // keeps the frames' alpha
     }
+    const TYuvColour colour = StreamColour(compressor, ctx->pix_fmt, settings.ContainerTags);
+    ctx->color_primaries = colour.Primaries;
+    ctx->color_trc = colour.Transfer;
+    ctx->colorspace = colour.Matrix;
+    ctx->color_range = colour.Range;
     ctx->time_base = timeBase;
     ctx->framerate = av_inv_q(timeBase);
     ctx->codec_tag = compressor.Handler;
@@ -81,14 +73,6 @@ int TVideoEncoder::Open(const TCompressor& compressor, int width, int height, AV
         }
         av_dict_free(&options);
     }
-    if (settings.Lossless) {
-        // x264 is lossless at a quantiser of 0; VP9, x265 and WebP have a switch.
-        av_opt_set_int(ctx->priv_data, "qp", 0, 0);
-        av_opt_set_int(ctx->priv_data, "lossless", 1, 0);
-        if (std::string(compressor.Encoder->name) == "libx265") {
-            av_opt_set(ctx->priv_data, "x265-params", "log-level=error:lossless=1", 0);
-        }
-    }
     if (settings.GlobalHeader) {
         ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
@@ -120,6 +104,7 @@ int TVideoEncoder::Open(const TCompressor& compressor, int width, int height, AV
     }
     compressor_ = &compressor;
     pixelFormat_ = ctx->pix_fmt;
+    colour_ = colour;
     width_ = width;
     height_ = height;
     frameQuality_ = lambda;
@@ -131,6 +116,7 @@ void TVideoEncoder::Close() {
     avcodec_free_context(&ctx_);
     compressor_ = nullptr;
     pixelFormat_ = AV_PIX_FMT_NONE;
+    colour_ = {};
     width_ = height_ = 0;
     frameQuality_ = 0;
 }

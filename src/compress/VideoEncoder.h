@@ -23,12 +23,11 @@ struct TCompressSettings {
     int Quality = -1;      // 0..10000; -1: the encoder's default
     int KeyFrameEvery = 0; // a key frame at least every so many frames; 0: the encoder's default
     int64_t BitRate = 0;   // bits per second for encoders with a rate control; 0: none
-    bool Lossless = false; // the encoder's lossless mode, whatever the quality says; YUV
-                           // encoders then take full-resolution chroma (4:4:4)
-    bool GlobalHeader = false; // the container wants the codec's headers once, not in frames
-    int Threads = 0;           // threads of the encoder's own; 0: as many as it can use
-    bool Alpha = false;        // the frames carry alpha: the compressor's AlphaFormat and
-                               // AlphaOptions, where it has them
+    bool GlobalHeader = false;  // the container wants the codec's headers once, not in frames
+    bool ContainerTags = false; // the container records the stream's colour (not AVI)
+    int Threads = 0;            // threads of the encoder's own; 0: as many as it can use
+    bool Alpha = false;         // the frames carry alpha: the compressor's AlphaFormat and
+                                // AlphaOptions, where it has them
 };
 
 class TVideoEncoder {
@@ -51,6 +50,9 @@ public:
     int Height() const { return height_; }
     // The format frames must have when sent.
     AVPixelFormat PixelFormat() const { return pixelFormat_; }
+    // The colour the stream is tagged with, which frames must be converted from RGB by
+    // (StreamColour); unspecified for RGB formats.
+    const TYuvColour& Colour() const { return colour_; }
 
     // The stream format of the output: a BITMAPINFOHEADER (the compressor's code, its bit
     // count, the image size) followed by the encoder's extra data. Empty while closed.
@@ -69,6 +71,7 @@ private:
     std::unique_ptr<TEncoderThread> thread_; // when the encoder runs on a thread of ours
     const TCompressor* compressor_ = nullptr;
     AVPixelFormat pixelFormat_ = AV_PIX_FMT_NONE;
+    TYuvColour colour_;
     int width_ = 0;
     int height_ = 0;
     int frameQuality_ = 0; // lambda put on every frame for a fixed quantiser, 0 otherwise

@@ -240,10 +240,10 @@ TDibStatus TDibDecoder::Convert(int x, int y, int width, int height, AVPixelForm
     if (sws_ == nullptr) {
         return TDibStatus::Convert;
     }
-    const int written =
-        exact ? ScaleExactly(sws_, src, srcStride, height, dst[0], dstStride[0], width, height,
-                             format, rows_)
-              : sws_scale(sws_, src, srcStride, 0, height, dst, dstStride);
+    SetRgbToYuv(sws_, format, colour_);
+    const int written = exact ? ScaleExactly(sws_, src, srcStride, height, dst[0], dstStride[0],
+                                             width, height, format, rows_)
+                              : sws_scale(sws_, src, srcStride, 0, height, dst, dstStride);
     if (written != height) {
         return TDibStatus::Decode;
     }
@@ -271,8 +271,8 @@ TDibStatus TDibDecoder::ConvertTo(AVPixelFormat format, AVFrame* dst) {
         }
     }
     // The frame's rows are its own and padded, so swscale writes into them directly.
-    const TDibStatus status = Convert(0, 0, picture_->width, picture_->height, format, dst->data,
-                                      dst->linesize, false);
+    const TDibStatus status =
+        Convert(0, 0, picture_->width, picture_->height, format, dst->data, dst->linesize, false);
     if (status != TDibStatus::Ok) {
         av_frame_unref(dst);
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/YuvColour.h"
 #include "display/DibFormat.h"
 
 extern "C" {
@@ -62,6 +63,10 @@ public:
     TDibStatus ConvertRect(int x, int y, int width, int height, AVPixelFormat format,
                            std::uint8_t* const dst[4], const int dstStride[4]);
 
+    // The matrix and range conversions into YUV formats use from now on (at first libswscale's
+    // own, BT.601 in the format's range).
+    void SetYuvColour(const TYuvColour& colour) { colour_ = colour; }
+
     // Converts the whole of Picture() into dst, which is given Picture()'s size, the format and
     // buffers of its own: those it has when they fit and no one else holds them, else new ones.
     TDibStatus ConvertTo(AVPixelFormat format, AVFrame* dst);
@@ -89,6 +94,7 @@ private:
     SwsContext* sws_ = nullptr;
     bool held_ = false;
     bool alpha_ = false;               // KeepAlpha
+    TYuvColour colour_;
     std::vector<std::uint8_t> buffer_; // file header + blocks + the decoder's padding
     std::vector<std::uint8_t> rows_;   // ConvertRect's scratch
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/PlainYuv.h"
+#include "common/YuvColour.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -39,19 +40,14 @@ bool TFrameConverter::Convert(const AVFrame& Frame, TRgbImage& Image) {
     if (context_ == nullptr) {
         return false;
     }
-    const bool yuv = !(descriptor->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) &&
-                     descriptor->nb_components >= 3;
-    // A stream may declare a colour space the enumeration does not name; reading the field as
-    // an enumeration would then be undefined, so it is read as the number it holds.
-    int declared = 0;
-    static_assert(sizeof(declared) == sizeof(Frame.colorspace));
-    std::memcpy(&declared, &Frame.colorspace, sizeof(declared));
-    const int colorspace =
-        declared <= AVCOL_SPC_RGB || declared == AVCOL_SPC_UNSPECIFIED || declared >= AVCOL_SPC_NB
-            ? SWS_CS_DEFAULT
-            : declared;
-    if (yuv && (fresh || fullRange != fullRange_ || colorspace != colorspace_)) {
-        sws_setColorspaceDetails(context_, sws_getCoefficients(colorspace), fullRange,
+    // Back by the stream's tags: its matrix (BT.601 when it names none) and range. A stream
+    // may declare a colour space the enumeration does not name; reading the field as an
+    // enumeration would then be undefined, so it is read as the number it holds.
+    int colorspace = 0;
+    static_assert(sizeof(colorspace) == sizeof(Frame.colorspace));
+    std::memcpy(&colorspace, &Frame.colorspace, sizeof(colorspace));
+    if (IsYuvFormat(format) && (fresh || fullRange != fullRange_ || colorspace != colorspace_)) {
+        sws_setColorspaceDetails(context_, SwsCoefficients(colorspace), fullRange,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         fullRange_ = fullRange;
         colorspace_ = colorspace;

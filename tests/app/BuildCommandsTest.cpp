@@ -174,8 +174,9 @@ TEST_F(BuildCommandTest, AnMp4IsBuiltWithHoldsAsTimeOrAtAConstantRateWhenTheBoxI
 
 struct RawCase {
     const char* file;
-    const char* codec; // libavcodec's name of the lossless default
+    const char* codec; // libavcodec's name of the container's default
     const char* note;  // what the progress window says
+    int levels = 1;    // how far a channel may be off: a level where RGB does not convert exactly
 };
 
 void PrintTo(const RawCase& c, std::ostream* os) {
@@ -185,9 +186,9 @@ void PrintTo(const RawCase& c, std::ostream* os) {
 class RawIntoContainerTest : public BuildCommandTest,
                              public testing::WithParamInterface<RawCase> {};
 
-// F9 into a container that cannot hold frames as they are: the container's lossless default
-// writes them, the progress window says so while the build runs, and nothing asks the user.
-TEST_P(RawIntoContainerTest, UsesTheLosslessDefaultAndSaysSoOnTheProgressWindow) {
+// F9 into a container that cannot hold frames as they are: the container's default writes them,
+// the progress window says so while the build runs, and nothing asks the user.
+TEST_P(RawIntoContainerTest, UsesTheContainersDefaultAndSaysSoOnTheProgressWindow) {
     wnd.AutoPlayChk->SetChecked(false);
     Drop({Bitmap("a.bmp", Red, 16, 16), Bitmap("b.bmp", Green, 16, 16),
           Bitmap("c.bmp", Blue, 16, 16)});
@@ -216,9 +217,9 @@ TEST_P(RawIntoContainerTest, UsesTheLosslessDefaultAndSaysSoOnTheProgressWindow)
     for (size_t i = 0; i < 3; ++i) {
         const TPicture& p = movie.frames[i].picture;
         const size_t at = (static_cast<size_t>(p.height / 2) * p.width + p.width / 2) * 3;
-        // Lossless in the encoder's YUV: a level off where RGB does not convert exactly.
         for (int c = 0; c < 3; ++c) {
-            EXPECT_NEAR(p.bgr[at + static_cast<size_t>(c)], (colours[i] >> (8 * c)) & 0xff, 1)
+            EXPECT_NEAR(p.bgr[at + static_cast<size_t>(c)], (colours[i] >> (8 * c)) & 0xff,
+                        GetParam().levels)
                 << "frame " << i << ", channel " << c;
         }
     }
@@ -227,14 +228,19 @@ TEST_P(RawIntoContainerTest, UsesTheLosslessDefaultAndSaysSoOnTheProgressWindow)
 INSTANTIATE_TEST_SUITE_P(
     Containers, RawIntoContainerTest,
     testing::Values(
-        RawCase{"raw.mp4", "h264", "MP4 cannot hold frames without compression: H.264"},
-        RawCase{"raw.mov", "h264", "QuickTime cannot hold frames without compression: H.264"},
+        // 4:2:0 at the default quality: a few levels off.
+        RawCase{"raw.mp4", "h264",
+                "MP4 cannot hold frames without compression: H.264 stores them in 8-bit 4:2:0", 4},
+        RawCase{"raw.mov", "h264",
+                "QuickTime cannot hold frames without compression: H.264 stores them in 8-bit", 4},
         RawCase{"raw.mkv", "ffv1", "Matroska cannot hold frames without compression: FFV1"},
-        RawCase{"raw.webm", "vp9", "WebM cannot hold frames without compression: VP9"},
+        RawCase{"raw.webm", "vp9",
+                "WebM cannot hold frames without compression: VP9 stores them in 8-bit 4:2:0", 4},
         RawCase{"raw.gif", "gif", "GIF cannot hold frames without compression"},
         RawCase{"raw.webp", "", "WebP cannot hold frames without compression"},
-        RawCase{"raw.apng", "apng",
-                "Animated PNG cannot hold frames without compression: they are stored without loss."}),
+        RawCase{
+            "raw.apng", "apng",
+            "Animated PNG cannot hold frames without compression: they are stored without loss."}),
     [](const auto& info) {
         std::string name = info.param.file;
         return name.substr(name.find('.') + 1);

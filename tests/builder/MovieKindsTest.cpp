@@ -224,7 +224,8 @@ struct TKindCase {
     const char* codec;       // libavcodec's name of what the default build stores
     bool storesDurations;    // each packet carries its duration (Matroska has the next start)
     double tolerance = 1e-6; // seconds: GIF counts in hundredths
-    double rawPsnr = 40;     // without compression: YUV loses a little, 256 colours more
+    double rawPsnr = 40;     // without compression: lossless YUV a little, 4:2:0 at the default
+                             // quality (the sharp square's colour edges) and 256 colours more
 };
 
 class MovieKinds : public ::testing::Test {
@@ -344,10 +345,10 @@ TEST_P(EveryKind, AConstantRateStoresEveryPeriodAsItsOwnFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, EveryKind,
-                         ::testing::Values(TKindCase{"mp4", "h264", true},
-                                           TKindCase{"mov", "h264", true},
+                         ::testing::Values(TKindCase{"mp4", "h264", true, 1e-6, 30},
+                                           TKindCase{"mov", "h264", true, 1e-6, 30},
                                            TKindCase{"mkv", "h264", false},
-                                           TKindCase{"webm", "vp9", false},
+                                           TKindCase{"webm", "vp9", false, 1e-6, 30},
                                            TKindCase{"gif", "gif", true, 0.005 + 1e-6, 33},
                                            TKindCase{"apng", "apng", true, 1e-6, 99},
                                            TKindCase{"webp", "webp", true, 1e-6, 99}),
@@ -363,9 +364,10 @@ struct TCodecCase {
 
 const TCodecCase CodecCases[] = {
     {"H264", "mp4", 30},  {"HEVC", "mp4", 30},  {"AV01", "mp4", 30},  {"MJPG", "mp4", 27},
-    {"apcn", "mov", 33},  {"ap4h", "mov", 33},  {"VP90", "webm", 30}, {"VP80", "webm", 26},
-    {"AV01", "webm", 30}, {"FFV1", "mkv", 99},  {"FMP4", "mkv", 25},  {"GIFF", "gif", 33},
-    {"GIFM", "gif", 28},  {"APNG", "apng", 99}, {"WEBL", "webp", 99}, {"WEBP", "webp", 30},
+    {"apcn", "mov", 33},  {"VP90", "webm", 30}, {"VP80", "webm", 26}, {"AV01", "webm", 30},
+    {"FFV1", "mkv", 99},  {"FMP4", "mkv", 25},  {"GIFF", "gif", 33},  {"GIFM", "gif", 28},
+    {"APNG", "apng", 99}, {"WEBL", "webp", 99}, {"WEBP", "webp", 30}, {"H44L", "mov", 48},
+    {"V94L", "webm", 48}, {"ap4h", "mov", 33},
 };
 
 class EveryCodec : public MovieKinds, public ::testing::WithParamInterface<TCodecCase> {};
@@ -785,9 +787,19 @@ TEST_P(FullDisk, KeepsTheEarlierFileAndNamesTheOutput) {
 INSTANTIATE_TEST_SUITE_P(Containers, FullDisk, ::testing::Values("mp4", "gif", "apng", "webp"));
 
 TEST_F(MovieKinds, AnOddSizeIsPaddedWithBlackForAFourTwoZeroCodecAndSaidOnce) {
-    const std::vector<TPicture> pictures = AddFrames(2, 63, 47);
+    // Grey pictures: a padding pixel shares its colour samples with the picture's last pixels
+    // in 4:2:0, so only grey ones leave it black.
+    std::vector<TPicture> pictures;
+    for (int i = 0; i < 2; ++i) {
+        pictures.push_back(MakePicture(63, 47, i));
+        for (size_t at = 0; at < pictures.back().bgr.size(); at += 3) {
+            uint8_t* px = &pictures.back().bgr[at];
+            px[0] = px[2] = px[1];
+        }
+        AddPicture(pictures.back());
+    }
     build.OutputFile = dir.File("out.mp4");
-    build.BuildAVI(); // lossless, so that the black comes back as black
+    build.BuildAVI();
     EXPECT_TRUE(build.messages.empty()) << build.messages.front();
     ASSERT_EQ(build.notes.size(), 2u);
     EXPECT_EQ(build.notes[1], "Frames of 63 x 47 are padded with black to 64 x 48 for H.264.");
@@ -806,7 +818,8 @@ TEST_F(MovieKinds, AnOddSizeIsPaddedWithBlackForAFourTwoZeroCodecAndSaidOnce) {
     EXPECT_GE(Psnr(crop, pictures[0]), 40);
     for (const int at : {47 * 64 + 63, 47 * 64, 63}) {
         const uint8_t* pixel = &p.bgr[static_cast<size_t>(at) * 3];
-        EXPECT_LE(pixel[0] + pixel[1] + pixel[2], 3) << "pixel " << at;
+        // Black but for the loss of the default quality, a few levels.
+        EXPECT_LE(pixel[0] + pixel[1] + pixel[2], 12) << "pixel " << at;
     }
 }
 

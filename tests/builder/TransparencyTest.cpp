@@ -130,6 +130,20 @@ TRgbaMovie DecodeRgba(const std::string& path, const char* decoder) {
                 frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
                 frame->height, AV_PIX_FMT_BGRA, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
                 nullptr, nullptr, nullptr);
+            if (sws != nullptr) {
+                // As players do: by the stream's matrix (BT.601 when it names none) and range.
+                int* inverse = nullptr;
+                int* table = nullptr;
+                int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+                sws_getColorspaceDetails(sws, &inverse, &srcRange, &table, &dstRange, &brightness,
+                                         &contrast, &saturation);
+                const int matrix = frame->colorspace;
+                const bool named = matrix == AVCOL_SPC_BT709 || matrix == AVCOL_SPC_BT470BG ||
+                                   matrix == AVCOL_SPC_SMPTE170M;
+                sws_setColorspaceDetails(sws, sws_getCoefficients(named ? matrix : SWS_CS_DEFAULT),
+                                         srcRange || frame->color_range == AVCOL_RANGE_JPEG, table,
+                                         dstRange, brightness, contrast, saturation);
+            }
             uint8_t* dst[4] = {p.bgra.data(), nullptr, nullptr, nullptr};
             const int stride[4] = {frame->width * 4, 0, 0, 0};
             if (sws == nullptr || sws_scale(sws, frame->data, frame->linesize, 0, frame->height,
@@ -286,7 +300,7 @@ const TAlphaCase AlphaCases[] = {
     {"WebpLossless", "webp", nullptr, nullptr, 0, 0, false},
     {"WebpLossy", "webp", "WEBP", nullptr, 12, 0, false, 1},
     {"ProRes4444", "mov", "ap4h", "", 4, 1, false},
-    {"Vp9", "webm", "VP90", "libvpx-vp9", 12, 8, false, 2},
+    {"Vp9", "webm", "VP90", "libvpx-vp9", 16, 8, false, 2},
 };
 
 // Past one delay's 655.35 s a GIF hold goes on in copies of the frame, each drawn on a cleared
@@ -375,7 +389,7 @@ const std::string Keepers =
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ComposedOnBlack,
-    ::testing::Values(TComposeCase{"mp4", nullptr, 2, 0, "MP4 with H.264" + Keepers},
+    ::testing::Values(TComposeCase{"mp4", nullptr, 12, 2, "MP4 with H.264" + Keepers},
                       TComposeCase{"mkv", nullptr, 0, 0, "Matroska with FFV1" + Keepers},
                       TComposeCase{"mov", "apcn", 6, 2, "QuickTime with ProRes 422" + Keepers},
                       TComposeCase{"webm", "VP80", 12, 2, "WebM with VP8" + Keepers},

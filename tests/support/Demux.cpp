@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace {
@@ -42,6 +43,14 @@ TDemuxed Demux(const std::string& path, bool useOdml, const char* container) {
         out.frames = st->nb_frames;
         const AVCodecDescriptor* desc = avcodec_descriptor_get(st->codecpar->codec_id);
         out.intraOnly = desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY);
+        const AVCodecParameters* par = st->codecpar;
+        const auto named = [](const char* name) { return std::string(name ? name : "unknown"); };
+        out.pixelFormat = named(av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format)));
+        out.profile = named(avcodec_profile_name(par->codec_id, par->profile));
+        out.colorSpace = named(av_color_space_name(par->color_space));
+        out.colorPrimaries = named(av_color_primaries_name(par->color_primaries));
+        out.colorTransfer = named(av_color_transfer_name(par->color_trc));
+        out.colorRange = named(av_color_range_name(par->color_range));
     }
     AVPacket* pkt = av_packet_alloc();
     while ((r = av_read_frame(ctx, pkt)) >= 0) {

@@ -22,6 +22,13 @@ struct TDemuxed {
     int timeBaseDen = 0;
     int64_t frames = 0;     // the stream's nb_frames
     bool intraOnly = false; // libavformat then flags every packet as a key frame
+    // What ffprobe shows of the stream (its names; "unknown" where nothing is said).
+    std::string pixelFormat;
+    std::string profile;
+    std::string colorSpace;
+    std::string colorPrimaries;
+    std::string colorTransfer;
+    std::string colorRange;
     std::vector<TDemuxPacket> packets;
 };
 

@@ -52,6 +52,19 @@ TPicture ToBgr(const AVFrame* f) {
                                      SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
                                      nullptr, nullptr);
     if (sws != nullptr) {
+        // As players do: by the stream's matrix (BT.601 when it names none) and range.
+        int* inverse = nullptr;
+        int* table = nullptr;
+        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+        sws_getColorspaceDetails(sws, &inverse, &srcRange, &table, &dstRange, &brightness,
+                                 &contrast, &saturation);
+        const int matrix = f->colorspace;
+        const bool named = matrix == AVCOL_SPC_BT709 || matrix == AVCOL_SPC_FCC ||
+                           matrix == AVCOL_SPC_BT470BG || matrix == AVCOL_SPC_SMPTE170M ||
+                           matrix == AVCOL_SPC_SMPTE240M || matrix == AVCOL_SPC_BT2020_NCL;
+        sws_setColorspaceDetails(sws, sws_getCoefficients(named ? matrix : SWS_CS_DEFAULT),
+                                 srcRange || f->color_range == AVCOL_RANGE_JPEG, table, dstRange,
+                                 brightness, contrast, saturation);
         uint8_t* dst[4] = {p.bgr.data(), nullptr, nullptr, nullptr};
         const int stride[4] = {f->width * 3, 0, 0, 0};
         sws_scale(sws, f->data, f->linesize, 0, f->height, dst, stride);
