@@ -37,6 +37,7 @@ const std::vector<TFuzzTarget>& FuzzTargets() {
         {"image", FuzzImage},
         {"project", FuzzProject},
         {"concat", FuzzConcatScript},
+        {"cli", FuzzCommandLine},
     };
     return targets;
 }

@@ -1,7 +1,9 @@
 // fw_fuzz_seeds <dir>: writes the seed files of the targets whose inputs the BMP corpus does
 // not supply: property streams of integer lists, file lists, small movies, images of every
-// kind the image reader knows, projects and concat scripts as the program saves them.
+// kind the image reader knows, projects and concat scripts as the program saves them, and
+// command lines of the batch builder.
 //   <dir>/intlist/  <dir>/filelist/  <dir>/player/  <dir>/image/  <dir>/project/  <dir>/concat/
+//   <dir>/cli/
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +172,33 @@ int WriteConcatSeeds(const fs::path& dir) {
     return static_cast<int>(seeds.size());
 }
 
+// Command lines of the batch builder, as the cli target splits its input: arguments, "%%",
+// standard input, "%%", then l.lst, p.flickwright and s.ffconcat.
+int WriteCommandLineSeeds(const fs::path& dir) {
+    TProject project;
+    project.Frames = {{"f.bmp", 2}, {"g\xff.bmp", 3}};
+    project.OutputFile = "walk.mp4";
+    const std::string projectText = ProjectText(project, "p.flickwright");
+    const std::string script = ConcatScriptText({{"f.bmp", 1}, {"h.png", 4}}, 8, "s.ffconcat");
+    const std::vector<std::pair<const char*, std::string>> seeds = {
+        {"frames", "-q\n-o\nout.avi\n--durations\n1,3,2\nf.bmp\nf.bmp\nf.bmp"},
+        {"list", "-r\n12\n-d\n2\nl.lst\n%%\n\n%%\nf.bmp\r\n\r\nf.bmp\n"},
+        {"stdin", "-o\nx.gif\n--loop\n3\n-\n%%\nf.bmp\nl.lst\nf.bmp\r"},
+        {"project", "-c\nMJPG\n--quality\n8000\np.flickwright\n%%\n\n%%\n\n%%\n" + projectText},
+        {"concat", "-f\nwebp\ns.ffconcat\nf.bmp\n%%\n\n%%\n\n%%\n\n%%\n" + script},
+        {"save", "--save-project\nnew.flickwright\n--save-concat\nnew.ffconcat\n--build\n"
+                 "-o\nl.lst\nl.lst\np.flickwright\n%%\n\n%%\nf.bmp\n%%\n" +
+                     projectText},
+        {"self", "-o\np.flickwright\np.flickwright\n%%\n\n%%\n\n%%\n" + projectText},
+        {"help", "--help"},
+        {"bad", "-j\n0\n--keyframes\n3\n-x\nf.bmp"},
+    };
+    for (const auto& [name, bytes] : seeds) {
+        Save(dir / name, bytes);
+    }
+    return static_cast<int>(seeds.size());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -179,7 +208,8 @@ int main(int argc, char** argv) {
     }
     av_log_set_level(AV_LOG_ERROR);
     const fs::path root = argv[1];
-    for (const char* target : {"intlist", "filelist", "player", "image", "project", "concat"}) {
+    for (const char* target :
+         {"intlist", "filelist", "player", "image", "project", "concat", "cli"}) {
         fs::create_directories(root / target);
     }
     const int lists = WriteIntListSeeds(root / "intlist");
@@ -196,8 +226,9 @@ int main(int argc, char** argv) {
     }
     const int projects = WriteProjectSeeds(root / "project");
     const int scripts = WriteConcatSeeds(root / "concat");
+    const int commandLines = WriteCommandLineSeeds(root / "cli");
     std::printf("seeds: %d integer-list streams, %d file lists, %d movies, %d images, %d projects, "
-                "%d concat scripts in %s\n",
-                lists, texts, movies, images, projects, scripts, root.c_str());
+                "%d concat scripts, %d command lines in %s\n",
+                lists, texts, movies, images, projects, scripts, commandLines, root.c_str());
     return movies > 0 && images > 0 ? 0 : 1;
 }

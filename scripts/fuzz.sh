@@ -6,7 +6,7 @@
 #     -j  worker processes in all, and build jobs (default: the number of cores)
 #     -b  build folder (default build-fuzz)
 #     -o  output folder (default fuzz-out); runs at the same time need folders of their own
-#   targets: preview dibdecoder tdib intlist filelist player image project concat (default: all)
+#   targets: preview dibdecoder tdib intlist filelist player image project concat cli (default: all)
 # Everything it keeps is under the output folder (git-ignored): corpus/<target>/ grows from run
 # to run, seeds/ is made anew, logs/<target>.log, and artifacts/<target>/ holds each crashing,
 # leaking, slow or memory-hungry input. A finding does not stop the run; the summary lists them.
@@ -18,7 +18,7 @@ seconds=600
 workers=$(nproc)
 build=build-fuzz
 out=fuzz-out
-all=(preview dibdecoder tdib intlist filelist player image project concat)
+all=(preview dibdecoder tdib intlist filelist player image project concat cli)
 while getopts "t:j:b:o:h" opt; do
     case $opt in
     t) seconds=$OPTARG ;;
@@ -68,6 +68,7 @@ options_of() {
     image) echo "-max_len=65536 -dict=fuzz/dict/image.dict" ;;
     project) echo "-max_len=65536 -dict=fuzz/dict/project.dict" ;;
     concat) echo "-max_len=65536 -dict=fuzz/dict/concat.dict" ;;
+    cli) echo "-max_len=65536 -dict=fuzz/dict/cli.dict" ;;
     esac
 }
 

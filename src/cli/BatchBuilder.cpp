@@ -1,6 +1,7 @@
 #include "cli/BatchBuilder.h"
 
 #include "cli/ProgressLine.h"
+#include "common/ShownName.h"
 
 volatile int TBatchBuilder::StopSignal = 0;
 
@@ -18,7 +19,7 @@ void TBatchBuilder::ShowProgress(const std::string& Text, int Frame, int Count) 
         return;
     }
     if (!terminal_) {
-        std::fprintf(err_, "%s\n", Text.c_str());
+        std::fprintf(err_, "%s\n", ShownText(Text).c_str());
         return;
     }
     // Redraw a few times a second, and always for the last frame.
@@ -43,7 +44,8 @@ void TBatchBuilder::EndProgress() {
 void TBatchBuilder::ShowMessage(const std::string& Text) {
     ++messages_;
     EndProgress();
-    std::fprintf(err_, "%s\n", Text.c_str());
+    // Names in messages may hold any bytes; they are shown escaped.
+    std::fprintf(err_, "%s\n", ShownText(Text).c_str());
     std::fflush(err_);
 }
 
@@ -52,7 +54,8 @@ void TBatchBuilder::ShowNote(const std::string& Text) {
         return;
     }
     EndProgress();
-    std::fprintf(err_, "%s\n", Text.c_str());
+    // Names in messages may hold any bytes; they are shown escaped.
+    std::fprintf(err_, "%s\n", ShownText(Text).c_str());
     std::fflush(err_);
 }
 

@@ -5,17 +5,16 @@
 
 #include "avi/Avi.h"
 #include "cli/BatchBuilder.h"
+#include "cli/BatchPlan.h"
 #include "cli/CliCompress.h"
-#include "cli/CliOptions.h"
 #include "cli/CliWork.h"
 #include "cli/OutputCheck.h"
 #include "common/Exceptions.h"
+#include "common/ShownName.h"
 #include "compress/Compressors.h"
 #include "framelist/ConcatScript.h"
 
 namespace {
-
-constexpr const char* Program = "flickwright-build";
 
 // The first Ctrl-C lets the build complete the file; a second one ends the program at once.
 void OnInterrupt(int) {
@@ -23,19 +22,10 @@ void OnInterrupt(int) {
     std::signal(SIGINT, SIG_DFL);
 }
 
-// What an exception says on the command line: a file that cannot be read is named with the
-// system's reason, as command-line tools do; anything else says the program's own message.
-std::string Report(const Exception& e) {
-    const auto* open = dynamic_cast<const EFOpenError*>(&e);
-    if (open != nullptr && !open->Reason().empty()) {
-        return std::string(Program) + ": cannot read " + open->FileName() + ": " + open->Reason();
-    }
-    return e.Message();
-}
-
-int Usage(FILE* err, const std::string& text) {
-    std::fprintf(err, "%s: %s\nTry '%s --help'.\n", Program, text.c_str(), Program);
-    return 2;
+// Every text the program writes to a stream goes out as messages show it: names from outside
+// may hold any bytes.
+void Print(FILE* to, const std::string& text) {
+    std::fputs(ShownText(text).c_str(), to);
 }
 
 // Writes the project and the concat script asked for; 0 when both were written.
@@ -44,19 +34,19 @@ int SaveWork(const TCliOptions& o, const TProject& work, FILE* err) {
         if (!o.SaveProject.empty()) {
             SaveProject(o.SaveProject, work);
             if (!o.Quiet) {
-                std::fprintf(err, "Saved project %s: %zu frames.\n", o.SaveProject.c_str(),
-                             work.Frames.size());
+                Print(err, "Saved project " + ShownName(o.SaveProject) + ": " +
+                               std::to_string(work.Frames.size()) + " frames.\n");
             }
         }
         if (!o.SaveConcat.empty()) {
             SaveConcatScript(o.SaveConcat, work.Frames, work.FrameRate);
             if (!o.Quiet) {
-                std::fprintf(err, "Saved concat script %s: %zu frames.\n", o.SaveConcat.c_str(),
-                             work.Frames.size());
+                Print(err, "Saved concat script " + ShownName(o.SaveConcat) + ": " +
+                               std::to_string(work.Frames.size()) + " frames.\n");
             }
         }
     } catch (const Exception& e) {
-        std::fprintf(err, "%s\n", e.Message().c_str());
+        Print(err, CommandLineReport(e) + "\n");
         return 1;
     }
     return 0;
@@ -64,57 +54,40 @@ int SaveWork(const TCliOptions& o, const TProject& work, FILE* err) {
 
 } // namespace
 
-int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIsTerminal) {
-    const TCliParse parse = ParseCommandLine(arguments);
-    switch (parse.Action) {
-    case TCliParse::Help:
-        std::fputs(parse.Text.c_str(), out);
-        return 0;
-    case TCliParse::Version:
-        std::fprintf(out, "%s %s\n", Program, FW_VERSION);
-        return 0;
-    case TCliParse::ListCompressors:
-        std::fputs(CompressorList(CliMovieFormat(parse.Options)).c_str(), out);
-        return 0;
-    case TCliParse::Error:
-        return Usage(err, parse.Text);
-    case TCliParse::Build:
-        break;
+int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* err,
+                  bool errIsTerminal) {
+    const TBatchPlan plan = PlanBatchBuild(arguments);
+    if (plan.Done) {
+        std::fputs(plan.Out.c_str(), out); // help and lists: the program's own text
+        Print(err, plan.Err);
+        return plan.Status;
     }
-    TProject work;
-    try {
-        work = CommandLineWork(parse.Options);
-    } catch (const Exception& e) {
-        std::fprintf(err, "%s\n", Report(e).c_str());
-        return 1;
+    const TCliOptions& o = plan.Options;
+    const TProject& work = plan.Work;
+    if (const int r = SaveWork(o, work, err); r != 0 || !plan.Build) {
+        return r;
     }
-    if (!parse.Options.SaveProject.empty() || !parse.Options.SaveConcat.empty()) {
-        if (const int r = SaveWork(parse.Options, work, err); r != 0 || !parse.Options.AlsoBuild) {
-            return r;
-        }
-    }
-    const TCliOptions o = WithWorkCompression(parse.Options, work.Compression);
-    if (!o.Compressor.empty() && FindCompressor(o.Compressor) == nullptr) {
-        return Usage(err, "No such compressor: " + o.Compressor + " (see --list-compressors)");
-    }
-    const std::string output = work.OutputFile.empty() ? o.Output : work.OutputFile;
+    const std::string& output = plan.Output;
     std::vector<std::string> frames;
     std::vector<int32_t> durations;
+    int64_t periods = 0;
     for (const TProjectFrame& f : work.Frames) {
         frames.push_back(f.File);
         durations.push_back(f.Duration);
-    }
-    if (frames.empty()) {
-        return Usage(err, "The file lists name no frames.");
+        periods += f.Duration;
     }
 
     // Found before any frame is read, and said once, instead of a message for every frame.
     if (const std::string why = WhyNotCreatable(output); !why.empty()) {
-        std::fprintf(err, "%s: cannot create %s: %s\n", Program, output.c_str(), why.c_str());
+        Print(err, std::string(ProgramName) + ": cannot create " + ShownName(output) + ": " + why +
+                       "\n");
         return 1;
     }
 
     TBatchBuilder build(err, errIsTerminal, o.Quiet, durations, 1);
+    for (const std::string& note : plan.Notes) {
+        build.ShowNote(note);
+    }
     build.OutputFile = output;
     build.FileNames = frames;
     build.FPS = work.FrameRate;
@@ -138,11 +111,11 @@ int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIs
         }
     } catch (const Exception& e) {
         build.EndProgress();
-        std::fprintf(err, "%s\n", Report(e).c_str());
+        Print(err, CommandLineReport(e) + "\n");
         failed = true;
     } catch (const std::bad_alloc&) {
         build.EndProgress();
-        std::fprintf(err, "Out of memory\n");
+        Print(err, "Out of memory\n");
         failed = true;
     }
     if (compressed) {
@@ -153,22 +126,21 @@ int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIs
     build.EndProgress();
 
     if (TBatchBuilder::StopSignal) {
-        std::fprintf(err, "%s: interrupted after frame %d of %zu; %s holds the frames written.\n",
-                     Program, build.LastFrame(), frames.size(), output.c_str());
+        Print(err, std::string(ProgramName) + ": interrupted after frame " +
+                       std::to_string(build.LastFrame()) + " of " + std::to_string(frames.size()) +
+                       "; " + ShownName(output) + " holds the frames written.\n");
         return 130;
     }
     if (failed || build.Messages() > 0) {
         return 1;
     }
     if (!o.Quiet) {
-        int64_t samples = 0; // the last frame's hold included
-        for (size_t i = 0; i < frames.size(); ++i) {
-            samples += build.FlipDuration(static_cast<int>(i));
-        }
+        // What the movie lasts, whatever its kind stores: every frame's hold, the last one's too.
         const TCompressor* c = compressed ? FindCompressor(o.Compressor) : nullptr;
-        std::fprintf(err, "Built %s: %zu frames, %lld samples at %d frames per second%s%s.\n",
-                     output.c_str(), frames.size(), static_cast<long long>(samples), work.FrameRate,
-                     c ? ", compressed with " : "", c ? c->Name.c_str() : "");
+        Print(err, "Built " + ShownName(output) + ": " + std::to_string(frames.size()) +
+                       " frames, " + std::to_string(periods) + " periods at " +
+                       std::to_string(work.FrameRate) + " frames per second" +
+                       (c ? ", compressed with " + c->Name : "") + ".\n");
     }
     return 0;
 }

@@ -4,8 +4,10 @@
 // the frames written so far).
 #pragma once
 
-#include <QStringList>
-
 #include <cstdio>
+#include <string>
+#include <vector>
 
-int RunBatchBuild(const QStringList& arguments, FILE* out, FILE* err, bool errIsTerminal);
+// Arguments are the bytes the program was given, its name first.
+int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* err,
+                  bool errIsTerminal);

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "compress/SaveOptions.h"
 #include "cli/CliOptions.h"
 #include "compress/MovieFormats.h"
+#include "compress/SaveOptions.h"
 
 // A dialog that confirms at once: the block as the build presets it, with the compressor of
 // the options and the quality, key-frame interval and data rate given on the command line.

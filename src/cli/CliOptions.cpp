@@ -1,11 +1,12 @@
 #include "cli/CliOptions.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 
 #include <unistd.h>
 
+#include "common/Exceptions.h"
 #include "common/InputFile.h"
+#include "common/ShownName.h"
 #include "compress/CompressOptions.h"
 #include "compress/Compressors.h"
 #include "compress/MovieFormats.h"
@@ -19,8 +20,15 @@ const char* const ExitStatuses = "\nExit status:\n"
                                  "  2    a command line that cannot be used\n"
                                  "  130  interrupted; the file holds the frames written so far\n";
 
-std::string Local(const QString& s) {
-    return QFile::encodeName(s).toStdString();
+// The parser sees each argument as Latin-1, one character for each byte, so that every argument
+// comes back as the bytes it was given whether or not they are UTF-8 (names are bytes; options
+// and numbers are ASCII either way).
+QString Text(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string Bytes(const QString& s) {
+    return s.toLatin1().toStdString();
 }
 
 // An integer within min..max, or false.
@@ -53,7 +61,7 @@ bool ParseCompression(const QCommandLineParser& parser, const QCommandLineOption
                       const QCommandLineOption& dataRate, TCliParse& result) {
     TCliOptions& o = result.Options;
     if (parser.isSet(compressor)) {
-        const std::string code = parser.value(compressor).toStdString();
+        const std::string code = Bytes(parser.value(compressor));
         const TCompressor* c = FindCompressor(code);
         if (c == nullptr) {
             result.Text = "No such compressor: " + code + " (see --list-compressors)";
@@ -84,12 +92,11 @@ bool ParseCompression(const QCommandLineParser& parser, const QCommandLineOption
         }
         if (o.Compressor.empty()) {
             // Without a compressor they would change nothing; say so rather than ignore them.
-            result.Text =
-                "--" + v.option.names().constLast().toStdString() + " needs a compressor (-c)";
+            result.Text = "--" + Bytes(v.option.names().constLast()) + " needs a compressor (-c)";
             return false;
         }
         if (!ParseInt(parser.value(v.option), 0, v.max, v.value)) {
-            result.Text = v.what + parser.value(v.option).toStdString();
+            result.Text = v.what + Bytes(parser.value(v.option));
             return false;
         }
     }
@@ -111,21 +118,21 @@ std::string MovieFormatNames() {
     return names;
 }
 
-TCliParse ParseCommandLine(const QStringList& arguments) {
+TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Builds a video (AVI, MP4, QuickTime, Matroska, WebM, GIF, animated PNG or WebP, by the "
-        "output's extension or -f) from still images (BMP, PNG, JPEG, TIFF, WebP, GIF, TGA, PPM, ...), "
+        "output's extension or -f) from still images (BMP, PNG, JPEG, TIFF, WebP, GIF, TGA, PPM, "
+        "...), "
         "uncompressed or (with -c) through a compressor. Each FILE is an image or a "
         "file list (.lst, .txt) naming one image per line; every image is one frame, stored "
         "once, and its flip duration is the number of frame periods it stays on screen. A "
         "project (.flickwright) brings its frames, durations, frame rate, output, compressor and "
         "constant rate, and an ffmpeg concat script its frames and durations; options given "
         "here win.");
-    const QCommandLineOption output({"o", "output"},
-                                    "Write the video to PATH (default " +
-                                        QString::fromStdString(DefaultOutputFile()) + ").",
-                                    "PATH");
+    const QCommandLineOption output(
+        {"o", "output"}, "Write the video to PATH (default " + Text(DefaultOutputFile()) + ").",
+        "PATH");
     const QCommandLineOption fps({"r", "fps"}, "Frames per second, 1 to 10000 (default 8).", "N");
     const QCommandLineOption duration(
         {"d", "duration"}, "Flip duration of every frame, 1 to 1000000 (default 1).", "N");
@@ -153,7 +160,7 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
         "list-compressors", "List the compressors the output's kind takes, and their codes.");
     const QCommandLineOption format({"f", "format"},
                                     "Write a movie of kind NAME whatever the output's extension: " +
-                                        QString::fromStdString(MovieFormatNames()) + ".",
+                                        Text(MovieFormatNames()) + ".",
                                     "NAME");
     const QCommandLineOption loop("loop", "Play an animation N times (default 0: forever).", "N");
     const QCommandLineOption constantRate(
@@ -176,13 +183,17 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
                                  "FILE...");
 
     TCliParse result;
-    if (!parser.parse(arguments)) {
-        result.Text = parser.errorText().toStdString();
+    QStringList texts;
+    for (const std::string& a : arguments) {
+        texts << Text(a);
+    }
+    if (!parser.parse(texts)) {
+        result.Text = Bytes(parser.errorText());
         return result;
     }
     if (parser.isSet(help)) {
         result.Action = TCliParse::Help;
-        result.Text = parser.helpText().toStdString() + ExitStatuses;
+        result.Text = Bytes(parser.helpText()) + ExitStatuses;
         return result;
     }
     if (parser.isSet(version)) {
@@ -190,9 +201,9 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
         return result;
     }
     TCliOptions& o = result.Options;
-    o.Output = parser.isSet(output) ? Local(parser.value(output)) : DefaultOutputFile();
+    o.Output = parser.isSet(output) ? Bytes(parser.value(output)) : DefaultOutputFile();
     if (parser.isSet(format)) {
-        o.Format = parser.value(format).toStdString();
+        o.Format = Bytes(parser.value(format));
         if (FindMovieFormat(o.Format) == nullptr) {
             result.Text =
                 "No such movie format: " + o.Format + " (one of " + MovieFormatNames() + ")";
@@ -208,27 +219,28 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
         return result;
     }
     if (parser.isSet(loop) && !ParseInt(parser.value(loop), 0, 65535, o.Loop)) {
-        result.Text = "The loop count must be a whole number from 0 to 65535: " +
-                      parser.value(loop).toStdString();
+        result.Text =
+            "The loop count must be a whole number from 0 to 65535: " + Bytes(parser.value(loop));
         return result;
     }
+    o.LoopGiven = parser.isSet(loop);
     o.ConstantRate = parser.isSet(constantRate);
     if (parser.isSet(fps) && !ParseInt(parser.value(fps), 1, 10000, o.FPS)) {
-        result.Text = "The frame rate must be a whole number from 1 to 10000: " +
-                      parser.value(fps).toStdString();
+        result.Text =
+            "The frame rate must be a whole number from 1 to 10000: " + Bytes(parser.value(fps));
         return result;
     }
     if (parser.isSet(duration) && !ParseInt(parser.value(duration), 1, 1000000, o.Duration)) {
         result.Text = "A flip duration must be a whole number from 1 to 1000000: " +
-                      parser.value(duration).toStdString();
+                      Bytes(parser.value(duration));
         return result;
     }
     if (parser.isSet(durations)) {
         for (const QString& item : parser.value(durations).split(',')) {
             int32_t d = 0;
             if (!ParseInt(item, 1, 1000000, d)) {
-                result.Text = "A flip duration must be a whole number from 1 to 1000000: " +
-                              item.toStdString();
+                result.Text =
+                    "A flip duration must be a whole number from 1 to 1000000: " + Bytes(item);
                 return result;
             }
             o.Durations.push_back(d);
@@ -239,14 +251,20 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(jobs) && !ParseInt(parser.value(jobs), 1, 1024, o.Jobs)) {
         result.Text = "The number of jobs must be a whole number from 1 to 1024: " +
-                      parser.value(jobs).toStdString();
+                      Bytes(parser.value(jobs));
         return result;
     }
     o.OutputGiven = parser.isSet(output);
     o.FPSGiven = parser.isSet(fps);
     o.DurationGiven = parser.isSet(duration);
-    o.SaveProject = parser.isSet(saveProject) ? Local(parser.value(saveProject)) : std::string();
-    o.SaveConcat = parser.isSet(saveConcat) ? Local(parser.value(saveConcat)) : std::string();
+    o.SaveProject = parser.isSet(saveProject) ? Bytes(parser.value(saveProject)) : std::string();
+    o.SaveConcat = parser.isSet(saveConcat) ? Bytes(parser.value(saveConcat)) : std::string();
+    // An empty path would pass for none given, and the run would build instead of saving.
+    if ((parser.isSet(saveProject) && o.SaveProject.empty()) ||
+        (parser.isSet(saveConcat) && o.SaveConcat.empty())) {
+        result.Text = "The path to save to is empty.";
+        return result;
+    }
     o.AlsoBuild = parser.isSet(build);
     if (o.AlsoBuild && o.SaveProject.empty() && o.SaveConcat.empty()) {
         result.Text = "--build goes with --save-project or --save-concat";
@@ -254,7 +272,12 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
     }
     o.Quiet = parser.isSet(quiet);
     for (const QString& f : parser.positionalArguments()) {
-        o.Inputs.push_back(Local(f));
+        // An empty name names no file, and a project could not keep it.
+        if (f.isEmpty()) {
+            result.Text = "A FILE is empty: an empty name names no file.";
+            return result;
+        }
+        o.Inputs.push_back(Bytes(f));
     }
     if (o.Inputs.empty()) {
         result.Text = "No bitmap files given.";
@@ -264,21 +287,42 @@ TCliParse ParseCommandLine(const QStringList& arguments) {
     return result;
 }
 
-std::vector<std::string> ExpandFrames(const std::vector<std::string>& inputs) {
+size_t ReadStandardInput(char* into, size_t size) {
+    return ReadDescriptor(STDIN_FILENO, into, size);
+}
+
+bool IsFileListName(const std::string& name) {
+    return EndsWithNoCase(name, ".lst") || EndsWithNoCase(name, ".txt");
+}
+
+std::string TooManyFrames(const std::string& input, size_t most) {
+    return "flickwright-build: " +
+           (input == "-" ? std::string("standard input") : ShownName(input)) +
+           " brings more than " + std::to_string(most) + " frames, the most a frame list holds";
+}
+
+std::vector<std::string> ExpandFrames(const std::vector<std::string>& inputs,
+                                      const TTextReader& standardInput, size_t most) {
     std::vector<std::string> frames;
-    const auto addFrame = [&](std::string&& line) {
-        if (!line.empty()) {
-            frames.push_back(std::move(line));
-        }
-    };
     for (const std::string& in : inputs) {
+        // Raised from within the reading, so that nothing past the bound is read.
+        const auto addFrame = [&](std::string&& line) {
+            if (line.empty()) {
+                return;
+            }
+            if (frames.size() >= most) {
+                throw Exception(TooManyFrames(in));
+            }
+            frames.push_back(std::move(line));
+        };
         if (in == "-") {
-            ForEachFileListLineFrom(
-                [](char* into, size_t size) { return ReadDescriptor(STDIN_FILENO, into, size); },
-                addFrame);
-        } else if (EndsWithNoCase(in, ".lst") || EndsWithNoCase(in, ".txt")) {
+            ForEachFileListLineFrom(standardInput, addFrame);
+        } else if (IsFileListName(in)) {
             ForEachFileListLine(in, addFrame);
         } else {
+            if (frames.size() >= most) {
+                throw Exception(TooManyFrames(in));
+            }
             frames.push_back(in);
         }
     }

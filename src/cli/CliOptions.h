@@ -2,8 +2,8 @@
 #pragma once
 
 #include "common/OutputFile.h"
-
-#include <QStringList>
+#include "framelist/FileList.h"
+#include "framelist/Project.h"
 
 #include <cstdint>
 #include <string>
@@ -17,6 +17,7 @@ struct TCliOptions {
     bool Quiet = false;             // no progress
     std::string Format;             // the movie kind by name; empty: by the output's extension
     int32_t Loop = 0;               // plays of an animation, 0 forever
+    bool LoopGiven = false;         // whether --loop was given
     bool ConstantRate = false;      // every period stored, holds as copies (else: the project's)
     int32_t Jobs = 0;               // worker threads of a compressed build; 0: one per core
     // With a compressor (its code or name, see --list-compressors) the build is compressed,
@@ -47,10 +48,23 @@ const TMovieFormat& CliMovieFormat(const TCliOptions& options);
 // The names --format takes, "avi, mp4, ...".
 std::string MovieFormatNames();
 
-// Parses the arguments (the first is the program's name).
-TCliParse ParseCommandLine(const QStringList& arguments);
+// Parses the arguments (the first is the program's name), each the bytes it was given: names
+// come out as they went in, UTF-8 or not.
+TCliParse ParseCommandLine(const std::vector<std::string>& arguments);
 
-// The frames the inputs name: a .lst or .txt file (in either case) is a file list, read by the
-// file-list rules, whose non-empty lines are frames, and "-" is one read from standard input;
-// any other input is a frame itself. Raises what the file-list reader raises.
-std::vector<std::string> ExpandFrames(const std::vector<std::string>& inputs);
+// Reads the process's standard input.
+size_t ReadStandardInput(char* into, size_t size);
+
+// Whether an input is a file list by its name: ".lst" or ".txt" in either case.
+bool IsFileListName(const std::string& name);
+
+// What is said when input would bring more than most frames ("-" is standard input).
+std::string TooManyFrames(const std::string& input, size_t most = MaxProjectFrames);
+
+// The frames the inputs name: a file list (IsFileListName) gives its non-empty lines, and "-" is
+// one read from standardInput; any other input is a frame itself. Raises what the file-list
+// reader raises, and Exception (TooManyFrames, the list's bound) as soon as the frames would be
+// more than most (what room the list has left), so an endless list is read no further.
+std::vector<std::string> ExpandFrames(const std::vector<std::string>& inputs,
+                                      const TTextReader& standardInput = ReadStandardInput,
+                                      size_t most = MaxProjectFrames);

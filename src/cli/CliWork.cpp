@@ -9,10 +9,9 @@ namespace {
 
 bool EndsWithNoCase(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() &&
-           std::equal(tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                      [](char a, char b) {
-                          return a == std::tolower(static_cast<unsigned char>(b));
-                      });
+           std::equal(
+               tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()),
+               [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
 bool IsProject(const std::string& name) {
@@ -26,8 +25,10 @@ bool IsConcat(const std::string& name) {
 
 } // namespace
 
-TProject CommandLineWork(const TCliOptions& Options) {
-    TProject work;
+TCommandLineWork CommandLineWork(const TCliOptions& Options, const TTextReader& StandardInput) {
+    TCommandLineWork result;
+    TProject& work = result.Work;
+    TBuildInputs& read = result.Inputs;
     bool projectSeen = false;
     // The first project's settings come first, so a concat script before it counts at its rate.
     for (const std::string& in : Options.Inputs) {
@@ -45,15 +46,26 @@ TProject CommandLineWork(const TCliOptions& Options) {
     for (const std::string& in : Options.Inputs) {
         std::vector<TProjectFrame> frames;
         bool hasDurations = true;
+        const size_t room = static_cast<size_t>(MaxProjectFrames) - work.Frames.size();
         if (IsProject(in)) {
             frames = ReadProject(in).Frames;
+            read.Projects.push_back(in);
         } else if (IsConcat(in)) {
             frames = ReadConcatScript(in, work.FrameRate);
+            read.Lists.push_back(in);
         } else {
             hasDurations = false;
-            for (std::string& name : ExpandFrames({in})) {
+            for (std::string& name : ExpandFrames({in}, StandardInput, room)) {
                 frames.push_back({std::move(name), 1});
             }
+            if (in == "-") {
+                read.Lists.push_back("/dev/stdin"); // a file given as standard input is a list too
+            } else if (IsFileListName(in)) {
+                read.Lists.push_back(in);
+            }
+        }
+        if (frames.size() > room) {
+            throw Exception(TooManyFrames(in));
         }
         for (TProjectFrame& f : frames) {
             work.Frames.push_back(std::move(f));
@@ -81,7 +93,10 @@ TProject CommandLineWork(const TCliOptions& Options) {
     if (Options.ConstantRate) {
         work.Options[ConstantRateOption] = true;
     }
-    return work;
+    for (const TProjectFrame& f : work.Frames) {
+        read.Frames.push_back(f.File);
+    }
+    return result;
 }
 
 bool WorkConstantRate(const TProject& Work) {

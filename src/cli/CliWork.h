@@ -6,13 +6,22 @@
 #pragma once
 
 #include "cli/CliOptions.h"
+#include "framelist/BuildInputs.h"
 #include "framelist/Project.h"
+
+struct TCommandLineWork {
+    TProject Work;
+    TBuildInputs Inputs; // its frames, and the lists, scripts and projects read for them
+};
 
 // Durations: --durations by position, then -d when given, then the FILE's own (projects and
 // concat scripts), then 1. A concat script's seconds count at the rate in force: -r, else the
-// first project's, else 8. Raises what the readers raise (EFOpenError, EProjectError,
-// EConcatError, the file-list reader's errors).
-TProject CommandLineWork(const TCliOptions& Options);
+// first project's, else 8. A list on standard input ("-") is read from StandardInput. Raises
+// what the readers raise (EFOpenError, EProjectError, EConcatError, the file-list reader's
+// errors), and Exception when the FILEs bring more frames than a list holds (MaxProjectFrames),
+// as soon as the first one too many is read.
+TCommandLineWork CommandLineWork(const TCliOptions& Options,
+                                 const TTextReader& StandardInput = ReadStandardInput);
 
 // Options whose compression is the work's where the command line gives none.
 TCliOptions WithWorkCompression(TCliOptions Options, const TProjectCompression& Compression);

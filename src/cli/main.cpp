@@ -4,11 +4,18 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "cli/BatchRun.h"
+#include "image/LibraryLog.h"
 
 int main(int argc, char** argv) {
+    RouteLibraryLog();
+    // The arguments as the bytes they are: Qt's own copy decodes them as text, and a name that
+    // is not UTF-8 would come back as another.
+    const std::vector<std::string> arguments(argv, argv + argc);
     QCoreApplication app(argc, argv);
-    return RunBatchBuild(QCoreApplication::arguments(), stdout, stderr, ::isatty(2) != 0);
+    return RunBatchBuild(arguments, stdout, stderr, ::isatty(2) != 0);
 }

@@ -6,6 +6,8 @@
 #include <exception>
 #include <string>
 
+#include "common/ShownName.h"
+
 // printf-style formatting into a std::string ("Value must be within %d..%d").
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
@@ -47,13 +49,13 @@ public:
     using Exception::Exception;
 };
 
-// A file that cannot be opened for reading. The message is the program's own; the file and
-// the system's reason ("No such file or directory") are kept for a command-line report.
-class EFOpenError : public EStreamError {
+// A failure on a named file. The message is the program's own (the name as messages show it);
+// the file and the system's reason ("No such file or directory"), when there is one, are kept
+// for a command-line report.
+class EFileError : public EStreamError {
 public:
-    explicit EFOpenError(const std::string& fileName, std::string reason = {})
-        : EStreamError(Format("Cannot open file %s", fileName.c_str())), fileName_(fileName),
-          reason_(std::move(reason)) {}
+    EFileError(const std::string& message, const std::string& fileName, std::string reason)
+        : EStreamError(message), fileName_(fileName), reason_(std::move(reason)) {}
     const std::string& FileName() const { return fileName_; }
     const std::string& Reason() const { return reason_; }
 
@@ -62,18 +64,34 @@ private:
     std::string reason_;
 };
 
-// A file that cannot be created for writing.
-class EFCreateError : public EStreamError {
+// A file that cannot be opened for reading.
+class EFOpenError : public EFileError {
 public:
-    explicit EFCreateError(const std::string& fileName)
-        : EStreamError(Format("Cannot create file %s", fileName.c_str())) {}
+    explicit EFOpenError(const std::string& fileName, std::string reason = {})
+        : EFileError("Cannot open file " + ShownName(fileName), fileName, std::move(reason)) {}
 };
 
-// A file that the system refused to write, with its reason ("No space left on device").
-class EFWriteError : public EStreamError {
+// A file that cannot be created for writing.
+class EFCreateError : public EFileError {
 public:
-    EFWriteError(const std::string& fileName, const std::string& reason)
-        : EStreamError(Format("Cannot write %s: %s", fileName.c_str(), reason.c_str())) {}
+    explicit EFCreateError(const std::string& fileName, std::string reason = {})
+        : EFileError("Cannot create file " + ShownName(fileName), fileName, std::move(reason)) {}
+};
+
+// A write to a file that fell short (a full disk, say): the message is the stream's own, without
+// the name, which FileName() keeps.
+class EFWriteError : public EFileError {
+public:
+    explicit EFWriteError(const std::string& fileName, std::string reason = {})
+        : EFileError("Stream write error", fileName, std::move(reason)) {}
+};
+
+// A movie that the system refused to write, with its reason ("No space left on device"): the
+// build ends there with this one message.
+class EMovieWriteError : public EFileError {
+public:
+    EMovieWriteError(const std::string& fileName, const std::string& reason)
+        : EFileError("Cannot write " + ShownName(fileName) + ": " + reason, fileName, reason) {}
 };
 
 // The component filer's read error: a value of the wrong kind, a list without its start or end,

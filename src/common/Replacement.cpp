@@ -136,6 +136,7 @@ bool TReplacement::NoRoom(int errnum) {
 
 TReplacement::TReplacement(const std::string& target) {
     if (target.empty()) {
+        error_ = ENOENT;
         return;
     }
     std::error_code ec;
@@ -158,6 +159,7 @@ TReplacement::TReplacement(const std::string& target) {
     target_ = path.string();
     const fs::file_status status = fs::status(path, ec);
     if (fs::is_directory(status)) {
+        error_ = EISDIR;
         return;
     }
     usable_ = true;
@@ -179,6 +181,7 @@ TReplacement::TReplacement(const std::string& target) {
         path_ = target_;
         return;
     }
+    error_ = errno;
     usable_ = false;
 }
 

@@ -25,6 +25,8 @@ public:
 
     // False for a target that cannot be written at all (an empty name, a folder).
     bool Usable() const { return usable_; }
+    // Why the target cannot be written (an errno value) when it is not usable.
+    int Error() const { return error_; }
     // The name to write to (created empty): /proc/self/fd/N for a file of no name, the hidden
     // file, or the target written in place. Open it for writing only (truncating is harmless).
     const std::string& Path() const { return path_; }
@@ -64,6 +66,7 @@ private:
     int fd_ = -1; // the new file, locked while it lives
     bool unnamed_ = false;
     bool usable_ = false;
+    int error_ = 0;
     bool inPlace_ = false;
     bool done_ = false;
     std::shared_ptr<int> writeError_ = std::make_shared<int>(0);

@@ -183,7 +183,7 @@ public:
         }
         if (const int error = AVIFileWriteError(file); TReplacement::NoRoom(error)) {
             noRoom_ = true;
-            return EFWriteError(path_, std::strerror(error)).Message();
+            return EMovieWriteError(path_, std::strerror(error)).Message();
         }
         // Completing the file is a write like the others; the user hears of its failure too.
         // The compressed build names the file, since what the compressor still held goes there.
@@ -201,7 +201,7 @@ private:
         const int error = AVIFileWriteError(file_);
         if (!noRoom_ && TReplacement::NoRoom(error)) {
             noRoom_ = true;
-            throw EFWriteError(path_, std::strerror(error));
+            throw EMovieWriteError(path_, std::strerror(error));
         }
     }
 

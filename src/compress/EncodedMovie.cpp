@@ -109,7 +109,7 @@ void TEncodedMovie::EndWhenFull() {
     const int error = WriteFault();
     if (!noRoom_ && TReplacement::NoRoom(error)) {
         noRoom_ = true;
-        throw EFWriteError(path_, std::strerror(error));
+        throw EMovieWriteError(path_, std::strerror(error));
     }
 }
 
@@ -157,7 +157,7 @@ std::string TEncodedMovie::Close(int64_t end) {
     }
     if (const int error = WriteFault(); TReplacement::NoRoom(error)) {
         noRoom_ = true;
-        return EFWriteError(path_, std::strerror(error)).Message();
+        return EMovieWriteError(path_, std::strerror(error)).Message();
     }
     return "Unable to Write Image File " + path_;
 }

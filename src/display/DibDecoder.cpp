@@ -100,17 +100,42 @@ int SwsFlags(AVPixelFormat format) {
 } // namespace
 
 TDibDecoder::TDibDecoder() {
+    picture_ = av_frame_alloc();
+    packet_ = av_packet_alloc();
+    if (picture_ != nullptr && packet_ != nullptr) {
+        OpenCodec();
+    }
+}
+
+void TDibDecoder::OpenCodec() {
+    avcodec_free_context(&codec_);
     const AVCodec* bmp = avcodec_find_decoder(AV_CODEC_ID_BMP);
     if (bmp == nullptr) {
         return;
     }
     codec_ = avcodec_alloc_context3(bmp);
-    picture_ = av_frame_alloc();
-    packet_ = av_packet_alloc();
-    if (codec_ == nullptr || picture_ == nullptr || packet_ == nullptr ||
-        avcodec_open2(codec_, bmp, nullptr) < 0) {
+    if (codec_ == nullptr || avcodec_open2(codec_, bmp, nullptr) < 0) {
         avcodec_free_context(&codec_);
     }
+}
+
+void TDibDecoder::Forget() {
+    Release();
+    std::vector<std::uint8_t>().swap(rows_);
+    // The decoder keeps the buffers of pictures it gave out for the next one of their size.
+    if (codec_ != nullptr) {
+        OpenCodec();
+    }
+}
+
+std::size_t TDibDecoder::HeldBytes() const {
+    std::size_t bytes = rows_.capacity();
+    if (held_) {
+        for (const AVBufferRef* buf : picture_->buf) {
+            bytes += buf != nullptr ? buf->size : 0;
+        }
+    }
+    return bytes;
 }
 
 TDibDecoder::~TDibDecoder() {
@@ -146,12 +171,13 @@ TDibStatus TDibDecoder::Decode(const void* info, std::size_t infoSize, const voi
                                             AV_INPUT_BUFFER_PADDING_SIZE)) {
         return TDibStatus::Dimensions;
     }
-    try {
-        buffer_.resize(dataSize + AV_INPUT_BUFFER_PADDING_SIZE);
-    } catch (const std::bad_alloc&) {
+    // A packet of its own, which the decoder takes without a copy and which is freed once the
+    // picture is out, so that no copy of a large frame stays behind.
+    av_packet_unref(packet_);
+    if (av_new_packet(packet_, static_cast<int>(dataSize)) < 0) {
         return TDibStatus::NoMemory;
     }
-    std::uint8_t* b = buffer_.data();
+    std::uint8_t* b = packet_->data;
     b[0] = 'B';
     b[1] = 'M';
     PutLE32(b + 2, static_cast<std::uint32_t>(dataSize));
@@ -159,17 +185,12 @@ TDibStatus TDibDecoder::Decode(const void* info, std::size_t infoSize, const voi
     PutLE32(b + 10, static_cast<std::uint32_t>(BitmapFileHeaderSize + infoSize));
     std::memcpy(b + BitmapFileHeaderSize, info, infoSize);
     std::memcpy(b + BitmapFileHeaderSize + infoSize, bits, bitsSize);
-    std::memset(b + dataSize, 0, AV_INPUT_BUFFER_PADDING_SIZE);
 
-    av_packet_unref(packet_);
-    packet_->data = b;
-    packet_->size = static_cast<int>(dataSize);
     int ret = avcodec_send_packet(codec_, packet_);
     if (ret >= 0) {
         ret = avcodec_receive_frame(codec_, picture_);
     }
-    packet_->data = nullptr;
-    packet_->size = 0;
+    av_packet_unref(packet_);
     if (ret < 0) {
         av_frame_unref(picture_);
         avcodec_flush_buffers(codec_);

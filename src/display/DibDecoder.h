@@ -81,6 +81,11 @@ public:
                     std::size_t slack);
     // Forgets the picture (a view's pointers into the caller's bits included).
     void Release();
+    // Forgets the picture and frees every buffer kept for the next one, the decoder's own
+    // included: for a picture drawn once, which may be far larger than the next.
+    void Forget();
+    // The bytes of the picture held and of the scratch rows kept (for tests).
+    std::size_t HeldBytes() const;
 
     // View, then ConvertTo, then Release: the form an encoder is fed with.
     TDibStatus DecodeTo(const void* info, std::size_t infoSize, const void* bits,
@@ -95,8 +100,9 @@ private:
     bool held_ = false;
     bool alpha_ = false;               // KeepAlpha
     TYuvColour colour_;
-    std::vector<std::uint8_t> buffer_; // file header + blocks + the decoder's padding
-    std::vector<std::uint8_t> rows_;   // ConvertRect's scratch
+    std::vector<std::uint8_t> rows_; // ConvertRect's scratch
+
+    void OpenCodec();
 
     TDibStatus Convert(int x, int y, int width, int height, AVPixelFormat format,
                        std::uint8_t* const dst[4], const int dstStride[4], bool exact);

@@ -39,6 +39,11 @@ unsigned DrawDibRealize(HDRAWDIB, TSurface&, bool) {
 
 namespace {
 
+// Converts the part (left, top)-(right, bottom) of the decoder's picture, placed at (xDst, yDst),
+// onto the surface; false with the decoder's refusal in status when it cannot.
+bool Copy(TDibDecoder& decoder, TSurface& surface, int xDst, int yDst, std::int64_t left,
+          std::int64_t top, std::int64_t right, std::int64_t bottom, TDibStatus& status);
+
 // -1 or the image's own extent: the only sizes drawn, since nothing is stretched.
 bool WholeExtent(int requested, int extent) {
     return requested == -1 || requested == extent;
@@ -72,18 +77,29 @@ bool DrawDibDraw(HDRAWDIB hdd, TSurface& surface, int xDst, int yDst, int dxDst,
         return false;
     }
     hdd->LastStatus = hdd->Decoder.Decode(info, infoSize, bits, bitsSize);
-    if (hdd->LastStatus != TDibStatus::Ok) {
-        return false;
-    }
+    const bool drawn =
+        hdd->LastStatus == TDibStatus::Ok &&
+        Copy(hdd->Decoder, surface, xDst, yDst, left, top, right, bottom, hdd->LastStatus);
+    hdd->Decoder.Forget(); // the surface holds what is shown; the picture may be far larger
+    return drawn;
+}
+
+std::size_t DrawDibHeldBytes(HDRAWDIB hdd) {
+    return hdd != nullptr ? hdd->Decoder.HeldBytes() : 0;
+}
+
+namespace {
+
+bool Copy(TDibDecoder& decoder, TSurface& surface, int xDst, int yDst, std::int64_t left,
+          std::int64_t top, std::int64_t right, std::int64_t bottom, TDibStatus& status) {
     const int cw = static_cast<int>(right - left);
     const int ch = static_cast<int>(bottom - top);
     std::uint32_t* origin = surface.Bits() + static_cast<std::size_t>(top) * surface.Width() + left;
     std::uint8_t* dst[4] = {reinterpret_cast<std::uint8_t*>(origin), nullptr, nullptr, nullptr};
     const int dstStride[4] = {surface.Stride(), 0, 0, 0};
-    hdd->LastStatus =
-        hdd->Decoder.ConvertRect(static_cast<int>(left - xDst), static_cast<int>(top - yDst), cw,
+    status = decoder.ConvertRect(static_cast<int>(left - xDst), static_cast<int>(top - yDst), cw,
                                  ch, AV_PIX_FMT_RGB32, dst, dstStride);
-    if (hdd->LastStatus != TDibStatus::Ok) {
+    if (status != TDibStatus::Ok) {
         return false;
     }
     // The surface is opaque whatever the conversion left in the alpha byte.
@@ -95,3 +111,5 @@ bool DrawDibDraw(HDRAWDIB hdd, TSurface& surface, int xDst, int yDst, int dxDst,
     }
     return true;
 }
+
+} // namespace

@@ -34,6 +34,10 @@ bool DrawDibDraw(HDRAWDIB hdd, TSurface& surface, int xDst, int yDst, int dxDst,
 // What the decoder said about the last DIB given to DrawDibDraw on this context.
 TDibStatus DrawDibLastStatus(HDRAWDIB hdd);
 
+// The bytes of decoded pictures the context still holds once DrawDibDraw has returned: none, as
+// the surface keeps what is drawn (for tests).
+std::size_t DrawDibHeldBytes(HDRAWDIB hdd);
+
 // Would realize the context's palette into the surface; true-colour surfaces have none, so it
 // maps no colours and returns 0.
 unsigned DrawDibRealize(HDRAWDIB hdd, TSurface& surface, bool background);

@@ -42,6 +42,15 @@ TDibStatus TFrameBox::Draw(const TPreviewImage& preview, int boxWidth, int boxHe
 TDibStatus TFrameBox::Draw(const void* info, std::size_t infoSize, const void* bits,
                            std::size_t bitsSize, int boxWidth, int boxHeight, bool fit,
                            TSurface& surface) {
+    const TDibStatus status =
+        Fit(info, infoSize, bits, bitsSize, boxWidth, boxHeight, fit, surface);
+    decoder_.Forget(); // the surface holds what is shown; the picture may be far larger
+    return status;
+}
+
+TDibStatus TFrameBox::Fit(const void* info, std::size_t infoSize, const void* bits,
+                          std::size_t bitsSize, int boxWidth, int boxHeight, bool fit,
+                          TSurface& surface) {
     const TDibStatus decoded = decoder_.Decode(info, infoSize, bits, bitsSize);
     if (decoded != TDibStatus::Ok) {
         return decoded;

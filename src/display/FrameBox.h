@@ -37,7 +37,14 @@ public:
     int ImageWidth() const { return imageWidth_; }
     int ImageHeight() const { return imageHeight_; }
 
+    // The bytes of decoded pictures the box still holds once a Draw has returned: none, as the
+    // surface keeps what is shown (for tests).
+    std::size_t HeldBytes() const { return decoder_.HeldBytes(); }
+
 private:
+    TDibStatus Fit(const void* info, std::size_t infoSize, const void* bits, std::size_t bitsSize,
+                   int boxWidth, int boxHeight, bool fit, TSurface& surface);
+
     TDibDecoder decoder_;
     struct SwsContext* sws_ = nullptr;
     int imageWidth_ = 0;

@@ -15,7 +15,7 @@ inline constexpr char ConcatHeader[] = "ffconcat version 1.0";
 class EConcatError : public Exception {
 public:
     EConcatError(const std::string& FileName, const std::string& What)
-        : Exception("Cannot open concat script " + FileName + ": " + What) {}
+        : Exception("Cannot open concat script " + ShownName(FileName) + ": " + What) {}
 };
 
 // The script for Frames at FrameRate, kept at ScriptFile: names relative to its folder when
@@ -31,8 +31,8 @@ void SaveConcatScript(const std::string& FileName, const std::vector<TProjectFra
 // The frames of a script read from ScriptFile, durations in periods of FrameRate (at least 1).
 // Takes "file" and "duration" lines, "#" comments and blank lines; the last file repeated
 // without a duration is the closing repeat and not a frame. Anything else raises EConcatError.
-std::vector<TProjectFrame> ParseConcatScript(const std::string& Text,
-                                             const std::string& ScriptFile, int32_t FrameRate);
+std::vector<TProjectFrame> ParseConcatScript(const std::string& Text, const std::string& ScriptFile,
+                                             int32_t FrameRate);
 // Opens FileName through TInputFile and refuses files larger than MaxProjectFileSize.
 std::vector<TProjectFrame> ReadConcatScript(const std::string& FileName, int32_t FrameRate);
 // Whether Text starts as a concat script does (its header line, blanks aside).

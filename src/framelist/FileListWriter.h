@@ -9,8 +9,8 @@
 #include <vector>
 
 // Writes Names to FileName, replacing the file without a question. Raises EFCreateError
-// "Cannot create file <FileName>" when the file cannot be created, and EStreamError "Stream
-// write error" when a write falls short.
+// "Cannot create file <FileName>" when the file cannot be created, and EFWriteError "Stream
+// write error" when a write falls short; both keep the file's name and the system's reason.
 //
 // A target that exists but is not a regular file (a device such as /dev/null) cannot be
 // replaced and is written in place; so is a target whose folder takes no new file although the

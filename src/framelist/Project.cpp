@@ -3,8 +3,11 @@
 #include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
 
 #include "common/InputFile.h"
+#include "common/ShownName.h"
 #include "framelist/FileListWriter.h"
 
 namespace fs = std::filesystem;
@@ -40,6 +43,19 @@ bool TooDeep(const std::string& text) {
     return false;
 }
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
 class TReading {
 public:
     explicit TReading(const std::string& file) : file_(file) {}
@@ -72,6 +88,30 @@ public:
             Fail(what + " holds a NUL character");
         }
         return s;
+    }
+
+    // A name: a text whose bytes that are not UTF-8 are escaped (see Project.h).
+    std::string Name(const json& v, const std::string& what) const {
+        if (!v.is_string()) {
+            Fail(what + " must be a text, not " + Kind(v));
+        }
+        const std::string& s = v.get_ref<const std::string&>();
+        std::string name;
+        name.reserve(s.size());
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s[i] != '\0') {
+                name += s[i];
+                continue;
+            }
+            const int high = i + 2 < s.size() ? HexDigit(s[i + 1]) : -1;
+            const int low = high >= 0 ? HexDigit(s[i + 2]) : -1;
+            if (low < 0 || (high == 0 && low == 0)) {
+                Fail(what + " holds a NUL character");
+            }
+            name += static_cast<char>(high << 4 | low);
+            i += 2;
+        }
+        return name;
     }
 
     const json& Object(const json& v, const std::string& what,
@@ -156,7 +196,7 @@ std::vector<TProjectFrame> ReadFrames(const TReading& r, const json& v,
             r.Fail(what + " names no file");
         }
         TProjectFrame frame;
-        const std::string stored = r.Text(f["file"], "the file of " + what);
+        const std::string stored = r.Name(f["file"], "the file of " + what);
         if (stored.empty()) {
             r.Fail("the file of " + what + " is empty");
         }
@@ -169,54 +209,30 @@ std::vector<TProjectFrame> ReadFrames(const TReading& r, const json& v,
     return frames;
 }
 
-// Whether s is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
-bool IsUtf8(const std::string& s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        int more = 0;
-        uint32_t code = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            code = c & 0x07;
+// A name as the project's JSON keeps it (see Project.h): each byte that is not part of a UTF-8
+// character becomes NUL and its two hex digits. A name holding NUL names no file (the system
+// would see only its first part) and could not be read back: it raises Exception.
+std::string StoredBytes(const std::string& name, const std::string& what, const std::string& file) {
+    if (name.find('\0') != std::string::npos) {
+        throw Exception("Cannot save project " + ShownName(file) + ": " + what +
+                        " holds a NUL character");
+    }
+    static const char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size();) {
+        const size_t length = Utf8CharLength(name, i);
+        if (length == 0) {
+            const auto byte = static_cast<unsigned char>(name[i++]);
+            out += '\0';
+            out += Hex[byte >> 4];
+            out += Hex[byte & 0xF];
         } else {
-            return false;
+            out.append(name, i, length);
+            i += length;
         }
-        if (i + static_cast<size_t>(more) >= s.size()) {
-            return false; // cut short
-        }
-        for (int k = 1; k <= more; ++k) {
-            const auto n = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((n & 0xC0) != 0x80) {
-                return false;
-            }
-            code = code << 6 | (n & 0x3F);
-        }
-        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-            (more == 3 && (code < 0x10000 || code > 0x10FFFF))) {
-            return false;
-        }
-        i += static_cast<size_t>(more) + 1;
     }
-    return true;
-}
-
-// A name the project's JSON can carry as it is; a name of other bytes would come back changed.
-std::string Storable(const std::string& name, const std::string& what, const std::string& file) {
-    if (!IsUtf8(name)) {
-        throw Exception("Cannot save project " + file + ": " + what +
-                        " is not UTF-8 text, which a project cannot keep unchanged");
-    }
-    return name;
+    return out;
 }
 
 fs::path AbsoluteFolderOf(const std::string& holder) {
@@ -254,12 +270,15 @@ std::string ResolvedName(const std::string& Stored, const std::string& HolderFil
 
 namespace {
 
-// Counts the values of a JSON text without keeping them, and stops once past most. A text that
-// is not JSON stops the count too; the parse that follows says what is wrong with it.
+// Counts the values of a JSON text without keeping them, and stops once past most, or at a
+// key that its object already has (the parser would keep one of the two values silently). A
+// text that is not JSON stops the count too; the parse that follows says what is wrong with it.
 class TValueCounter : public json::json_sax_t {
 public:
     explicit TValueCounter(size_t most) : most_(most) {}
     bool TooMany() const { return values_ > most_; }
+    // The first key found twice in one object, if any.
+    const std::optional<std::string>& Repeated() const { return repeated_; }
 
     bool null() override { return Count(); }
     bool boolean(bool) override { return Count(); }
@@ -268,9 +287,21 @@ public:
     bool number_float(json::number_float_t, const json::string_t&) override { return Count(); }
     bool string(json::string_t&) override { return Count(); }
     bool binary(json::binary_t&) override { return Count(); }
-    bool start_object(std::size_t) override { return Count(); }
-    bool key(json::string_t&) override { return Count(); }
-    bool end_object() override { return true; }
+    bool start_object(std::size_t) override {
+        open_.emplace_back();
+        return Count();
+    }
+    bool key(json::string_t& k) override {
+        if (!open_.back().insert(k).second) {
+            repeated_ = k;
+            return false;
+        }
+        return Count();
+    }
+    bool end_object() override {
+        open_.pop_back();
+        return true;
+    }
     bool start_array(std::size_t) override { return Count(); }
     bool end_array() override { return true; }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
@@ -281,6 +312,8 @@ private:
     bool Count() { return ++values_ <= most_; }
     const size_t most_;
     size_t values_ = 0;
+    std::vector<std::set<std::string>> open_; // the keys of each object being read
+    std::optional<std::string> repeated_;
 };
 
 } // namespace
@@ -299,6 +332,9 @@ TProject ParseProject(const std::string& Text, const std::string& ProjectFile) {
     json::sax_parse(Text, &counter);
     if (counter.TooMany()) {
         r.Fail("it holds more values than any project");
+    }
+    if (counter.Repeated()) {
+        r.Fail("it names \"" + ShownName(*counter.Repeated()) + "\" twice in one object");
     }
     json doc;
     try {
@@ -332,7 +368,7 @@ TProject ParseProject(const std::string& Text, const std::string& ProjectFile) {
         project.FrameRate = r.Int(doc["frameRate"], "the frame rate", 1, 10000);
     }
     if (doc.contains("output")) {
-        const std::string output = r.Text(doc["output"], "the output file");
+        const std::string output = r.Name(doc["output"], "the output file");
         project.OutputFile = output.empty() ? output : ResolvedName(output, ProjectFile);
     }
     if (doc.contains("compression")) {
@@ -374,8 +410,8 @@ std::string ProjectText(const TProject& Project, const std::string& ProjectFile)
     doc["frameRate"] = Project.FrameRate;
     doc["output"] = Project.OutputFile.empty()
                         ? std::string()
-                        : Storable(StoredName(Project.OutputFile, ProjectFile),
-                                   "the output file's name", ProjectFile);
+                        : StoredBytes(StoredName(Project.OutputFile, ProjectFile),
+                                      "the output file's name", ProjectFile);
     const TProjectCompression& c = Project.Compression;
     if (c.Compressor.empty()) {
         doc["compression"] = nullptr;
@@ -400,9 +436,9 @@ std::string ProjectText(const TProject& Project, const std::string& ProjectFile)
     doc["frames"] = nlohmann::ordered_json::array();
     for (const TProjectFrame& f : Project.Frames) {
         nlohmann::ordered_json frame;
-        frame["file"] = Storable(StoredName(f.File, ProjectFile),
-                                 "the name of frame " + std::to_string(doc["frames"].size() + 1),
-                                 ProjectFile);
+        frame["file"] = StoredBytes(StoredName(f.File, ProjectFile),
+                                    "the name of frame " + std::to_string(doc["frames"].size() + 1),
+                                    ProjectFile);
         frame["duration"] = f.Duration;
         doc["frames"].push_back(frame);
     }

@@ -1,6 +1,13 @@
 // Projects: a file (.flickwright) that keeps the whole work, where a file list keeps names only:
 // the frames in order with their durations, the frame rate, the output file, the compressor
-// with its settings, and the Options switches. UTF-8 JSON with a version number.
+// with its settings, and the Options switches. UTF-8 JSON with a version number; an object that
+// names a key twice is refused.
+//
+// Names are bytes, and JSON holds only UTF-8 text: a frame's file or the output file whose name
+// is not UTF-8 is kept with each byte that is not part of a UTF-8 character written as NUL
+// followed by that byte's two hex digits ("bad\u0000FF.bmp" in the file for the bytes
+// "bad", FF, ".bmp"; digits in either case are read). No name holds NUL, so the escape cannot be
+// taken for a name's own characters, and every UTF-8 name is kept exactly as before.
 //
 // A frame's file and the output file are stored relative to the project's folder when they lie
 // below it, absolute otherwise, so a project moved together with its frames still opens whole.
@@ -12,6 +19,7 @@
 #include <vector>
 
 #include "common/Exceptions.h"
+#include "common/ShownName.h"
 
 struct TProjectFrame {
     std::string File;     // as the list holds it: absolute once read from a project
@@ -21,8 +29,8 @@ struct TProjectFrame {
 
 // The compressor and its settings; an empty Compressor means uncompressed. -1: not given.
 struct TProjectCompression {
-    std::string Compressor; // a four-character code or a compressor's name
-    int32_t Quality = -1;   // 0..10000
+    std::string Compressor;     // a four-character code or a compressor's name
+    int32_t Quality = -1;       // 0..10000
     int32_t KeyFrameEvery = -1; // 0..1000000
     int32_t DataRate = -1;      // KB per second, 0..4194303
     bool operator==(const TProjectCompression&) const = default;
@@ -55,7 +63,7 @@ inline constexpr uint64_t MaxProjectFileSize = 16u * 1024 * 1024;
 class EProjectError : public Exception {
 public:
     EProjectError(const std::string& FileName, const std::string& What)
-        : Exception("Cannot open project " + FileName + ": " + What) {}
+        : Exception("Cannot open project " + ShownName(FileName) + ": " + What) {}
 };
 
 // Reads the project Text, as read from the file ProjectFile, whose folder relative names are
@@ -66,8 +74,8 @@ TProject ParseProject(const std::string& Text, const std::string& ProjectFile);
 // refuses a file larger than MaxProjectFileSize, then ParseProject.
 TProject ReadProject(const std::string& FileName);
 
-// The text of Project as saved at ProjectFile. A name that is not UTF-8 (the system's names are
-// bytes) cannot be kept unchanged in JSON: it raises Exception "Cannot save project ...".
+// The text of Project as saved at ProjectFile, names escaped where they are not UTF-8. A name
+// holding NUL raises Exception "Cannot save project ...": it names no file.
 std::string ProjectText(const TProject& Project, const std::string& ProjectFile);
 // Writes it through the file-list writer: all or nothing, with its messages.
 void SaveProject(const std::string& FileName, const TProject& Project);

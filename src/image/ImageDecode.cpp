@@ -6,11 +6,13 @@
 
 #include "common/Exceptions.h"
 #include "common/FrameLimit.h"
+#include "image/ImageOrientation.h"
 #include "image/ImageSource.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
 }
 
@@ -132,15 +134,25 @@ struct TSourceInput {
     }
 };
 
-// What the decoder's buffer request saw: a picture beyond the frame limit is refused there,
-// before its pixels are allocated. Asked for the size only, it refuses every picture.
+// What the decoder's buffer requests saw: a picture beyond the frame limit, or beyond what its
+// pictures may take together, is refused there, before its pixels are allocated. Asked for the
+// size only, it refuses every picture.
 struct TSizeGuard {
     bool SizeOnly = false;
     bool Seen = false;
     bool TooLarge = false;
     int Width = 0;
     int Height = 0;
+    std::uint64_t Bytes = 0; // asked for so far
+    bool Swapped = false;    // the picture is shown with its sides swapped
 };
+
+// The frame limit's refusal, the sides given as the picture is shown.
+[[noreturn]] void RefuseTooLarge(const std::string& fileName, std::int64_t width,
+                                 std::int64_t height, bool swapped) {
+    throw EInvalidGraphic(swapped ? FrameTooLargeText(fileName, height, width)
+                                  : FrameTooLargeText(fileName, width, height));
+}
 
 int GuardedGetBuffer(AVCodecContext* c, AVFrame* frame, int flags) {
     auto* guard = static_cast<TSizeGuard*>(c->opaque);
@@ -149,8 +161,12 @@ int GuardedGetBuffer(AVCodecContext* c, AVFrame* frame, int flags) {
     guard->Seen = true;
     guard->Width = width;
     guard->Height = height;
-    if (!FrameSizeAllowed(width, height)) {
+    const int bytes =
+        av_image_get_buffer_size(static_cast<AVPixelFormat>(frame->format), width, height, 1);
+    guard->Bytes += bytes > 0 ? static_cast<std::uint64_t>(bytes) : MaxPictureBytes + 1;
+    if (!FrameSizeAllowed(width, height) || guard->Bytes > MaxPictureBytes) {
         guard->TooLarge = true;
+        c->log_level_offset = AV_LOG_MAX_OFFSET; // its complaint about the refusal is ours to say
         return AVERROR(EINVAL);
     }
     if (guard->SizeOnly) {
@@ -197,7 +213,7 @@ std::string Upper(std::string s) {
 // Opens the demuxer on the source and reads the image's first packet into state.Packet; gives
 // the stream's parameters.
 const AVCodecParameters* DemuxFirstPacket(TDecodeState& state, const AVInputFormat* demuxer,
-                                          const std::string& fileName) {
+                                          const std::string& fileName, bool swapped) {
     constexpr int IoBufferSize = 64 << 10;
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(IoBufferSize));
     if (buffer == nullptr) {
@@ -228,7 +244,7 @@ const AVCodecParameters* DemuxFirstPacket(TDecodeState& state, const AVInputForm
     const AVCodecParameters* par = state.Format->streams[0]->codecpar;
     // Demuxers that read the image's size from its header: refused before anything is decoded.
     if ((par->width > 0 || par->height > 0) && !FrameSizeAllowed(par->width, par->height)) {
-        throw EInvalidGraphic(FrameTooLargeText(fileName, par->width, par->height));
+        RefuseTooLarge(fileName, par->width, par->height, swapped);
     }
     for (;;) {
         const int ret = av_read_frame(state.Format, state.Packet);
@@ -271,7 +287,8 @@ void RunDecoder(TImageSource& source, const TImageKind& kind, std::uint64_t byte
         codecId = kind.Kind == k.Kind ? k.Codec : codecId;
     }
     if (kind.Demuxer != nullptr) {
-        par = DemuxFirstPacket(state, static_cast<const AVInputFormat*>(kind.Demuxer), fileName);
+        par = DemuxFirstPacket(state, static_cast<const AVInputFormat*>(kind.Demuxer), fileName,
+                               guard.Swapped);
         codecId = par->codec_id;
     } else {
         // The decoder of a kind without a demuxer takes the whole file as its packet.
@@ -324,7 +341,7 @@ void RunDecoder(TImageSource& source, const TImageKind& kind, std::uint64_t byte
     }
     if (guard.TooLarge) {
         av_frame_unref(picture);
-        throw EInvalidGraphic(FrameTooLargeText(fileName, guard.Width, guard.Height));
+        RefuseTooLarge(fileName, guard.Width, guard.Height, guard.Swapped);
     }
     if (ret == AVERROR(ENOMEM) && !guard.SizeOnly) {
         NoMemory();
@@ -390,7 +407,7 @@ TImageKind FindImageKind(const std::uint8_t* data, std::size_t size) {
     return {};
 }
 
-TImagePlan PlanImage(TImageSource& source, const std::string& fileName) {
+TImagePlan PlanImage(TImageSource& source, const std::string& fileName, int orientation) {
     std::vector<std::uint8_t> head(
         static_cast<std::size_t>(std::min<std::uint64_t>(source.Size(), ProbeBytes)));
     head.resize(source.ReadAt(0, head.data(), head.size()));
@@ -399,7 +416,8 @@ TImagePlan PlanImage(TImageSource& source, const std::string& fileName) {
     if (plan.Kind.Kind.empty()) {
         throw EInvalidGraphic(fileName + " is not an image file this program can read");
     }
-    plan.Size = DeclaredSize(plan.Kind.Kind, source);
+    plan.Orientation = orientation != 0 ? orientation : ImageOrientation(plan.Kind.Kind, source);
+    plan.Size = DeclaredSize(plan.Kind.Kind, source, plan.Orientation);
     if (plan.Size && !FrameSizeAllowed(plan.Size->Width, plan.Size->Height)) {
         throw EInvalidGraphic(FrameTooLargeText(fileName, plan.Size->Width, plan.Size->Height));
     }
@@ -408,12 +426,15 @@ TImagePlan PlanImage(TImageSource& source, const std::string& fileName) {
         plan.Size = DecoderSize(source, plan.Kind, unsized, fileName);
     }
     plan.Bytes = std::min({source.Size(), ImageDataBudget(plan.Size), MaxPacketBytes});
+    plan.WorkingBytes = DecoderWorkingBytes(plan.Kind.Kind, source);
     return plan;
 }
 
 void DecodeImage(TImageSource& source, const TImagePlan& plan, const std::string& fileName,
                  AVFrame* picture) {
     TSizeGuard guard;
+    guard.Swapped = SwapsSides(plan.Orientation);
+    guard.Bytes = plan.WorkingBytes;
     try {
         RunDecoder(source, plan.Kind, plan.Bytes, fileName, picture, guard);
     } catch (const EInvalidGraphic&) {

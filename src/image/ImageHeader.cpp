@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "common/FrameLimit.h"
+#include "image/ImageOrientation.h"
 #include "image/ImageSource.h"
+#include "image/ImageWalk.h"
 
 namespace {
 
@@ -64,36 +66,17 @@ TSize FixedSize(const TFixedHeader& f, TImageSource& s) {
 
 // JPEG: the frame header, found by walking the segments before it by their lengths.
 TSize JpegSize(TImageSource& s) {
-    constexpr int MaxSegments = 4096; // a few hundred at most in any real file
-    std::uint64_t at = 2;
-    for (int i = 0; i < MaxSegments; ++i) {
-        std::uint8_t m[9];
-        if (!s.ReadAll(at, m, 2) || m[0] != 0xFF) {
-            return std::nullopt;
-        }
-        const std::uint8_t marker = m[1];
-        if (marker == 0xFF) { // a fill byte
-            at += 1;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
-            at += 2; // no length
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xDA || !s.ReadAll(at, m, sizeof m)) {
-            return std::nullopt; // the image data began with no frame header
-        }
+    TSize size;
+    WalkJpegSegments(s, [&](std::uint8_t marker, std::uint64_t at, std::uint32_t) {
         const bool frameHeader =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frameHeader) {
-            return Sized(Be16(m + 7), Be16(m + 5));
+        std::uint8_t m[9];
+        if (frameHeader && s.ReadAll(at, m, sizeof m)) {
+            size = Sized(Be16(m + 7), Be16(m + 5));
         }
-        if (Be16(m + 2) < 2) {
-            return std::nullopt;
-        }
-        at += 2 + Be16(m + 2);
-    }
-    return std::nullopt;
+        return !frameHeader;
+    });
+    return size;
 }
 
 // BMP: the info header, of the OS/2 form with 16-bit sides or any later one with 32-bit sides.
@@ -130,37 +113,13 @@ TSize WebpSize(TImageSource& s) {
 
 // TIFF: the width and length tags of the first directory, wherever in the file it is.
 TSize TiffSize(TImageSource& s) {
-    std::uint8_t h[8];
-    if (!s.ReadAll(0, h, sizeof h)) {
-        return std::nullopt;
-    }
-    const bool big = h[0] == 'M';
-    const auto u16 = [big](const std::uint8_t* p) { return big ? Be16(p) : Le16(p); };
-    const auto u32 = [big](const std::uint8_t* p) { return big ? Be32(p) : Le32(p); };
-    if (u16(h + 2) != 42) {
-        return std::nullopt; // BigTIFF, which the decoder does not read
-    }
-    const std::uint64_t directory = u32(h + 4);
-    std::uint8_t n[2];
-    if (!s.ReadAll(directory, n, 2)) {
-        return std::nullopt;
-    }
-    const std::size_t count = u16(n);
-    std::vector<std::uint8_t> entries(count * 12);
-    if (!s.ReadAll(directory + 2, entries.data(), entries.size())) {
-        return std::nullopt;
-    }
     std::int64_t width = 0;
     std::int64_t height = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* e = entries.data() + i * 12;
-        const std::uint32_t tag = u16(e);
-        const std::uint32_t type = u16(e + 2);
-        const std::int64_t value = type == 3 ? u16(e + 8) : type == 4 ? u32(e + 8) : 0;
+    const bool read = WalkTiffDirectory(s, [&](std::uint32_t tag, std::uint32_t value) {
         width = tag == 256 ? value : width;
         height = tag == 257 ? value : height;
-    }
-    return Sized(width, height);
+    });
+    return read ? Sized(width, height) : std::nullopt;
 }
 
 // The portable any-maps: "P1" to "P6" and then the width and height as text, or "P7" and then
@@ -340,47 +299,83 @@ constexpr THeaderReader HeaderReaders[] = {
 } // namespace
 
 std::optional<TDeclaredSize> DeclaredSize(const std::string& kind, TImageSource& source) {
+    return DeclaredSize(kind, source, ImageOrientation(kind, source));
+}
+
+std::optional<TDeclaredSize> DeclaredSize(const std::string& kind, TImageSource& source,
+                                          int orientation) {
+    TSize size;
     for (const TFixedHeader& f : FixedHeaders) {
-        if (kind == f.Kind) {
-            return FixedSize(f, source);
-        }
+        size = kind == f.Kind ? FixedSize(f, source) : size;
     }
     for (const THeaderReader& r : HeaderReaders) {
-        if (kind == r.Kind) {
-            return r.Read(source);
-        }
+        size = kind == r.Kind ? r.Read(source) : size;
     }
-    return std::nullopt;
+    if (size && SwapsSides(orientation)) {
+        std::swap(size->Width, size->Height);
+    }
+    return size;
 }
 
 std::vector<TSplicedSource::TPart> PngWithoutBulkyMetadata(TImageSource& source) {
     constexpr std::uint64_t BulkyBytes = 64 << 10;
-    constexpr int MaxChunks = 1 << 16; // walked at most; the rest is kept as it is
     std::vector<TSplicedSource::TPart> parts;
     std::uint64_t keptFrom = 0;
-    std::uint64_t at = 8; // past the signature
-    for (int i = 0; i < MaxChunks; ++i) {
-        std::uint8_t c[8];
-        if (!source.ReadAll(at, c, sizeof c)) {
-            break;
+    WalkPngChunks(source, [&](const std::uint8_t* type, std::uint64_t data, std::uint32_t length) {
+        const bool imageData = std::memcmp(type, "IDAT", 4) == 0 ||
+                               std::memcmp(type, "fdAT", 4) == 0 ||
+                               std::memcmp(type, "IEND", 4) == 0;
+        if (imageData) {
+            return false;
         }
-        const std::uint64_t length = Be32(c);
-        const std::uint64_t next = at + 12 + length;
-        const bool imageData = std::memcmp(c + 4, "IDAT", 4) == 0 ||
-                               std::memcmp(c + 4, "fdAT", 4) == 0 ||
-                               std::memcmp(c + 4, "IEND", 4) == 0;
-        if (imageData || length > 0x7FFFFFFF || next > source.Size()) {
-            break; // the decoder judges a damaged chunk
-        }
-        const bool ancillary = (c[4] & 0x20) != 0;
-        if (ancillary && length > BulkyBytes) {
+        // Compressed text and colour profiles are inflated whole into memory, whatever their
+        // size: a few kilobytes of them can hold gigabytes.
+        const bool compressed = std::memcmp(type, "zTXt", 4) == 0 ||
+                                std::memcmp(type, "iTXt", 4) == 0 ||
+                                std::memcmp(type, "iCCP", 4) == 0;
+        const bool ancillary = (type[0] & 0x20) != 0;
+        if (compressed || (ancillary && length > BulkyBytes)) {
+            const std::uint64_t at = data - 8;
             parts.push_back({keptFrom, at - keptFrom});
-            keptFrom = next;
+            keptFrom = data + length + 4;
         }
-        at = next;
-    }
+        return true;
+    });
     parts.push_back({keptFrom, source.Size() - keptFrom});
     return parts;
+}
+
+std::uint64_t DecoderWorkingBytes(const std::string& kind, TImageSource& source) {
+    std::uint64_t bytes = 0;
+    if (kind != "jpeg") {
+        return bytes;
+    }
+    WalkJpegSegments(source, [&](std::uint8_t marker, std::uint64_t at, std::uint32_t) {
+        const bool frameHeader =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool progressive =
+            marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        std::uint8_t h[10 + 3 * 255];
+        if (!progressive || !source.ReadAll(at, h, 10) || !source.ReadAll(at, h, 10 + 3 * h[9])) {
+            return !frameHeader;
+        }
+        const std::uint64_t width = Be16(h + 7);
+        const std::uint64_t height = Be16(h + 5);
+        std::uint64_t hMax = 1;
+        std::uint64_t vMax = 1;
+        for (int i = 0; i < h[9]; ++i) {
+            hMax = std::max<std::uint64_t>(hMax, h[11 + 3 * i] >> 4);
+            vMax = std::max<std::uint64_t>(vMax, h[11 + 3 * i] & 0x0F);
+        }
+        // Blocks of 8 x 8 coefficients, in macroblocks of the largest sampling factors.
+        const std::uint64_t across = (width + 8 * hMax - 1) / (8 * hMax);
+        const std::uint64_t down = (height + 8 * vMax - 1) / (8 * vMax);
+        for (int i = 0; i < h[9]; ++i) {
+            bytes += across * (h[11 + 3 * i] >> 4) * down * (h[11 + 3 * i] & 0x0F) * 64 * 2;
+        }
+        return false;
+    });
+    return bytes;
 }
 
 bool IsAnimatedWebp(TImageSource& source) {

@@ -10,7 +10,9 @@
 #include "image/ImageDecode.h"
 #include "image/ImageDib.h"
 #include "image/ImageHeader.h"
+#include "image/ImageOrientation.h"
 #include "image/ImageSource.h"
+#include "image/PngData.h"
 #include "image/WebpAnimation.h"
 
 extern "C" {
@@ -109,10 +111,16 @@ void DecodeUnmasked(TImageSource& source, const std::string& fileName, AVFrame* 
     DecodeImage(bitmap, PlanImage(bitmap, fileName), fileName, picture);
 }
 
-// The first picture of the image, in the decoder's own form. True when the kind is one that
-// its decoder gives as true colour although it is a palette image (GIF).
-bool DecodeAny(TImageSource& source, const std::string& fileName, AVFrame* picture,
-               std::vector<std::uint8_t>& scratch) {
+// What DecodeAny found besides the picture.
+struct TDecoded {
+    bool PaletteKind = false; // a kind that its decoder gives as true colour although it is a
+                              // palette image (GIF)
+    int Orientation = 1;      // how the picture is to be turned to be shown
+};
+
+// The first picture of the image, in the decoder's own form, as stored.
+TDecoded DecodeAny(TImageSource& source, const std::string& fileName, AVFrame* picture,
+                   std::vector<std::uint8_t>& scratch) {
     try {
         const TImagePlan plan = PlanImage(source, fileName);
         const std::string& kind = plan.Kind.Kind;
@@ -122,15 +130,31 @@ bool DecodeAny(TImageSource& source, const std::string& fileName, AVFrame* pictu
                 throw EInvalidGraphic(TooLargeFileText(fileName, plan.Size));
             }
             DecodeWebpAnimation(scratch.data(), scratch.size(), fileName, picture);
-            return false;
+            return {false, plan.Orientation};
         }
         if (kind == "png" || kind == "apng") {
             TSplicedSource lean(source, PngWithoutBulkyMetadata(source));
-            DecodeImage(lean, PlanImage(lean, fileName), fileName, picture);
-            return false;
+            const TImagePlan leanPlan = PlanImage(lean, fileName, plan.Orientation);
+            // The decoder would refuse it only after its data has been measured.
+            if (plan.Size && PngPictureBytes(lean, kind == "apng") > MaxPictureBytes) {
+                throw EInvalidGraphic(
+                    FrameTooLargeText(fileName, plan.Size->Width, plan.Size->Height));
+            }
+            if (MeasurePngData(lean, leanPlan.Bytes, kind == "apng", &scratch) ==
+                TPngData::TooMuch) {
+                throw EInvalidGraphic(TooLargeFileText(fileName, plan.Size));
+            }
+            if (scratch.empty()) {
+                DecodeImage(lean, leanPlan, fileName, picture);
+            } else {
+                TMemorySource stored(scratch.data(), scratch.size());
+                DecodeImage(stored, PlanImage(stored, fileName, plan.Orientation), fileName,
+                            picture);
+            }
+            return {false, plan.Orientation};
         }
         DecodeImage(source, plan, fileName, picture);
-        return plan.Kind.Kind == "gif";
+        return {kind == "gif", plan.Orientation};
     } catch (const EInvalidGraphic&) {
         ReadHead(source, HeadBytes, scratch);
         if (!HasColourMasks(scratch.data(), scratch.size())) {
@@ -138,17 +162,30 @@ bool DecodeAny(TImageSource& source, const std::string& fileName, AVFrame* pictu
         }
     }
     DecodeUnmasked(source, fileName, picture, scratch);
-    return false;
+    return {};
+}
+
+// The picture as a DIB, turned upright; the decoder's picture is let go before it is turned, so
+// that no more than two pictures are held at once.
+void ReadImageSource(TImageSource& source, const std::string& fileName, TImageDib& dib,
+                     std::vector<std::uint8_t>& scratch) {
+    TDecoded decoded;
+    {
+        TPicture picture;
+        decoded = DecodeAny(source, fileName, picture.Frame, scratch);
+        PictureToDib(picture.Frame, fileName, decoded.PaletteKind, dib);
+    }
+    OrientDib(dib, decoded.Orientation, scratch);
 }
 
 } // namespace
 
 TImageDib ReadImage(const std::uint8_t* data, std::size_t size, const std::string& fileName) {
     TMemorySource source(data, size);
-    TPicture picture;
+    TImageDib dib;
     std::vector<std::uint8_t> scratch;
-    const bool paletteKind = DecodeAny(source, fileName, picture.Frame, scratch);
-    return PictureToDib(picture.Frame, fileName, paletteKind);
+    ReadImageSource(source, fileName, dib, scratch);
+    return dib;
 }
 
 bool IsReadableImageFile(const std::string& fileName) {
@@ -179,7 +216,5 @@ void ReadImageFile(const std::string& fileName, TImageDib& dib,
                    std::vector<std::uint8_t>& scratch) {
     TInputFile file(fileName);
     TFileSource source(file);
-    TPicture picture;
-    const bool paletteKind = DecodeAny(source, fileName, picture.Frame, scratch);
-    PictureToDib(picture.Frame, fileName, paletteKind, dib);
+    ReadImageSource(source, fileName, dib, scratch);
 }

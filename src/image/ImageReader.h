@@ -47,14 +47,17 @@ bool IsImageFile(const std::string& fileName);
 // it raises otherwise.
 bool IsReadableImageFile(const std::string& fileName);
 
-// Reads and decodes the file into a DIB (the first frame of an animation). Raises EFOpenError
-// when it cannot be opened, EReadError when reading fails, EOutOfResources when memory runs
-// out, and EInvalidGraphic with a message naming the file when it is no image the reader knows,
-// is damaged or cut short, holds no frame, or is larger than a frame may be ("<file> is too
-// large to be a frame (W x H)", refused before any pixels are allocated). The file is read as
+// Reads and decodes the file into a DIB (the first frame of an animation), turned as its EXIF
+// orientation says it is shown (see ImageOrientation.h): its size is the shown size. Raises
+// EFOpenError when it cannot be opened, EReadError when reading fails, EOutOfResources when
+// memory runs out, and EInvalidGraphic with a message naming the file when it is no image the
+// reader knows, is damaged or cut short, holds no frame, or is larger than a frame may be ("<file>
+// is too large to be a frame (W x H)", refused before any pixels are allocated; so is a picture
+// whose decoder would take more than MaxPictureBytes, see ImageDecode.h). The file is read as
 // the decoder needs it, and no further than a picture of the size its header declares could
 // need ("<file> is too large a file for a picture of W x H" when the picture had not ended
-// there), so the memory it takes depends on that size, never on the file's.
+// there, or when a PNG's image data inflates past what the picture needs), so the memory and
+// time it takes depend on that size, never on the file's.
 TImageDib ReadImageFile(const std::string& fileName);
 
 // The same into dib, with scratch for what of the file must be held whole (an animated WebP, a

@@ -1,6 +1,6 @@
 # fw_image: the image reader. Any still image FFmpeg decodes becomes a standard DIB; it runs on
-# libavformat, libavcodec and libswscale (animated WebP on libwebp's demux library) and includes
-# nothing but src/common.
+# libavformat, libavcodec and libswscale (animated WebP on libwebp's demux library, PNG data
+# measured with zlib) and includes nothing but src/common.
 add_library(fw_image STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ImageReader.h
     ${CMAKE_CURRENT_LIST_DIR}/ImageReader.cpp
@@ -8,6 +8,12 @@ add_library(fw_image STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ImageDecode.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImageHeader.h
     ${CMAKE_CURRENT_LIST_DIR}/ImageHeader.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ImageOrientation.h
+    ${CMAKE_CURRENT_LIST_DIR}/ImageOrientation.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ImageWalk.h
+    ${CMAKE_CURRENT_LIST_DIR}/ImageWalk.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PngData.h
+    ${CMAKE_CURRENT_LIST_DIR}/PngData.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImageSource.h
     ${CMAKE_CURRENT_LIST_DIR}/ImageSource.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WebpAnimation.h
@@ -16,5 +22,8 @@ add_library(fw_image STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ImageDib.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BmpMasks.h
     ${CMAKE_CURRENT_LIST_DIR}/BmpMasks.cpp)
-target_link_libraries(fw_image PUBLIC fw_common PkgConfig::FFMPEG PkgConfig::WEBP)
+find_package(ZLIB REQUIRED) # PNG image data is measured before it is decoded
+target_link_libraries(fw_image PUBLIC fw_common PkgConfig::FFMPEG PkgConfig::WEBP PRIVATE ZLIB::ZLIB)
 set_target_properties(fw_image PROPERTIES AUTOMOC OFF)
+target_sources(fw_image PRIVATE ${CMAKE_CURRENT_LIST_DIR}/LibraryLog.h
+    ${CMAKE_CURRENT_LIST_DIR}/LibraryLog.cpp)

@@ -367,7 +367,7 @@ TEST_F(Builder, AFullDiskEndsTheBuildWithOneMessageNamingTheOutputAndTheReason) 
     try {
         build.BuildAVI();
         FAIL() << "the build went on";
-    } catch (const EFWriteError& e) {
+    } catch (const EMovieWriteError& e) {
         EXPECT_EQ(e.Message(), "Cannot write /dev/full: No space left on device");
     }
     EXPECT_TRUE(build.messages.empty()) << build.messages.front();

@@ -368,7 +368,8 @@ TEST_F(Dib, AFileThatCannotBeOpenedRaisesAndLeavesTheReaderCleared) {
             dib.LoadFromFile(name);
             ADD_FAILURE() << "no error for " << name;
         } catch (const EFOpenError& e) {
-            EXPECT_EQ(e.Message(), "Cannot open file " + std::string(name.c_str()));
+            // The whole name, a NUL in it shown escaped.
+            EXPECT_EQ(e.Message(), "Cannot open file " + ShownName(name));
         }
         EXPECT_EQ(dib.SourceFile, name);
         EXPECT_EQ(dib.BitmapInfo, nullptr);

@@ -192,7 +192,7 @@ TEST_P(DiskFullAt, EndsTheBuildOnceAndTheFramesThatFittedAreInACompleteFile) {
     try {
         build.BuildAVI();
         FAIL() << "the whole build fitted under " << GetParam() << " bytes";
-    } catch (const EFWriteError& e) {
+    } catch (const EMovieWriteError& e) {
         EXPECT_EQ(e.Message(), "Cannot write " + build.OutputFile + ": No space left on device");
     }
     EXPECT_TRUE(build.messages.empty()) << build.messages.front().Text;
@@ -209,7 +209,7 @@ TEST_P(DiskFullAt, LeavesAnEarlierFileAsItWas) {
     const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
     WriteBytes(build.OutputFile, earlier);
     AviTuning().WriteLimit = static_cast<uint64_t>(GetParam());
-    EXPECT_THROW(build.BuildAVI(), EFWriteError);
+    EXPECT_THROW(build.BuildAVI(), EMovieWriteError);
     EXPECT_EQ(ReadBytes(build.OutputFile), earlier);
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(dir.Path())) {

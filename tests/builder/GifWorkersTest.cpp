@@ -149,7 +149,7 @@ TEST(GifWorkersOnAFullDisk, EndTheBuildWithOneMessageAsWithoutThem) {
             const TFileSizeLimit full(8192); // the header fits, the first frame not
             try {
                 build.BuildAVICompressed();
-            } catch (const EFWriteError& e) {
+            } catch (const EMovieWriteError& e) {
                 told.push_back(e.Message());
             }
         }

@@ -475,7 +475,8 @@ TEST_F(OddNames, AreQuotedExactlyWhenTheFileIsMissing) {
     WriteBytes(folder + "/first.bmp", bmp);
     for (const std::string& name : NonUtf8Names) {
         const std::string missing = folder + "/" + name;
-        const std::string text = "Cannot open file " + missing;
+        // Shown escaped; the file's own name is kept as its bytes.
+        const std::string text = "Cannot open file " + ShownName(missing);
         SCOPED_TRACE(missing);
         TPreviewImage preview;
         TMessages messages;
@@ -488,6 +489,7 @@ TEST_F(OddNames, AreQuotedExactlyWhenTheFileIsMissing) {
                 ADD_FAILURE() << "a missing file was read";
             } catch (const EFOpenError& e) {
                 EXPECT_EQ(e.Message(), text);
+                EXPECT_EQ(e.FileName(), missing);
             }
         }
 

@@ -765,7 +765,7 @@ TEST_P(FullDisk, KeepsTheEarlierFileAndNamesTheOutput) {
         const TFileSizeLimit full(4096); // while the build runs
         try {
             build.BuildAVI();
-        } catch (const EFWriteError& e) {
+        } catch (const EMovieWriteError& e) {
             told.push_back(e.Message());
         }
     }

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "support/Fixtures.h"
-#include "support/RiffWalker.h"
-#include "compress/Compressors.h"
-#include "support/Movie.h"
-#include "support/RunProgram.h"
 #include "cli/BatchRun.h"
 #include "cli/CliCompress.h"
 #include "cli/CliOptions.h"
+#include "compress/Compressors.h"
+#include "support/Fixtures.h"
+#include "support/Movie.h"
+#include "support/RiffWalker.h"
+#include "support/RunProgram.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,11 +20,9 @@ extern "C" {
 
 namespace {
 
-QStringList Args(std::initializer_list<const char*> args) {
-    QStringList l{"flickwright-build"};
-    for (const char* a : args) {
-        l << QString::fromUtf8(a);
-    }
+std::vector<std::string> Args(std::initializer_list<const char*> args) {
+    std::vector<std::string> l{"flickwright-build"};
+    l.insert(l.end(), args.begin(), args.end());
     return l;
 }
 
@@ -56,11 +54,11 @@ struct TBadCompression {
 class CliBadCompression : public ::testing::TestWithParam<TBadCompression> {};
 
 TEST_P(CliBadCompression, IsRefusedWithAReason) {
-    QStringList args{"flickwright-build"};
+    std::vector<std::string> args{"flickwright-build"};
     for (const char* a : GetParam().args) {
-        args << a;
+        args.push_back(a);
     }
-    args << "f.bmp";
+    args.push_back("f.bmp");
     const TCliParse p = ParseCommandLine(args);
     EXPECT_EQ(p.Action, TCliParse::Error);
     EXPECT_NE(p.Text.find(GetParam().complaint), std::string::npos) << p.Text;
@@ -207,7 +205,7 @@ TEST_F(CliCompressedRun, FramesTheCompressorCannotTakeArePaddedAndThatIsSaidOnce
     EXPECT_EQ(r.err, "Frames of 66 x 50 are padded with black to 68 x 52 for Microsoft Video 1.\n"
                      "Working On 1 of 2\nWorking On 2 of 2\nBuilt " +
                          out +
-                         ": 2 frames, 2 samples at 8 frames per second, compressed with "
+                         ": 2 frames, 2 periods at 8 frames per second, compressed with "
                          "Microsoft Video 1.\n");
     const TDecodedMovie movie = DecodeMovie(out);
     EXPECT_EQ(movie.error, "");

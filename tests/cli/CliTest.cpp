@@ -26,11 +26,9 @@
 
 namespace {
 
-QStringList Args(std::initializer_list<const char*> args) {
-    QStringList l{"flickwright-build"};
-    for (const char* a : args) {
-        l << QString::fromUtf8(a);
-    }
+std::vector<std::string> Args(std::initializer_list<const char*> args) {
+    std::vector<std::string> l{"flickwright-build"};
+    l.insert(l.end(), args.begin(), args.end());
     return l;
 }
 
@@ -51,7 +49,7 @@ TEST(CliOptions, DefaultsForABareListOfFiles) {
 }
 
 TEST(CliOptions, EveryOptionInItsShortAndLongForm) {
-    for (const QStringList& args :
+    for (const std::vector<std::string>& args :
          {Args({"-o", "x.avi", "-r", "25", "-d", "3", "--durations", "1,2,3", "-q", "f.bmp"}),
           Args({"--output", "x.avi", "--fps", "25", "--duration=3", "--durations=1,2,3", "--quiet",
                 "--", "f.bmp"})}) {
@@ -80,29 +78,30 @@ void PrintTo(const BadCase& c, std::ostream* os) {
 class CliBadCommandLines : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(CliBadCommandLines, AreRefusedWithAReason) {
-    QStringList args{"flickwright-build"};
+    std::vector<std::string> args{"flickwright-build"};
     for (const char* a : GetParam().args) {
-        args << a;
+        args.push_back(a);
     }
     const TCliParse p = ParseCommandLine(args);
     EXPECT_EQ(p.Action, TCliParse::Error);
     EXPECT_NE(p.Text.find(GetParam().complaint), std::string::npos) << p.Text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CliBadCommandLines,
-                         ::testing::Values(BadCase{{}, "No bitmap files"},
-                                           BadCase{{"-q"}, "No bitmap files"},
-                                           BadCase{{"-r", "0", "a"}, "frame rate"},
-                                           BadCase{{"-r", "10001", "a"}, "frame rate"},
-                                           BadCase{{"-r", "-3", "a"}, "frame rate"},
-                                           BadCase{{"-r", "8x", "a"}, "frame rate"},
-                                           BadCase{{"-d", "0", "a"}, "flip duration"},
-                                           BadCase{{"-d", "1000001", "a"}, "flip duration"},
-                                           BadCase{{"--durations", "1,,2", "a"}, "flip duration"},
-                                           BadCase{{"--durations", "1,0", "a"}, "flip duration"},
-                                           BadCase{{"-o", "", "a"}, "output"},
-                                           BadCase{{"-x", "a"}, "Unknown"},
-                                           BadCase{{"-o"}, "Missing value"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliBadCommandLines,
+    ::testing::Values(BadCase{{}, "No bitmap files"}, BadCase{{"-q"}, "No bitmap files"},
+                      BadCase{{"-r", "0", "a"}, "frame rate"},
+                      BadCase{{"-r", "10001", "a"}, "frame rate"},
+                      BadCase{{"-r", "-3", "a"}, "frame rate"},
+                      BadCase{{"-r", "8x", "a"}, "frame rate"},
+                      BadCase{{"-d", "0", "a"}, "flip duration"},
+                      BadCase{{"-d", "1000001", "a"}, "flip duration"},
+                      BadCase{{"--durations", "1,,2", "a"}, "flip duration"},
+                      BadCase{{"--durations", "1,0", "a"}, "flip duration"},
+                      BadCase{{"-o", "", "a"}, "output"}, BadCase{{"a", ""}, "A FILE is empty"},
+                      BadCase{{"--save-project", "", "a"}, "path to save to is empty"},
+                      BadCase{{"--save-concat=", "a"}, "path to save to is empty"},
+                      BadCase{{"-x", "a"}, "Unknown"}, BadCase{{"-o"}, "Missing value"}));
 
 TEST(CliOptions, TheLimitsThemselvesAreTaken) {
     const TCliParse p =
@@ -226,7 +225,7 @@ TEST_F(CliProgram, BuildsFramesAtTheirPositionsAndExitsZero) {
     EXPECT_NE(r.err.find("Working On 1 of 3\nWorking On 2 of 3\nWorking On 3 of 3\n"),
               std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("Built " + out + ": 3 frames, 6 samples at 8 frames per second."),
+    EXPECT_NE(r.err.find("Built " + out + ": 3 frames, 6 periods at 8 frames per second."),
               std::string::npos)
         << r.err;
     ExpectAviHolds(out,

@@ -275,7 +275,7 @@ TEST_P(FastStart, ADiskThatFillsWhileTheIndexMovesKeepsTheEarlierFile) {
         const TFileSizeLimit full(size - 1); // room for everything but the index's last byte
         try {
             build.BuildAVI();
-        } catch (const EFWriteError& e) {
+        } catch (const EMovieWriteError& e) {
             told.push_back(e.Message());
         }
     }

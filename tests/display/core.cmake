@@ -12,3 +12,10 @@ fw_add_test(test_display_core
     ${CMAKE_CURRENT_LIST_DIR}/ThumbnailCacheTest.cpp
     LIBS fw_display)
 set_target_properties(test_display_core PROPERTIES AUTOMOC OFF)
+# Photos turned by their EXIF orientation, pictures too large to decode and the memory of a
+# large frame, through the display's readers; with the image reader's fixtures, a program of its
+# own since the display tests' fixtures have names of their own.
+find_package(ZLIB REQUIRED)
+fw_add_test(test_display_shown ${CMAKE_CURRENT_LIST_DIR}/ShownFramesTest.cpp
+    LIBS fw_display fw_testsupport ZLIB::ZLIB)
+set_target_properties(test_display_shown PROPERTIES AUTOMOC OFF)

@@ -52,8 +52,7 @@ TEST_F(ProjectFileTest, SavedProjectReadsBackTheSame) {
 }
 
 TEST_F(ProjectFileTest, NamesBelowTheFolderAreRelativeOthersAbsolute) {
-    const nlohmann::json doc =
-        nlohmann::json::parse(ProjectText(Sample(), In("work.flickwright")));
+    const nlohmann::json doc = nlohmann::json::parse(ProjectText(Sample(), In("work.flickwright")));
     EXPECT_EQ(doc["version"], 1);
     EXPECT_EQ(doc["frames"][0]["file"], "frames/a.bmp");
     EXPECT_EQ(doc["frames"][0]["duration"], 3);
@@ -63,7 +62,8 @@ TEST_F(ProjectFileTest, NamesBelowTheFolderAreRelativeOthersAbsolute) {
     EXPECT_EQ(doc["frameRate"], 25);
     EXPECT_EQ(doc["compression"]["compressor"], "MJPG");
     // A sibling folder whose name starts like the project's is not below it.
-    EXPECT_EQ(StoredName(dir.string() + "x/a.bmp", In("work.flickwright")), dir.string() + "x/a.bmp");
+    EXPECT_EQ(StoredName(dir.string() + "x/a.bmp", In("work.flickwright")),
+              dir.string() + "x/a.bmp");
     EXPECT_EQ(StoredName(In("sub/../a.bmp"), In("work.flickwright")), "a.bmp");
 }
 
@@ -121,7 +121,8 @@ TEST_P(HostileProjectTest, IsRefusedNamingTheFileAndTheFault) {
     }
 }
 
-const std::string Good = R"({"version": 1, "frameRate": 8, "frames": [{"file": "a.bmp", "duration": 2}]})";
+const std::string Good =
+    R"({"version": 1, "frameRate": 8, "frames": [{"file": "a.bmp", "duration": 2}]})";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileProjectTest,
@@ -135,12 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"NoVersion", R"({"frames": []})", "no version"},
         HostileCase{"DurationZero", R"({"version": 1, "frames": [{"file": "a", "duration": 0}]})",
                     "the duration of frame 1 must be within 1..1000000, not 0"},
-        HostileCase{"DurationTooLong",
-                    R"({"version": 1, "frames": [{"file": "a"}, {"file": "b", "duration": 1000001}]})",
-                    "the duration of frame 2 must be within 1..1000000"},
-        HostileCase{"DurationHuge",
-                    R"({"version": 1, "frames": [{"file": "a", "duration": 18446744073709551615}]})",
-                    "must be within 1..1000000"},
+        HostileCase{
+            "DurationTooLong",
+            R"({"version": 1, "frames": [{"file": "a"}, {"file": "b", "duration": 1000001}]})",
+            "the duration of frame 2 must be within 1..1000000"},
+        HostileCase{
+            "DurationHuge",
+            R"({"version": 1, "frames": [{"file": "a", "duration": 18446744073709551615}]})",
+            "must be within 1..1000000"},
         HostileCase{"DurationFraction",
                     R"({"version": 1, "frames": [{"file": "a", "duration": 1.5}]})",
                     "must be a whole number, not the number 1.5"},
@@ -149,11 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "must be a whole number, not a text"},
         HostileCase{"NumberForFile", R"({"version": 1, "frames": [{"file": 7}]})",
                     "the file of frame 1 must be a text"},
-        HostileCase{"FramesNotAList", R"({"version": 1, "frames": {}})", "\"frames\" must be a list"},
+        HostileCase{"FramesNotAList", R"({"version": 1, "frames": {}})",
+                    "\"frames\" must be a list"},
         HostileCase{"RateZero", R"({"version": 1, "frameRate": 0, "frames": []})", "frame rate"},
         HostileCase{"NumberOverflow", R"({"version": 1, "frameRate": 1e400, "frames": []})",
                     "a number too large to be read"},
-        HostileCase{"UnknownEntry", R"({"version": 1, "frames": [], "fps": 8})", "unknown entry \"fps\""},
+        HostileCase{"UnknownEntry", R"({"version": 1, "frames": [], "fps": 8})",
+                    "unknown entry \"fps\""},
         HostileCase{"OptionNotBool", R"({"version": 1, "frames": [], "options": {"ShowHints": 1}})",
                     "\"ShowHints\" must be true or false"},
         HostileCase{"ConstantRateNotBool",
@@ -162,29 +167,87 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"TooManyFrames", Frames(20000), "20000 frames, more than the list's 16368"},
         HostileCase{"Array", "[1, 2]", "not a project"},
         HostileCase{"Deep", std::string(100000, '['), "nested deeper"},
-        HostileCase{"NulInName", std::string("{\"version\": 1, \"frames\": [{\"file\": \"a\\u0000b\"}]}"),
-                    "NUL"}),
+        HostileCase{"NulInName",
+                    std::string("{\"version\": 1, \"frames\": [{\"file\": \"a\\u0000b\"}]}"),
+                    "NUL"},
+        HostileCase{"EscapedNul", R"({"version": 1, "frames": [{"file": "a\u000000b"}]})",
+                    "the file of frame 1 holds a NUL character"},
+        HostileCase{"EscapeCutShort", R"({"version": 1, "frames": [{"file": "a\u0000F"}]})",
+                    "the file of frame 1 holds a NUL character"},
+        HostileCase{"EscapeNotHex", R"({"version": 1, "output": "a\u0000GG", "frames": []})",
+                    "the output file holds a NUL character"},
+        HostileCase{"FramesTwice",
+                    R"({"version": 1, "frames": [{"file": "a"}], "frames": [{"file": "b"}]})",
+                    "it names \"frames\" twice in one object"},
+        HostileCase{"DurationTwice",
+                    R"({"version": 1, "frames": [{"file": "a", "duration": 2, "duration": 3}]})",
+                    "it names \"duration\" twice in one object"},
+        HostileCase{"OptionTwice",
+                    R"({"version": 1, "frames": [], "options": {"A": true, "A": false}})",
+                    "it names \"A\" twice in one object"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ProjectFileTest, NamesAreKeptByteForByteOrNotSavedAtAll) {
+// Names are bytes: UTF-8 ones are stored as they are, the bytes of others that are not part of a
+// UTF-8 character as NUL and two hex digits; either way they read back as the bytes they were.
+struct ByteNameCase {
+    const char* name;
+    std::string bytes;  // the frame's and the output's own name
+    std::string stored; // as the JSON text holds it
+};
+
+void PrintTo(const ByteNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProjectByteNameTest : public ProjectFileTest,
+                            public ::testing::WithParamInterface<ByteNameCase> {};
+
+TEST_P(ProjectByteNameTest, IsKeptByteForByte) {
     TProject p = Sample();
-    p.Frames.push_back({In("\xc3\xa9t\xc3\xa9 \xe2\x9c\x93.bmp"), 2}); // UTF-8 is kept as it is
+    p.Frames[1].File = In(GetParam().bytes);
+    p.OutputFile = In("out-" + GetParam().bytes);
     SaveProject(In("work.flickwright"), p);
     EXPECT_EQ(ReadProject(In("work.flickwright")), p);
-    const std::string before = ReadAll(In("work.flickwright"));
-    for (const char* bytes : {"\xe9t\xe9.bmp", "cut\xc3", "\xed\xa0\x80.bmp", "\xc0\xaf.bmp"}) {
-        TProject bad = p;
-        bad.Frames[1].File = In(bytes);
-        try {
-            SaveProject(In("work.flickwright"), bad);
-            FAIL() << "saved";
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), "Cannot save project " + In("work.flickwright") +
-                                       ": the name of frame 2 is not UTF-8 text, which a project "
-                                       "cannot keep unchanged");
-        }
+    const std::string text = ReadAll(In("work.flickwright"));
+    EXPECT_NE(text.find("\"file\": \"" + GetParam().stored + "\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"output\": \"out-" + GetParam().stored + "\""), std::string::npos)
+        << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProjectByteNameTest,
+    ::testing::Values(
+        ByteNameCase{"Utf8", "\xc3\xa9t\xc3\xa9 \xe2\x9c\x93.bmp",
+                     "\xc3\xa9t\xc3\xa9 \xe2\x9c\x93.bmp"},
+        ByteNameCase{"Latin1", "\xe9t\xe9.bmp", "\\u0000E9t\\u0000E9.bmp"},
+        ByteNameCase{"CutShort", "cut\xc3", "cut\\u0000C3"},
+        ByteNameCase{"Surrogate", "\xed\xa0\x80.bmp", "\\u0000ED\\u0000A0\\u000080.bmp"},
+        ByteNameCase{"Overlong", "\xc0\xaf.bmp", "\\u0000C0\\u0000AF.bmp"},
+        ByteNameCase{"BadBeside", "bad\xff\xfe\xc3\xa9.bmp", "bad\\u0000FF\\u0000FE\xc3\xa9.bmp"},
+        ByteNameCase{"Backslash", "a\\xFF.bmp", "a\\\\xFF.bmp"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// NUL ends a name for the system, so a name holding one names no file; it is not saved.
+TEST_F(ProjectFileTest, ANameHoldingNulIsNotSaved) {
+    TProject p = Sample();
+    p.Frames[1].File = In(std::string("a\0b.bmp", 7));
+    try {
+        SaveProject(In("work.flickwright"), p);
+        FAIL() << "saved";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Cannot save project " + In("work.flickwright") +
+                                   ": the name of frame 2 holds a NUL character");
     }
-    EXPECT_EQ(ReadAll(In("work.flickwright")), before) << "the saved project is left alone";
+    EXPECT_FALSE(fs::exists(In("work.flickwright")));
+}
+
+TEST_F(ProjectFileTest, EscapedBytesReadInEitherCase) {
+    const TProject p = ParseProject(
+        R"({"version": 1, "output": "o\u0000ff.avi", "frames": [{"file": "/f\u0000Fe\u00002F.bmp"}]})",
+        In("p"));
+    ASSERT_EQ(p.Frames.size(), 1u);
+    EXPECT_EQ(p.Frames[0].File, "/f\xfe/.bmp");
+    EXPECT_EQ(p.OutputFile, In("o\xff.avi"));
 }
 
 TEST_F(ProjectFileTest, FileOfAHundredMegabytesIsRefusedUnread) {

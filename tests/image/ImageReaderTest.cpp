@@ -241,8 +241,9 @@ TEST_P(MaskedBitmaps, LookLikeTheirReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, MaskedBitmaps,
-                         ::testing::Values("q/rgb16-231.bmp", "q/rgb16-3103.bmp", "q/rgb32-111110.bmp",
-                                           "q/rgba32-61754.bmp", "q/rgb32-7187.bmp"));
+                         ::testing::Values("q/rgb16-231.bmp", "q/rgb16-3103.bmp",
+                                           "q/rgb32-111110.bmp", "q/rgba32-61754.bmp",
+                                           "q/rgb32-7187.bmp"));
 
 std::vector<std::string> GoodFiles() {
     std::vector<std::string> good;
