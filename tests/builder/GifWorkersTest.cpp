@@ -186,7 +186,7 @@ TEST(GifWorkersOnAFullDisk, EndTheBuildWithOneMessageAlsoWhileFramesWaitToBeMerg
             const TFileSizeLimit full(8192);
             try {
                 build.BuildAVICompressed();
-            } catch (const EFWriteError& e) {
+            } catch (const EMovieWriteError& e) {
                 told.push_back(e.Message());
             }
         }
