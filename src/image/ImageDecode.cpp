@@ -6,6 +6,7 @@
 
 #include "common/Exceptions.h"
 #include "common/FrameLimit.h"
+#include "image/HeifImage.h"
 #include "image/ImageOrientation.h"
 #include "image/ImageSource.h"
 
@@ -385,6 +386,10 @@ std::string SizeText(const TDeclaredSize& size) {
 } // namespace
 
 TImageKind FindImageKind(const std::uint8_t* data, std::size_t size) {
+    // libavformat takes a HEIF file for a movie, with no picture it could decode.
+    if (std::string heif = HeifKind(data, size); !heif.empty()) {
+        return {std::move(heif), nullptr};
+    }
     const std::size_t n = std::min(size, ProbeBytes);
     std::vector<std::uint8_t> head(n + AVPROBE_PADDING_SIZE, 0);
     if (n > 0) {
@@ -422,7 +427,7 @@ TImagePlan PlanImage(TImageSource& source, const std::string& fileName, int orie
         throw EInvalidGraphic(FrameTooLargeText(fileName, plan.Size->Width, plan.Size->Height));
     }
     const std::uint64_t unsized = ImageDataBudget(std::nullopt);
-    if (!plan.Size && source.Size() > unsized) {
+    if (!plan.Size && source.Size() > unsized && !IsHeifKind(plan.Kind.Kind)) {
         plan.Size = DecoderSize(source, plan.Kind, unsized, fileName);
     }
     plan.Bytes = std::min({source.Size(), ImageDataBudget(plan.Size), MaxPacketBytes});

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/FrameLimit.h"
+#include "image/HeifImage.h"
 #include "image/ImageOrientation.h"
 #include "image/ImageSource.h"
 #include "image/ImageWalk.h"
@@ -293,7 +294,7 @@ constexpr THeaderReader HeaderReaders[] = {
     {"jpeg", JpegSize},  {"bmp", BmpSize},    {"webp", WebpSize},  {"tiff", TiffSize},
     {"ppm", AnymapSize}, {"pgm", AnymapSize}, {"pbm", AnymapSize}, {"pam", AnymapSize},
     {"xwd", XwdSize},    {"dpx", DpxSize},    {"vbn", VbnSize},    {"j2k", J2kSize},
-    {"psd", PsdSize},    {"pgx", PgxSize},
+    {"psd", PsdSize},    {"pgx", PgxSize},    {"heic", HeifSize},  {"avif", HeifSize},
 };
 
 } // namespace

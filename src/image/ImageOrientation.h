@@ -16,7 +16,9 @@
 // The orientation an image of the given kind (as FindImageKind names it) declares: the EXIF
 // block of a JPEG (the first APP1 "Exif" segment), of a PNG or APNG (its eXIf chunk), of a WebP
 // (its EXIF chunk), or a TIFF's own first directory. 1 when there is none or its value is not
-// one of the eight.
+// one of the eight. A HEIC or AVIF is 1 whatever its EXIF block says: HEIF turns the picture by
+// its own rotation and mirroring, which libheif applies as it decodes, and its rule is that the
+// EXIF orientation (which cameras write to match them) is not applied on top.
 int ImageOrientation(const std::string& kind, TImageSource& source);
 
 // Whether the orientation shows the picture with its width and height swapped (5 to 8).

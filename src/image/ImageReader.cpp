@@ -7,6 +7,7 @@
 #include "common/FrameLimit.h"
 #include "common/InputFile.h"
 #include "image/BmpMasks.h"
+#include "image/HeifImage.h"
 #include "image/ImageDecode.h"
 #include "image/ImageDib.h"
 #include "image/ImageHeader.h"
@@ -131,6 +132,10 @@ TDecoded DecodeAny(TImageSource& source, const std::string& fileName, AVFrame* p
             }
             DecodeWebpAnimation(scratch.data(), scratch.size(), fileName, picture);
             return {false, plan.Orientation};
+        }
+        if (IsHeifKind(kind)) {
+            DecodeHeif(source, plan, fileName, picture);
+            return {false, 1}; // libheif has turned it (see ImageOrientation.h)
         }
         if (kind == "png" || kind == "apng") {
             TSplicedSource lean(source, PngWithoutBulkyMetadata(source));
