@@ -15,6 +15,7 @@
 #include "framelist/Filer.h"
 #include "framelist/IntList.h"
 #include "framelist/Project.h"
+#include "image/HeifFixtures.h"
 #include "support/ImageFiles.h"
 
 extern "C" {
@@ -86,6 +87,35 @@ int WriteFileListSeeds(const fs::path& dir) {
     return static_cast<int>(seeds.size());
 }
 
+// HEIC and AVIF stills through libheif's encoders: lossy and lossless, with alpha, turned by
+// their own rotation with an EXIF block beside it.
+int WriteHeifSeeds(const fs::path& dir) {
+    THeifOptions lossy;
+    lossy.lossless = false;
+    THeifOptions alpha;
+    alpha.alpha = true;
+    THeifOptions turned;
+    turned.orientation = heif_orientation_rotate_90_cw;
+    turned.exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 1, 0x12, 0,
+                   3,   0,   0, 0,  1, 0, 6, 0, 0, 0, 0, 0,    0}; // Orientation 6
+    const std::pair<const char*, THeifOptions> kinds[] = {
+        {"lossy", lossy}, {"lossless", {}}, {"alpha", alpha}, {"turned", turned}};
+    int written = 0;
+    for (const auto& [format, suffix] :
+         {std::pair{heif_compression_HEVC, ".heic"}, std::pair{heif_compression_AV1, ".avif"}}) {
+        for (const auto& [name, options] : kinds) {
+            THeifOptions o = options;
+            o.format = format;
+            const std::vector<std::uint8_t> bytes = EncodeHeif(MakeRgba(13, 7, 3, o.alpha), o);
+            if (!bytes.empty() &&
+                Save(dir / (std::string(name) + suffix), std::string(bytes.begin(), bytes.end()))) {
+                ++written;
+            }
+        }
+    }
+    return written;
+}
+
 // Small pictures through libavcodec's image encoders, one per kind and layout.
 int WriteImageSeeds(const fs::path& dir) {
     struct TKind {
@@ -124,7 +154,7 @@ int WriteImageSeeds(const fs::path& dir) {
             ++written;
         }
     }
-    return written;
+    return written + WriteHeifSeeds(dir);
 }
 
 // Projects as the program saves them: empty, compressed, with options, frames below the

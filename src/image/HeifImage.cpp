@@ -29,17 +29,20 @@ bool IsBrand(const std::uint8_t* p, const char* const* brands) {
     return false;
 }
 
-// The source as libheif's reader. Reads count against a budget; a read that fails or passes it
-// is reported after libheif returns, since no exception may pass through it.
+// The first bytes of the source as libheif's reader, which takes them for the whole file: as
+// the other kinds' decoders, it is given no more than a picture of the declared size needs.
+// libheif asks whether the bytes are there before it reads them, and ends the process when a
+// read fails after that: a read that fails is reported after libheif returns, its bytes given as
+// zeros meanwhile, since no exception may pass through it either.
 struct THeifInput {
     TImageSource& Source;
-    std::uint64_t Budget;
+    std::uint64_t Size;
     std::uint64_t Pos = 0;
-    std::uint64_t Taken = 0;
     bool ReadFailed = false;
-    bool OverBudget = false;
+    bool Short = false; // asked for bytes it had not made sure of
 
-    THeifInput(TImageSource& source, std::uint64_t budget) : Source(source), Budget(budget) {}
+    THeifInput(TImageSource& source, std::uint64_t bytes)
+        : Source(source), Size(std::min(source.Size(), bytes)) {}
 
     static THeifInput& Of(void* userdata) { return *static_cast<THeifInput*>(userdata); }
     static std::int64_t GetPosition(void* userdata) {
@@ -47,35 +50,30 @@ struct THeifInput {
     }
     static int Read(void* data, std::size_t size, void* userdata) {
         THeifInput& in = Of(userdata);
-        if (size > in.Source.Size() || in.Pos > in.Source.Size() - size) {
-            return 1;
-        }
-        if (size > in.Budget - in.Taken) {
-            in.OverBudget = true;
-            return 1;
-        }
-        in.Taken += size;
+        auto* into = static_cast<std::uint8_t*>(data);
+        const std::size_t there = static_cast<std::size_t>(
+            std::min<std::uint64_t>(size, in.Pos < in.Size ? in.Size - in.Pos : 0));
+        std::size_t got = 0;
         try {
-            if (!in.Source.ReadAll(in.Pos, static_cast<std::uint8_t*>(data), size)) {
-                return 1;
-            }
+            got = there == 0 ? 0 : in.Source.ReadAt(in.Pos, into, there);
         } catch (const EReadError&) {
             in.ReadFailed = true;
-            return 1;
         }
+        in.Short = in.Short || got < size;
+        std::memset(into + got, 0, size - got);
         in.Pos += size;
         return 0;
     }
     static int Seek(std::int64_t position, void* userdata) {
         THeifInput& in = Of(userdata);
-        if (position < 0 || static_cast<std::uint64_t>(position) > in.Source.Size()) {
+        if (position < 0 || static_cast<std::uint64_t>(position) > in.Size) {
             return 1;
         }
         in.Pos = static_cast<std::uint64_t>(position);
         return 0;
     }
     static heif_reader_grow_status WaitForFileSize(std::int64_t size, void* userdata) {
-        return size >= 0 && static_cast<std::uint64_t>(size) <= Of(userdata).Source.Size()
+        return size >= 0 && static_cast<std::uint64_t>(size) <= Of(userdata).Size
                    ? heif_reader_grow_status_size_reached
                    : heif_reader_grow_status_size_beyond_eof;
     }
@@ -145,11 +143,12 @@ std::string HeifKind(const std::uint8_t* data, std::size_t size) {
 }
 
 std::optional<TDeclaredSize> HeifSize(TImageSource& source) {
-    THeifInput input(source, ImageDataBudget(std::nullopt));
+    // libheif reads the boxes that describe the images and passes over the others unread.
+    THeifInput input(source, source.Size());
     THeif heif;
     const heif_error error = heif.Open(input);
     input.ThrowIfReadFailed();
-    if (error.code != heif_error_Ok) {
+    if (error.code != heif_error_Ok || input.Short) {
         return std::nullopt;
     }
     const int width = heif_image_handle_get_width(heif.Handle);
@@ -165,7 +164,8 @@ void DecodeHeif(TImageSource& source, const TImagePlan& plan, const std::string&
     const std::string kind = plan.Kind.Kind == "avif" ? "AVIF" : "HEIC";
     const auto refuse = [&](const THeifInput& input, const heif_error& error) {
         input.ThrowIfReadFailed();
-        if (input.OverBudget) {
+        if (input.Size < source.Size()) {
+            // The picture did not end within what its size needs: the rest is not read.
             throw EInvalidGraphic(TooLargeFileText(fileName, plan.Size));
         }
         // libheif reports a structure beyond its own limits as an allocation it would not make.
@@ -181,10 +181,10 @@ void DecodeHeif(TImageSource& source, const TImagePlan& plan, const std::string&
         throw EInvalidGraphic(fileName + " is a damaged or incomplete " + kind + " image");
     };
 
-    THeifInput input(source, ImageDataBudget(plan.Size));
+    THeifInput input(source, plan.Bytes);
     THeif heif;
     heif_error error = heif.Open(input);
-    if (error.code != heif_error_Ok) {
+    if (error.code != heif_error_Ok || input.Short) {
         refuse(input, error);
     }
     const int width = heif_image_handle_get_width(heif.Handle);
@@ -217,6 +217,10 @@ void DecodeHeif(TImageSource& source, const TImagePlan& plan, const std::string&
     error = heif_decode_image(heif.Handle, &heif.Image, heif_colorspace_RGB, layout, heif.Options);
     if (error.code != heif_error_Ok) {
         refuse(input, error);
+    }
+    input.ThrowIfReadFailed();
+    if (input.Short) {
+        throw EInvalidGraphic(fileName + " is a damaged or incomplete " + kind + " image");
     }
     int stride = 0;
     const std::uint8_t* plane =

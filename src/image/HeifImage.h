@@ -23,14 +23,15 @@ inline bool IsHeifKind(const std::string& kind) {
 }
 
 // The primary image's size as it is shown, its own rotation and mirroring applied, read from the
-// boxes alone. None when libheif cannot make sense of them within the room ImageDataBudget gives
-// a file of unknown size.
+// boxes that describe the images (libheif takes the sides of its extents box as they are), the
+// others passed over unread. None when libheif cannot make sense of them.
 std::optional<TDeclaredSize> HeifSize(TImageSource& source);
 
 // Decodes the primary image into picture (RGB24, or RGBA when it has an alpha plane), turned as
 // its rotation and mirroring say: HEIF applies those, and the EXIF orientation it may carry
-// besides is not applied again. Reads no more of the source than ImageDataBudget gives the
-// plan's size. Raises EInvalidGraphic naming fileName when it is damaged or cut short, larger
+// besides is not applied again. Gives libheif the plan's first Bytes of the source as the whole
+// file ("too large a file for a picture of W x H" when the picture does not end within them).
+// Raises EInvalidGraphic naming fileName when it is damaged or cut short, larger
 // than a frame may be (from the header, or when libheif's planes and picture would pass
 // MaxPictureBytes), or of a coding this system has no decoder for; EOutOfResources and
 // EReadError otherwise.

@@ -163,6 +163,51 @@ TEST_P(Heif, KeepsAlphaOnlyWhereSomePixelIsNotOpaque) {
     EXPECT_LE(MaxDifference(DibPicture(opaque), BgrOf(Quadrants(32, 32))), 2);
 }
 
+// libheif is given the file piece by piece as it asks: a box it has no use for is passed over
+// unread, so 40 MB of it behind a small picture are no reason to refuse it (reading them would
+// pass the bytes a 64 x 48 picture may take).
+TEST_P(Heif, BoxesItHasNoUseForAreNotRead) {
+    std::vector<uint8_t> file = Encode(Quadrants(64, 48));
+    const uint32_t skipped = 40u << 20;
+    file.insert(file.end(), {uint8_t(skipped >> 24), uint8_t(skipped >> 16), uint8_t(skipped >> 8),
+                             uint8_t(skipped), 'f', 'r', 'e', 'e'});
+    file.resize(file.size() + skipped - 8, 0xAB);
+    const TImageDib dib = ReadImageFile(Write(file));
+    EXPECT_EQ(dib.Width, 64);
+    EXPECT_LE(MaxDifference(DibPicture(dib), BgrOf(Quadrants(64, 48))), 2);
+}
+
+// The picture's coded data made 30 MB longer, as its location box and the data box say: more
+// than a picture of 64 x 48 may take, refused without reading it all.
+TEST_P(Heif, CodedDataPastThePicturesNeedIsRefused) {
+    std::vector<uint8_t> file = Encode(Quadrants(64, 48));
+    const auto be32 = [&](size_t at) {
+        return uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 |
+               uint32_t(file[at + 2]) << 8 | file[at + 3];
+    };
+    const auto set32 = [&](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) {
+            file[at + k] = uint8_t(v >> (24 - 8 * k));
+        }
+    };
+    const size_t mdat = std::string(file.begin(), file.end()).find("mdat") - 4;
+    const size_t iloc = std::string(file.begin(), file.end()).find("iloc") - 4;
+    ASSERT_LT(iloc, mdat);
+    ASSERT_EQ(mdat + be32(mdat), file.size()); // the data box ends the file
+    const uint32_t length = be32(mdat) - 8;    // one item's data fills it
+    size_t extent = iloc;
+    while (extent < iloc + be32(iloc) && be32(extent) != length) {
+        ++extent;
+    }
+    ASSERT_LT(extent, iloc + be32(iloc)) << "no extent of " << length << " bytes";
+    const uint32_t more = 30u << 20;
+    set32(extent, length + more);
+    set32(mdat, be32(mdat) + more);
+    file.resize(file.size() + more, 0);
+    const std::string path = Write(file);
+    EXPECT_EQ(RefusalOf(path), path + " is too large a file for a picture of 64 x 48");
+}
+
 TEST_P(Heif, CutFileIsRefused) {
     const std::vector<uint8_t> file = Encode(Quadrants(64, 48));
     ASSERT_GT(file.size(), 100u);
