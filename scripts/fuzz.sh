@@ -45,7 +45,9 @@ cmake --build "$build" --target fw_fuzz -j "$workers"
 
 suite=tests/data/bmpsuite
 rm -rf "$out/seeds"
-"$build/fuzz/fw_fuzz_seeds" "$out/seeds"
+# The HEIC seeds come from x265, which loses a few blocks of its own (scripts/lsan.supp).
+LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0 \
+    "$build/fuzz/fw_fuzz_seeds" "$out/seeds"
 
 # Seeds, input size limit and dictionary of each target.
 seeds_of() {

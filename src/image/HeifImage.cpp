@@ -50,6 +50,9 @@ struct THeifInput {
     }
     static int Read(void* data, std::size_t size, void* userdata) {
         THeifInput& in = Of(userdata);
+        if (size == 0) {
+            return 0; // into an empty block, which may be null
+        }
         auto* into = static_cast<std::uint8_t*>(data);
         const std::size_t there = static_cast<std::size_t>(
             std::min<std::uint64_t>(size, in.Pos < in.Size ? in.Size - in.Pos : 0));
