@@ -1,6 +1,7 @@
 // The image reader: any still image FFmpeg's image decoders read (BMP of every header size,
-// PNG, JPEG, TIFF, WebP, GIF, TGA, PNM, QOI, ...) becomes a frame in the form the builders and
-// the preview take, a standard DIB. The kind of file is found from its content, never its name.
+// PNG, JPEG, TIFF, WebP, GIF, TGA, PNM, QOI, ...), and HEIC and AVIF through libheif, becomes a
+// frame in the form the builders and the preview take, a standard DIB. The kind of file is found
+// from its content, never its name.
 //
 // The DIB is a 40-byte BITMAPINFOHEADER (biSize 40, positive height: rows bottom-up, each
 // padded to 4 bytes) and one of three layouts:

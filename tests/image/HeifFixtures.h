@@ -15,7 +15,8 @@ struct THeifOptions {
     heif_compression_format format = heif_compression_HEVC;
     bool lossless = true; // else lossy at quality
     int quality = 90;
-    bool alpha = false;                                     // the picture's alpha is stored
+    bool alpha = false; // the picture's alpha is stored
+    int bits = 8;       // per channel: 8, or 10 (the 8-bit values scaled up)
     heif_orientation orientation = heif_orientation_normal; // written as irot and imir boxes
     std::vector<uint8_t> exif;                              // a TIFF block, stored as the EXIF item
 };
@@ -30,23 +31,32 @@ inline std::vector<uint8_t> EncodeHeif(const TRgba& picture, const THeifOptions&
     heif_encoding_options* options = heif_encoding_options_alloc();
     heif_image_handle* handle = nullptr;
     const auto ok = [](heif_error e) { return e.code == heif_error_Ok; };
-    const heif_chroma chroma = o.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB;
+    const bool deep = o.bits > 8;
+    const heif_chroma chroma =
+        deep ? (o.alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+             : (o.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     if (ok(heif_context_get_encoder_for_format(ctx, o.format, &encoder)) &&
         ok(heif_image_create(picture.width, picture.height, heif_colorspace_RGB, chroma, &image)) &&
         ok(heif_image_add_plane(image, heif_channel_interleaved, picture.width, picture.height,
-                                8))) {
+                                o.bits))) {
         int stride = 0;
         uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-        const int bytes = o.alpha ? 4 : 3;
+        const int channels = o.alpha ? 4 : 3;
+        const int sample = deep ? 2 : 1;
         for (int y = 0; y < picture.height; ++y) {
             for (int x = 0; x < picture.width; ++x) {
                 const uint8_t* s = &picture.bgra[(size_t(y) * picture.width + x) * 4];
-                uint8_t* d = plane + size_t(y) * stride + size_t(x) * bytes;
-                d[0] = s[2];
-                d[1] = s[1];
-                d[2] = s[0];
-                if (o.alpha) {
-                    d[3] = s[3];
+                uint8_t* d = plane + size_t(y) * stride + size_t(x) * channels * sample;
+                const uint8_t rgba[4] = {s[2], s[1], s[0], s[3]};
+                for (int c = 0; c < channels; ++c) {
+                    // v * 1023 / 255, nearly: the top bits repeated below
+                    const unsigned v = deep ? unsigned(rgba[c]) << (o.bits - 8) |
+                                                  unsigned(rgba[c]) >> (16 - o.bits)
+                                            : rgba[c];
+                    d[c * sample] = uint8_t(v);
+                    if (deep) {
+                        d[c * sample + 1] = uint8_t(v >> 8);
+                    }
                 }
             }
         }

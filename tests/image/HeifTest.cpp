@@ -110,6 +110,21 @@ TEST_P(Heif, ReadsAtItsSizeWithinTwoLevels) {
     }
 }
 
+// 10 bits a channel, as phones store HDR photos, are read on the 8-bit scale.
+TEST(DeepHeic, ReadsWithinTwoLevels) {
+    const TRgba source = Quadrants(32, 32);
+    THeifOptions o;
+    o.bits = 10;
+    const std::vector<uint8_t> file = EncodeHeif(source, o);
+    ASSERT_FALSE(file.empty());
+    TTempDir dir;
+    const std::string path = dir.File("deep.heic");
+    WriteBytes(path, file);
+    const TImageDib dib = ReadImageFile(path);
+    EXPECT_EQ(dib.BitCount, 24);
+    EXPECT_LE(MaxDifference(DibPicture(dib), BgrOf(source)), 2);
+}
+
 TEST_P(Heif, IsProbedByItsBrand) {
     const std::vector<uint8_t> file = Encode(Quadrants(16, 16));
     EXPECT_EQ(ProbeImageKind(file.data(), file.size()), GetParam().kind);
