@@ -148,24 +148,6 @@ private:
     bool withDurations_;
 };
 
-// The order of a move: the rows that stay, with the moved ones standing together among them.
-std::vector<int> MoveOrder(int count, const std::vector<int>& rows, int before) {
-    std::vector<int> staying;
-    staying.reserve(static_cast<size_t>(count));
-    size_t next = 0;
-    int at = 0;
-    for (int i = 0; i < count; ++i) {
-        if (next < rows.size() && rows[next] == i) {
-            ++next;
-        } else {
-            staying.push_back(i);
-            at += i < before ? 1 : 0;
-        }
-    }
-    staying.insert(staying.begin() + at, rows.begin(), rows.end());
-    return staying;
-}
-
 class TMoveStep : public TDocumentCommand {
 public:
     TMoveStep(std::vector<int> rows, int before) : rows_(std::move(rows)), before_(before) {}
@@ -297,6 +279,24 @@ std::unique_ptr<TDocumentCommand> ReorderStep(std::vector<int> Order, bool WithD
 
 std::unique_ptr<TDocumentCommand> MoveStep(std::vector<int> Rows, int Before) {
     return std::make_unique<TMoveStep>(std::move(Rows), Before);
+}
+
+std::vector<int> MoveOrder(int Count, const std::vector<int>& Rows, int Before) {
+    // The rows that stay, with the moved ones standing together among them.
+    std::vector<int> order;
+    order.reserve(static_cast<size_t>(Count));
+    size_t next = 0;
+    int at = 0;
+    for (int i = 0; i < Count; ++i) {
+        if (next < Rows.size() && Rows[next] == i) {
+            ++next;
+        } else {
+            order.push_back(i);
+            at += i < Before ? 1 : 0;
+        }
+    }
+    order.insert(order.begin() + at, Rows.begin(), Rows.end());
+    return order;
 }
 
 int MoveTarget(const std::vector<int>& Rows, int Before) {

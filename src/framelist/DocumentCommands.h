@@ -21,6 +21,8 @@ std::unique_ptr<TDocumentCommand> ReorderStep(std::vector<int> Order, bool WithD
 std::unique_ptr<TDocumentCommand> MoveStep(std::vector<int> Rows, int Before);
 // Where the first moved name lands.
 int MoveTarget(const std::vector<int>& Rows, int Before);
+// The order MoveStep puts the Count rows in: new row i holds old row Order[i].
+std::vector<int> MoveOrder(int Count, const std::vector<int>& Rows, int Before);
 std::unique_ptr<TDocumentCommand> ClearStep();
 std::unique_ptr<TDocumentCommand> DurationStep(int Row, int32_t Old, int32_t New);
 std::unique_ptr<TDocumentCommand> RateStep(int32_t Old, int32_t New);

@@ -275,12 +275,15 @@ int TFrameDocument::Move(const std::vector<int>& Rows, int Before, const std::st
     }
     Before = std::clamp(Before, 0, Count());
     const int target = MoveTarget(rows, Before);
-    // A block moved onto itself changes nothing.
-    bool inPlace = true;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        inPlace = inPlace && rows[i] == target + static_cast<int>(i);
+    // A block moved onto itself, or among entries just like it, changes nothing.
+    const std::vector<int> order = MoveOrder(Count(), rows, Before);
+    bool same = true;
+    for (size_t i = 0; same && i < order.size(); ++i) {
+        const auto from = static_cast<size_t>(order[i]);
+        same = names_[from] == names_[i] &&
+               durations_[static_cast<int>(from)] == durations_[static_cast<int>(i)];
     }
-    if (!inPlace) {
+    if (!same) {
         auto step = MoveStep(std::move(rows), Before);
         step->Caption = Caption;
         Run(std::move(step));
