@@ -19,6 +19,10 @@ struct TEditCase {
     TDocState After;
 };
 
+void PrintTo(const TEditCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class DocumentEditTest : public testing::TestWithParam<TEditCase> {};
 
 TEST_P(DocumentEditTest, DoesUndoesAndRedoes) {
@@ -167,6 +171,15 @@ TEST(DocumentHistoryTest, EditsThatChangeNothingRecordNothing) {
     TFrameDocument empty;
     empty.Clear();
     EXPECT_FALSE(empty.CanUndo());
+
+    // Moved among entries just like it: the list reads the same, so there is nothing to undo.
+    TFrameDocument twins;
+    Seed(twins, {{"x", "x", "y"}, {1, 1, 2}});
+    twins.Move({0}, 2);
+    EXPECT_FALSE(twins.CanUndo());
+    twins.SetDuration(1, 5);
+    twins.Move({0}, 2);
+    EXPECT_EQ(StateOf(twins), (TDocState{{"x", "x", "y"}, {5, 1, 2}}));
 }
 
 TEST(DocumentHistoryTest, DurationsTypedIntoOneRowAreOneStep) {
@@ -272,6 +285,10 @@ struct TEventCase {
     TStrings Done;
     TStrings Undone;
 };
+
+void PrintTo(const TEventCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class DocumentEventTest : public testing::TestWithParam<TEventCase> {};
 
