@@ -20,9 +20,10 @@
 #include "compress/CompressOptions.h"
 #include "compress/Compressors.h"
 #include "compress/SaveOptions.h"
-#include "player/MediaPlayer.h"
 #include "controls/Aspedit.h"
 #include "display/ListBox.h"
+#include "framelist/OwnFrames.h"
+#include "player/MediaPlayer.h"
 
 namespace {
 
@@ -103,9 +104,13 @@ private:
     TSaveOptionsDialog previous_;
 };
 
+std::string OutputOf(const TAVIListWnd& Wnd) {
+    return QFile::encodeName(Wnd.FileEdit->text()).toStdString();
+}
+
 // Step by step inside the progress window; an error leaves at once.
 void BuildAndPlay(TAVIListWnd& Wnd, TBuildWnd& Progress, TBuildKind Kind) {
-    Progress.OutputFile = QFile::encodeName(Wnd.FileEdit->text()).toStdString();
+    Progress.OutputFile = OutputOf(Wnd);
     if (Wnd.FPSSpin->Value() == 0) {
         Wnd.FPSSpin->SetValue(1);
     }
@@ -147,6 +152,8 @@ void RunBuildCommand(TAVIListWnd& Wnd, TBuildKind Kind) {
     if (Wnd.RunningBuild != nullptr || Wnd.Listbox1->Count() == 0) {
         return;
     }
+    // Before anything else happens: the playing movie goes on, and nothing is opened.
+    RefuseBuildingOverInputs(OutputOf(Wnd), *Wnd.Listbox1, Wnd.ProjectFile);
     if (Wnd.MovieOpen || Wnd.MoviePlaying) {
         StopMovie(Wnd);
     }

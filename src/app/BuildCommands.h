@@ -9,7 +9,9 @@ enum class TBuildKind { Uncompressed, Compressed };
 // F9 (Uncompressed) and F10 (Compressed): stops a looping movie, builds the frame list into
 // the file named in FileEdit through a progress window, plays the new file when auto-play is
 // on, and closes the progress window whatever happened; an error then goes on to the caller.
-// Does nothing for an empty list, and nothing while a build of Wnd runs.
+// Does nothing for an empty list, and nothing while a build of Wnd runs. An output that is one
+// of the frames or the open project is refused before anything changes
+// (RefuseBuildingOverInputs).
 void RunBuildCommand(TAVIListWnd& Wnd, TBuildKind Kind);
 
 // MediaPlayer1Notify: a play that reached its end starts again, so the movie loops; the

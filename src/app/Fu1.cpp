@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
-#include <QUrl>
 
 #include "app/About.h"
 #include "app/Application.h"
@@ -31,6 +30,7 @@
 #include "controls/AlignLayout.h"
 #include "controls/Aspedit.h"
 #include "controls/DropFiles.h"
+#include "controls/DroppedUrls.h"
 #include "controls/Mrpanel.h"
 #include "display/BitmapTest.h"
 #include "display/FrameBox.h"
@@ -285,23 +285,13 @@ void TAVIListWnd::Listbox1DrawItem(QObject*, int Index, QRect Rect, TOwnerDrawSt
 // Files dropped on the window reach WMDropFiles as the handle of their list, as the drop
 // message carries it.
 void TAVIListWnd::dragEnterEvent(QDragEnterEvent* Event) {
-    if (Event->mimeData()->hasUrls()) {
-        for (const QUrl& url : Event->mimeData()->urls()) {
-            if (url.isLocalFile()) {
-                Event->acceptProposedAction();
-                return;
-            }
-        }
+    if (!DroppedLocalFiles(*Event->mimeData()).empty()) {
+        Event->acceptProposedAction();
     }
 }
 
 void TAVIListWnd::dropEvent(QDropEvent* Event) {
-    std::vector<std::string> files;
-    for (const QUrl& url : Event->mimeData()->urls()) {
-        if (url.isLocalFile()) {
-            files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
-        }
-    }
+    std::vector<std::string> files = DroppedLocalFiles(*Event->mimeData());
     if (files.empty()) {
         return;
     }

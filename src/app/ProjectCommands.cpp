@@ -17,6 +17,7 @@
 #include "display/ListBox.h"
 #include "framelist/ConcatScript.h"
 #include "framelist/NormalFile.h"
+#include "framelist/OwnFrames.h"
 
 namespace {
 
@@ -164,6 +165,7 @@ void ExportConcatCommand(TAVIListWnd& Wnd) {
     if (!Dialogs().SaveFile(options, fileName)) {
         return;
     }
+    RefuseSavingOverFrames(fileName, *Wnd.Listbox1, "the concat script");
     const TProject project = CurrentProject(Wnd);
     SaveConcatScript(fileName, project.Frames, project.FrameRate);
 }
@@ -196,13 +198,22 @@ void OpenProjectCommand(TAVIListWnd& Wnd) {
     }
 }
 
+namespace {
+
+void SaveProjectAs(TAVIListWnd& wnd, const std::string& fileName) {
+    RefuseSavingOverFrames(fileName, *wnd.Listbox1, "the project");
+    TProject project = CurrentProject(wnd);
+    SaveProject(fileName, project);
+    Saved(wnd, fileName, std::move(project));
+}
+
+} // namespace
+
 bool SaveProjectCommand(TAVIListWnd& Wnd) {
     if (Wnd.ProjectFile.empty()) {
         return SaveProjectAsCommand(Wnd);
     }
-    TProject project = CurrentProject(Wnd);
-    SaveProject(Wnd.ProjectFile, project);
-    Saved(Wnd, Wnd.ProjectFile, std::move(project));
+    SaveProjectAs(Wnd, Wnd.ProjectFile);
     return true;
 }
 
@@ -215,10 +226,7 @@ bool SaveProjectAsCommand(TAVIListWnd& Wnd) {
     if (!Dialogs().SaveFile(options, fileName)) {
         return false;
     }
-    fileName = WithExtension(fileName);
-    TProject project = CurrentProject(Wnd);
-    SaveProject(fileName, project);
-    Saved(Wnd, fileName, std::move(project));
+    SaveProjectAs(Wnd, WithExtension(fileName));
     return true;
 }
 

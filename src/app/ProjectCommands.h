@@ -29,7 +29,8 @@ void OpenProjectCommand(TAVIListWnd& Wnd);
 // False when it could not be read; the failure has been raised by then.
 void OpenProjectFile(TAVIListWnd& Wnd, const std::string& FileName);
 // Save Project: into the project's file, or as Save Project As when it has none. False when
-// nothing was saved (the dialog was cancelled).
+// nothing was saved (the dialog was cancelled). A file that is one of the frames is refused
+// before it is touched, as Export Concat Script refuses one (RefuseSavingOverFrames).
 bool SaveProjectCommand(TAVIListWnd& Wnd);
 bool SaveProjectAsCommand(TAVIListWnd& Wnd);
 

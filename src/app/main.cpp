@@ -4,13 +4,10 @@
 #include "app/Fu1.h"
 #include "app/QtDialogs.h"
 #include "common/Dialogs.h"
+#include "image/LibraryLog.h"
 
 #include <cstdio>
 #include <cstring>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace {
 
@@ -33,7 +30,7 @@ int main(int argc, char* argv[]) {
     }
     // The program reports every failure in its own messages; FFmpeg's remarks on odd bitmaps
     // and streams would only land on a terminal nobody watches.
-    av_log_set_level(AV_LOG_QUIET);
+    RouteLibraryLog();
     TApplication app(argc, argv);
     app.SetTitle("Flickwright");
     // Lets a desktop match the window to the installed entry and its icon.
@@ -43,7 +40,9 @@ int main(int argc, char* argv[]) {
     {
         TAVIListWnd AVIListWnd;
         AVIListWnd.ShowCentred();
-        OpenCommandLine(AVIListWnd, CommandLineFiles(QCoreApplication::arguments()));
+        // argv as it stands after the toolkit took its own options out: the names' own bytes,
+        // which arguments() would have turned into text and back.
+        OpenCommandLine(AVIListWnd, CommandLineFiles({argv, argv + argc}));
         app.exec();
     }
     SetDialogs(nullptr);

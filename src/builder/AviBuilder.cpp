@@ -110,11 +110,12 @@ void TAviBuilder::Build(bool compressed) {
         return; // no frame reads: no movie
     }
     const std::vector<uint8_t> format(frames.Format(), frames.Format() + frames.FormatBytes());
+    alpha_ = frames.Alpha();
 
     movie->Open(OutputFile);
     int64_t position = 0; // 64-bit: a long list of long durations passes 32 bits
     try {
-        movie->CreateStream({FPS, frames.Width(), frames.Height()});
+        movie->CreateStream({FPS, frames.Width(), frames.Height(), alpha_});
         if (compressed) {
             movie->ChooseCompression(DialogOwner());
         }
@@ -122,6 +123,7 @@ void TAviBuilder::Build(bool compressed) {
         FrameCount = static_cast<int32_t>(names.size());
         TEncoding encoding;
         if (compressed && movie->Encoding(encoding) && SplittableFrames(encoding) > 0) {
+            encoding.Alpha = alpha_;
             WriteEncodedFrames(*movie, names, first, encoding, position);
         } else if (movie->ReadsPixels() || writer_ != nullptr) {
             WriteFramesAhead(*movie, names, first, format, position);
@@ -164,8 +166,10 @@ namespace {
 // a movie that reads the pixels itself (an encoder), while the frame before is written; made
 // into the encoder's picture there too when the movie takes pictures.
 struct TAheadFrame {
-    TAheadFrame(const std::vector<uint8_t>& format, bool mapPixels, const TPictureFormat* pictures)
-        : fitter(format.data(), format.size()), pictures(pictures), picture(av_frame_alloc()) {
+    TAheadFrame(const std::vector<uint8_t>& format, bool alpha, bool mapPixels,
+                const TPictureFormat* pictures)
+        : fitter(format.data(), format.size(), alpha), pictures(pictures),
+          picture(av_frame_alloc()) {
         dib.MapPixels = mapPixels;
         if (pictures != nullptr) {
             maker.SetFormat(pictures->Dib.data(), pictures->Dib.size());
@@ -234,7 +238,8 @@ void TAviBuilder::WriteFramesAhead(TMovieWriter& movie, const std::vector<std::s
     const bool map = !movie.ReadsPixels(); // an uncompressed movie hands the pixels on alone
     TPictureFormat pictureFormat;
     const TPictureFormat* pictures = movie.PictureFormat(pictureFormat) ? &pictureFormat : nullptr;
-    TAheadFrame slots[2] = {TAheadFrame(format, map, pictures), TAheadFrame(format, map, pictures)};
+    TAheadFrame slots[2] = {TAheadFrame(format, alpha_, map, pictures),
+                            TAheadFrame(format, alpha_, map, pictures)};
     TWriteThread ahead; // after the slots: ends (with the frame it is on) before them
     const auto start = [&](int i) {
         const size_t n = static_cast<size_t>(i);
@@ -270,7 +275,7 @@ void TAviBuilder::WriteFramesAhead(TMovieWriter& movie, const std::vector<std::s
 void TAviBuilder::WriteFrames(TMovieWriter& movie, TFrameReader& frames,
                               const std::vector<std::string>& names, std::size_t first,
                               const std::vector<uint8_t>& format, int64_t& position) {
-    TFrameFitter fitter(format.data(), format.size());
+    TFrameFitter fitter(format.data(), format.size(), alpha_);
     for (int i = 0; i < FrameCount; ++i) {
         const std::string& name = names[static_cast<size_t>(i)];
         // Frames before the first that read were read and reported already.

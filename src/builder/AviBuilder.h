@@ -106,6 +106,7 @@ private:
 
     bool building_ = false;
     bool stopRequested_ = false;
+    bool alpha_ = false; // during a build: the frames' fourth byte is alpha (TMovieStream)
     TWriteThread* writer_ = nullptr; // during a build that keeps its thread free
     TWriteMessages* writeMessages_ = nullptr;
 };

@@ -4,21 +4,24 @@ TBuildFrame TakeBuildFrame(bool read, const TFrameReader& frames, TFrameFitter& 
                            const std::vector<std::uint8_t>& format, const std::string& name,
                            TMessageSink& messages) {
     TBuildFrame frame;
-    if (read && fitter.Matches(frames.Format(), frames.FormatBytes())) {
+    const bool alpha = read && frames.Alpha();
+    const std::string movie = TFrameFitter::Describe(format.data(), format.size(), fitter.Alpha());
+    if (read && fitter.Matches(frames.Format(), frames.FormatBytes(), alpha)) {
         frame.Bits = frames.Bits();
         frame.Bytes = frames.BitsBytes();
         frame.Slack = frames.BitsSlack();
     } else if (read && fitter.Fit(frames.Format(), frames.FormatBytes(), frames.Bits(),
-                                  frames.BitsBytes())) {
+                                  frames.BitsBytes(), alpha)) {
         frame.Bits = fitter.Bits().data();
         frame.Bytes = fitter.Bits().size();
         frame.Slack = fitter.Bits().capacity() - fitter.Bits().size();
+        // A frame of the movie's size is only converted; another is scaled into it too.
+        const bool same = fitter.SameSize(frames.Format(), frames.FormatBytes());
         messages.ShowNote(
-            name + " (" + TFrameFitter::Describe(frames.Format(), frames.FormatBytes()) +
-            ") is fitted into the movie's " + TFrameFitter::Describe(format.data(), format.size()));
+            name + " (" + TFrameFitter::Describe(frames.Format(), frames.FormatBytes(), alpha) +
+            (same ? ") is converted to the movie's " : ") is fitted into the movie's ") + movie);
     } else if (read) {
-        messages.ShowMessage(name + " cannot be converted to the movie's " +
-                             TFrameFitter::Describe(format.data(), format.size()));
+        messages.ShowMessage(name + " cannot be converted to the movie's " + movie);
     }
     return frame;
 }

@@ -21,7 +21,7 @@ constexpr int StandAloneGroup = 4;
 // and an encoder that may go on (see MakeFrames).
 struct TBuildPipeline::TWorker {
     explicit TWorker(const TEncoding& encoding)
-        : fitter(encoding.Format.data(), encoding.Format.size()) {}
+        : fitter(encoding.Format.data(), encoding.Format.size(), encoding.Alpha) {}
     TMessageCapture capture;
     TDIB dib{capture};
     TFrameReader reader{capture, dib};

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "avi/WinTypes.h"
+#include "compress/FramePicture.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -41,7 +42,7 @@ void AppendRleRow(const std::vector<std::uint8_t>& row, bool fourBits,
 
 } // namespace
 
-TFrameFitter::TFrameFitter(const std::uint8_t* format, std::size_t bytes)
+TFrameFitter::TFrameFitter(const std::uint8_t* format, std::size_t bytes, bool alpha)
     : format_(format, format + bytes) {
     if (bytes < BitmapInfoHeaderBytes) {
         return;
@@ -52,6 +53,7 @@ TFrameFitter::TFrameFitter(const std::uint8_t* format, std::size_t bytes)
     height_ = topDown_ ? -static_cast<int>(h.biHeight) : h.biHeight;
     bitCount_ = h.biBitCount;
     compression_ = h.biCompression;
+    alpha_ = alpha && bitCount_ == 32 && compression_ == BiRgb;
     if (bitCount_ <= 8 && bitCount_ > 0) {
         const std::size_t full = std::size_t{1} << bitCount_;
         colours_ = h.biClrUsed != 0 && h.biClrUsed < full ? h.biClrUsed : full;
@@ -63,26 +65,35 @@ TFrameFitter::~TFrameFitter() {
     sws_freeContext(sws_);
 }
 
-bool TFrameFitter::Matches(const std::uint8_t* format, std::size_t bytes) const {
+bool TFrameFitter::Matches(const std::uint8_t* format, std::size_t bytes, bool alpha) const {
     if (bytes < BitmapInfoHeaderBytes || format_.size() < BitmapInfoHeaderBytes) {
         return false;
     }
     // Width, height, planes, bit count and compression: bytes 4 to 19 of the header.
-    return std::memcmp(format + 4, format_.data() + 4, 16) == 0;
+    return std::memcmp(format + 4, format_.data() + 4, 16) == 0 && alpha == alpha_;
 }
 
-std::string TFrameFitter::Describe(const std::uint8_t* format, std::size_t bytes) {
+bool TFrameFitter::SameSize(const std::uint8_t* format, std::size_t bytes) const {
+    if (bytes < BitmapInfoHeaderBytes) {
+        return false;
+    }
+    const BITMAPINFOHEADER h = ReadBitmapInfoHeader(format);
+    const long long height = h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight;
+    return h.biWidth == width_ && height == height_;
+}
+
+std::string TFrameFitter::Describe(const std::uint8_t* format, std::size_t bytes, bool alpha) {
     if (bytes < BitmapInfoHeaderBytes) {
         return "no format";
     }
     const BITMAPINFOHEADER h = ReadBitmapInfoHeader(format);
     const long long height = h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight;
     return std::to_string(h.biWidth) + " x " + std::to_string(height) + ", " +
-           std::to_string(h.biBitCount) + " bits";
+           std::to_string(h.biBitCount) + " bits" + (alpha ? " with alpha" : "");
 }
 
 bool TFrameFitter::Fit(const std::uint8_t* format, std::size_t formatBytes,
-                       const std::uint8_t* bits, std::size_t bitsBytes) {
+                       const std::uint8_t* bits, std::size_t bitsBytes, bool alpha) {
     out_.clear();
     const bool layoutOk =
         (compression_ == BiRgb && (bitCount_ == 1 || bitCount_ == 4 || bitCount_ == 8 ||
@@ -92,13 +103,14 @@ bool TFrameFitter::Fit(const std::uint8_t* format, std::size_t formatBytes,
     if (!layoutOk || width_ <= 0 || height_ <= 0 || (bitCount_ <= 8 && colours_ == 0)) {
         return false;
     }
+    decoder_.KeepAlpha(alpha);
     if (decoder_.Decode(format, formatBytes, bits, bitsBytes) != TDibStatus::Ok) {
         return false;
     }
-    return Scale(decoder_.Picture()) && Pack();
+    return Scale(decoder_.Picture(), alpha) && Pack();
 }
 
-bool TFrameFitter::Scale(const AVFrame* picture) {
+bool TFrameFitter::Scale(const AVFrame* picture, bool alpha) {
     const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
     canvas_.assign(pixels * 4, 0);
     for (std::size_t i = 3; i < canvas_.size(); i += 4) {
@@ -116,6 +128,25 @@ bool TFrameFitter::Scale(const AVFrame* picture) {
     }
     const int x0 = (width_ - fitWidth) / 2;
     const int y0 = (height_ - fitHeight) / 2;
+    const bool scaled = fitWidth != picture->width || fitHeight != picture->height;
+    const std::uint8_t* src[4] = {picture->data[0], picture->data[1], nullptr, nullptr};
+    int srcStride[4] = {picture->linesize[0], picture->linesize[1], 0, 0};
+    // A frame with alpha is scaled with its colours composed on black, so that the colours of
+    // its transparent pixels do not bleed into their neighbours; kept unscaled when it keeps
+    // its alpha, which stays exact.
+    const bool compose = alpha && picture->format == AV_PIX_FMT_BGRA && (scaled || !alpha_);
+    if (compose) {
+        const std::size_t row = static_cast<std::size_t>(picture->width) * 4;
+        premultiplied_.resize(row * static_cast<std::size_t>(picture->height));
+        for (int y = 0; y < picture->height; ++y) {
+            std::memcpy(premultiplied_.data() + row * static_cast<std::size_t>(y),
+                        picture->data[0] + static_cast<std::ptrdiff_t>(y) * picture->linesize[0],
+                        row);
+        }
+        ComposeOnBlack(premultiplied_.data(), premultiplied_.size() / 4, true);
+        src[0] = premultiplied_.data();
+        srcStride[0] = static_cast<int>(row);
+    }
     sws_ = sws_getCachedContext(sws_, picture->width, picture->height,
                                 static_cast<AVPixelFormat>(picture->format), fitWidth, fitHeight,
                                 AV_PIX_FMT_BGRA, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr,
@@ -124,8 +155,33 @@ bool TFrameFitter::Scale(const AVFrame* picture) {
         return false;
     }
     std::uint8_t* dst = canvas_.data() + (static_cast<std::size_t>(y0) * width_ + x0) * 4;
-    return ScaleExactly(sws_, picture->data, picture->linesize, picture->height, dst, width_ * 4,
-                        fitWidth, fitHeight, AV_PIX_FMT_BGRA, rows_) == fitHeight;
+    if (ScaleExactly(sws_, src, srcStride, picture->height, dst, width_ * 4, fitWidth, fitHeight,
+                     AV_PIX_FMT_BGRA, rows_) != fitHeight) {
+        return false;
+    }
+    if (compose && alpha_) {
+        // Back to colours of their own beside the alpha the stream keeps.
+        for (int y = 0; y < fitHeight; ++y) {
+            std::uint8_t* p = dst + static_cast<std::size_t>(y) * width_ * 4;
+            for (std::uint8_t* end = p + 4 * static_cast<std::size_t>(fitWidth); p != end; p += 4) {
+                const unsigned a = p[3];
+                for (int c = 0; c < 3; ++c) {
+                    p[c] =
+                        a == 0
+                            ? 0
+                            : static_cast<std::uint8_t>(std::min(255u, (p[c] * 255 + a / 2) / a));
+                }
+            }
+        }
+    } else if (compose) {
+        for (int y = 0; y < fitHeight; ++y) {
+            std::uint8_t* p = dst + static_cast<std::size_t>(y) * width_ * 4;
+            for (int x = 0; x < fitWidth; ++x) {
+                p[4 * x + 3] = 0xFF; // composed on black
+            }
+        }
+    }
+    return true;
 }
 
 std::uint8_t TFrameFitter::Nearest(const std::uint8_t* bgr) {

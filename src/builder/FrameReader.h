@@ -29,6 +29,9 @@ public:
     std::size_t BitsBytes() const;
     // Bytes that may be read past the pixels (see TDibDecoder::View).
     std::size_t BitsSlack() const;
+    // Whether its pixels' fourth byte is alpha: a 32-bit DIB of the image reader, which makes one
+    // only when some pixel is not opaque (a plain bitmap's fourth byte is not alpha).
+    bool Alpha() const { return held_ && !plain_ && image_.BitCount == 32; }
     // Its size as the stream header takes it (a plain bitmap's 16-bit fields, as TDIB keeps
     // them).
     int Width() const;

@@ -28,6 +28,11 @@ void Print(FILE* to, const std::string& text) {
     std::fputs(ShownText(text).c_str(), to);
 }
 
+// "1 frame", "3 frames".
+std::string Count(size_t n, const std::string& thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 // Writes the project and the concat script asked for; 0 when both were written.
 int SaveWork(const TCliOptions& o, const TProject& work, FILE* err) {
     try {
@@ -35,14 +40,14 @@ int SaveWork(const TCliOptions& o, const TProject& work, FILE* err) {
             SaveProject(o.SaveProject, work);
             if (!o.Quiet) {
                 Print(err, "Saved project " + ShownName(o.SaveProject) + ": " +
-                               std::to_string(work.Frames.size()) + " frames.\n");
+                               Count(work.Frames.size(), "frame") + ".\n");
             }
         }
         if (!o.SaveConcat.empty()) {
             SaveConcatScript(o.SaveConcat, work.Frames, work.FrameRate);
             if (!o.Quiet) {
                 Print(err, "Saved concat script " + ShownName(o.SaveConcat) + ": " +
-                               std::to_string(work.Frames.size()) + " frames.\n");
+                               Count(work.Frames.size(), "frame") + ".\n");
             }
         }
     } catch (const Exception& e) {
@@ -137,8 +142,8 @@ int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* er
     if (!o.Quiet) {
         // What the movie lasts, whatever its kind stores: every frame's hold, the last one's too.
         const TCompressor* c = compressed ? FindCompressor(o.Compressor) : nullptr;
-        Print(err, "Built " + ShownName(output) + ": " + std::to_string(frames.size()) +
-                       " frames, " + std::to_string(periods) + " periods at " +
+        Print(err, "Built " + ShownName(output) + ": " + Count(frames.size(), "frame") + ", " +
+                       Count(static_cast<size_t>(periods), "period") + " at " +
                        std::to_string(work.FrameRate) + " frames per second" +
                        (c ? ", compressed with " + c->Name : "") + ".\n");
     }

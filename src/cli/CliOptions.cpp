@@ -316,7 +316,20 @@ std::vector<std::string> ExpandFrames(const std::vector<std::string>& inputs,
             frames.push_back(std::move(line));
         };
         if (in == "-") {
-            ForEachFileListLineFrom(standardInput, addFrame);
+            // A stream of empty lines brings no frame: its bytes are bounded instead.
+            size_t taken = 0;
+            const TTextReader bounded = [&](char* into, size_t size) {
+                const size_t n = standardInput(into, size);
+                taken += n;
+                if (taken > MaxListBytes) {
+                    throw Exception("flickwright-build: standard input is longer than " +
+                                    std::to_string(MaxListBytes / (1024 * 1024)) +
+                                    " MiB, more than a list of " + std::to_string(most) +
+                                    " frames needs");
+                }
+                return n;
+            };
+            ForEachFileListLineFrom(bounded, addFrame);
         } else if (IsFileListName(in)) {
             ForEachFileListLine(in, addFrame);
         } else {

@@ -58,13 +58,18 @@ size_t ReadStandardInput(char* into, size_t size);
 // Whether an input is a file list by its name: ".lst" or ".txt" in either case.
 bool IsFileListName(const std::string& name);
 
+// The most bytes a list on standard input may take: the longest names of the fullest list, with
+// room for empty lines, are a small part of it.
+inline constexpr size_t MaxListBytes = 64u * 1024 * 1024;
+
 // What is said when input would bring more than most frames ("-" is standard input).
 std::string TooManyFrames(const std::string& input, size_t most = MaxProjectFrames);
 
 // The frames the inputs name: a file list (IsFileListName) gives its non-empty lines, and "-" is
 // one read from standardInput; any other input is a frame itself. Raises what the file-list
 // reader raises, and Exception (TooManyFrames, the list's bound) as soon as the frames would be
-// more than most (what room the list has left), so an endless list is read no further.
+// more than most (what room the list has left), so an endless list is read no further; standard
+// input is read to at most MaxListBytes.
 std::vector<std::string> ExpandFrames(const std::vector<std::string>& inputs,
                                       const TTextReader& standardInput = ReadStandardInput,
                                       size_t most = MaxProjectFrames);

@@ -48,6 +48,7 @@ public:
         info.rcFrame = {0, 0, stream.Width, stream.Height};
         width_ = stream.Width;
         height_ = stream.Height;
+        alpha_ = stream.Alpha;
         if (AVIFileCreateStream(file_, &stream_, &info) != AVIERR_OK) {
             ShowMessage("AVIFileCreateStream");
         }
@@ -76,6 +77,9 @@ public:
         }
         if (AVIMakeCompressedStream(&compressedStream_, stream_, options_, nullptr) != AVIERR_OK) {
             ShowMessage("AVIMakeCompressedStream");
+        } else if (auto* compressed = dynamic_cast<TCompressedStream*>(compressedStream_);
+                   compressed != nullptr && alpha_) {
+            compressed->ComposeAlpha(); // no compressor of AVI's holds alpha
         }
     }
 
@@ -86,6 +90,7 @@ public:
             ShowMessage("AVIFileSetFormat");
         } else if (compressed_) {
             NotePadding();
+            NoteComposing();
         }
     }
 
@@ -237,6 +242,18 @@ private:
         }
     }
 
+    // Frames with alpha are composed on black for a compressor (uncompressed, they are kept).
+    void NoteComposing() {
+        AVISTREAMINFO info;
+        if (!alpha_ || AVIStreamInfo(compressedStream_, &info, sizeof info) != AVIERR_OK) {
+            return;
+        }
+        const TCompressor* compressor = FindCompressor(info.fccHandler);
+        if (compressor != nullptr && !compressor->Uncompressed()) {
+            ShowNote(ComposingNote("AVI", *compressor));
+        }
+    }
+
     std::string WriteErrorText(const std::string& name) const {
         return compressed_ ? "Unable to Write Image File " + name : "Error writing Image.";
     }
@@ -253,6 +270,7 @@ private:
     bool compressed_;
     int width_ = 0; // the frames' size
     int height_ = 0;
+    bool alpha_ = false; // the frames' fourth byte is alpha
     std::string path_;
     PAVIFILE file_ = nullptr;
     PAVISTREAM stream_ = nullptr;

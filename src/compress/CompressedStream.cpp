@@ -206,6 +206,11 @@ HRESULT TCompressedStream::Write(int32_t lStart, int32_t lSamples, const void* l
     return r;
 }
 
+void TCompressedStream::ComposeAlpha() {
+    encoding_.Alpha = true;
+    encoder_.ComposeAlpha(true);
+}
+
 bool TCompressedStream::PictureFormat(TPictureFormat& format) const {
     if (Compressor().Uncompressed() || !formatSet_ || !encoder_.IsOpen()) {
         return false;

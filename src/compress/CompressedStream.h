@@ -42,6 +42,9 @@ public:
     // was made from (the same statuses); null: the block could not be made into one
     // (AVIERR_BADFORMAT). The picture stays the caller's.
     HRESULT WritePicture(int32_t lStart, AVFrame* picture);
+    // The frames' 32-bit pixels carry alpha, which is composed on black (as Encoding and
+    // PictureFormat then say too).
+    void ComposeAlpha();
     // Stores a packet encoded that way (or an empty sample: no data) at position, after the
     // samples taken; in place of Write, never mixed with it.
     HRESULT WriteEncoded(int32_t position, const void* data, int32_t size, bool key);

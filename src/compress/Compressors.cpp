@@ -26,6 +26,9 @@ struct TCandidate {
     bool avi = true;
     int crfWorst = 51;
     const char* options = "";
+    AVPixelFormat alphaFormat = AV_PIX_FMT_NONE; // see TCompressor
+    const char* alphaOptions = "";
+    bool storesCode = false;
 };
 
 // The pixel formats are those the formats' usual decoders expect in an AVI: 4:2:0 for the
@@ -98,7 +101,8 @@ const std::vector<TCandidate>& Candidates() {
          false,
          false,
          63,
-         "deadline=realtime:cpu-used=8:row-mt=1"},
+         "deadline=realtime:cpu-used=8:row-mt=1",
+         AV_PIX_FMT_YUVA420P},
         {"VP80",
          "VP8",
          {"libvpx"},
@@ -144,6 +148,23 @@ const std::vector<TCandidate>& Candidates() {
          false,
          false,
          false},
+        {"ap4h",
+         "ProRes 4444",
+         {"prores_ks"},
+         AV_PIX_FMT_YUVA444P10LE,
+         Q::QScale,
+         K::None,
+         false,
+         false,
+         false,
+         51,
+         "profile=4444",
+         AV_PIX_FMT_NONE,
+         "",
+         true},
+        // With alpha, each frame is stored whole and its transparent pixels left transparent:
+        // the encoder's savings (a frame cut to what changed, unchanged pixels transparent)
+        // would let the frame before show through them.
         {"GIFF",
          "GIF, a palette for each frame",
          {"gif"},
@@ -152,7 +173,11 @@ const std::vector<TCandidate>& Candidates() {
          K::None,
          false,
          false,
-         false},
+         false,
+         51,
+         "",
+         AV_PIX_FMT_NONE,
+         "gifflags=0"},
         {"GIFM",
          "GIF, one palette for the movie",
          {"gif"},
@@ -161,7 +186,11 @@ const std::vector<TCandidate>& Candidates() {
          K::None,
          false,
          false,
-         false},
+         false,
+         51,
+         "",
+         AV_PIX_FMT_NONE,
+         "gifflags=0"},
         {"APNG", "Animated PNG", {"apng"}, AV_PIX_FMT_RGBA, Q::None, K::None, false, true, false},
         {"WEBL",
          "WebP, lossless",
@@ -247,6 +276,11 @@ std::vector<TCompressor> MakeRegistry() {
             k.Avi = c.avi;
             k.CrfWorst = c.crfWorst;
             k.Options = c.options;
+            if (SupportsFormat(codec, c.alphaFormat)) {
+                k.AlphaFormat = c.alphaFormat;
+            }
+            k.AlphaOptions = c.alphaOptions;
+            k.StoresCode = c.storesCode;
             list.push_back(k);
             break;
         }
@@ -367,6 +401,12 @@ TFrameSize PaddedSize(const TCompressor& compressor, int width, int height) {
         }
     }
     return {};
+}
+
+std::string ComposingNote(const std::string& kind, const TCompressor& compressor) {
+    return kind + " with " + compressor.Name +
+           " does not keep transparency: the frames are composed on black (GIF, animated PNG, "
+           "WebP, ProRes 4444 in QuickTime and VP9 in WebM keep it).";
 }
 
 std::string PaddingNote(const TCompressor& compressor, int width, int height, TFrameSize size) {

@@ -43,6 +43,13 @@ struct TCompressor {
     bool Avi = true;       // an AVI can hold its output
     int CrfWorst = 51;     // the encoder's worst constant rate factor
     std::string Options;   // the encoder's own options, "key=value:key=value"
+    // For frames with alpha: the pixel format that keeps it, where PixelFormat does not and the
+    // encoder has one (NONE: none), and the options added to Options.
+    AVPixelFormat AlphaFormat = AV_PIX_FMT_NONE;
+    std::string AlphaOptions;
+    // The containers store the code as the stream's tag rather than their own choice for the
+    // codec: ProRes profiles are told apart by it.
+    bool StoresCode = false;
 
     bool Uncompressed() const { return Encoder == nullptr; }
     std::string Code() const; // the four characters, trailing blanks kept
@@ -77,3 +84,6 @@ struct TFrameSize {
 TFrameSize PaddedSize(const TCompressor& compressor, int width, int height);
 // What the user is told, once a build, when its frames of width x height are padded to size.
 std::string PaddingNote(const TCompressor& compressor, int width, int height, TFrameSize size);
+// What the user is told, once a build, when frames with alpha go into a kind of movie (its
+// description) through a compressor that keep none.
+std::string ComposingNote(const std::string& kind, const TCompressor& compressor);

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "compress/Compressors.h"
+#include "compress/MovieFormats.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 }
 
 TEncodedMovie::TEncodedMovie(TMessageSink& messages, const TMovieFormat& format, bool compressed,
@@ -51,6 +53,15 @@ void TEncodedMovie::SetFormat(const uint8_t* format, size_t bytes) {
         ShowMessage("Cannot write " + path_ + ": " + reason);
         failed_ = true;
         return;
+    }
+    if (stream_.Alpha) {
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(PictureFormat());
+        const bool keeps = desc != nullptr && (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+        frames_.KeepAlpha(keeps);
+        frames_.ComposeAlpha(!keeps);
+        if (!keeps) {
+            ShowNote(ComposingNote(codec_.Format().Description, *compressor));
+        }
     }
     ready_ = true;
 }
@@ -189,7 +200,11 @@ bool TEncodedMovie::CloseWritten(std::FILE*& file) {
     return ok;
 }
 
+int64_t TimeAt(int64_t position, int32_t fps, int64_t unitsPerSecond) {
+    const int64_t f = fps;
+    return (position * unitsPerSecond * 2 + f) / (2 * f);
+}
+
 int64_t TEncodedMovie::TimeIn(int64_t position, int64_t unitsPerSecond) const {
-    const int64_t fps = stream_.FPS;
-    return (position * unitsPerSecond * 2 + fps) / (2 * fps);
+    return TimeAt(position, stream_.FPS, unitsPerSecond);
 }

@@ -16,6 +16,10 @@
 struct AVFrame;
 struct AVPacket;
 
+// Hundredths, thousandths ... of a second (unitsPerSecond) from the start to position, in
+// periods of 1/fps, rounded to nearest.
+int64_t TimeAt(int64_t position, int32_t fps, int64_t unitsPerSecond);
+
 class TEncodedMovie : public TMovieWriter {
 public:
     TEncodedMovie(TMessageSink& messages, const TMovieFormat& format, bool compressed,
@@ -35,6 +39,7 @@ protected:
     // Opens the kind's output at Output().Path() for the compressor; false with the reason.
     virtual bool OpenOutput(const TCompressor& compressor, std::string& reason) = 0;
     // The pixel format the kind takes its pictures in (the encoder's, unless it filters them).
+    // Frames with alpha keep it when this format has alpha, else are composed on black.
     virtual AVPixelFormat PictureFormat() const { return codec_.Encoder().PixelFormat(); }
     // Takes the picture (the kind may keep a reference) that starts at position.
     virtual bool Take(AVFrame* picture, int64_t position) = 0;

@@ -54,6 +54,7 @@ TFrameEncoder::TFrameEncoder() : frame_(av_frame_alloc()), packet_(av_packet_all
 TFrameEncoder::TFrameEncoder(const TEncoding& encoding) : TFrameEncoder() {
     // A format the picture maker refuses leaves every frame failing.
     SetFormat(encoding.Format.data(), encoding.Format.size());
+    ComposeAlpha(encoding.Alpha);
     Open(encoding, TEncoderCores::CallersOnly);
 }
 
@@ -120,7 +121,12 @@ TEncodeStatus TFrameEncoder::SendPicture(AVFrame* picture) {
 
 TPictureFormat TFrameEncoder::PictureFormat() const {
     return {picture_.Format(), encoder_.PixelFormat(), encoder_.Colour(), encoder_.Width(),
-            encoder_.Height()};
+            encoder_.Height(), compose_};
+}
+
+void TFrameEncoder::ComposeAlpha(bool compose) {
+    compose_ = compose;
+    picture_.ComposeAlpha(compose);
 }
 
 bool TFrameEncoder::Drain(const std::function<void(const AVPacket& packet)>& take) {

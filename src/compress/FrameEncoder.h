@@ -27,6 +27,7 @@ struct TEncoding {
     int Width = 0; // the encoder's: the frames' own or, padded with black, larger
     int Height = 0;
     std::vector<uint8_t> Format; // the frames' DIB format (info header and colour table)
+    bool Alpha = false;          // their 32-bit pixels' fourth byte is alpha (TMovieStream)
 };
 
 // How many frames in a row one fresh encoder may take so that the packets are byte for byte
@@ -89,6 +90,9 @@ public:
     TEncodeStatus SendPicture(AVFrame* picture);
     // Once open with its format set, what SendPicture takes.
     TPictureFormat PictureFormat() const;
+    // Whether the frames' 32-bit pixels carry alpha, composed on black (the compressors of
+    // AVI hold none). Off at first; the encoding's Alpha for an encoder made from one.
+    void ComposeAlpha(bool compose);
     // Hands each packet the encoder has ready to take, in the order they come (pts: the
     // frame's number when the encoder gives one). False on an encoder error.
     bool Drain(const std::function<void(const AVPacket& packet)>& take);
@@ -113,6 +117,7 @@ private:
     const TCompressor* compressor_ = nullptr;
     TVideoEncoder encoder_;
     TFramePicture picture_;
+    bool compose_ = false;
     AVFrame* frame_ = nullptr; // keeps its buffers from frame to frame when no one holds them
     AVPacket* packet_ = nullptr;
     int64_t frames_ = 0;

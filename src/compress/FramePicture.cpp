@@ -7,6 +7,16 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
+void ComposeOnBlack(std::uint8_t* bgra, std::size_t pixels, bool keepAlpha) {
+    for (std::uint8_t* p = bgra; p != bgra + 4 * pixels; p += 4) {
+        const unsigned a = p[3];
+        for (int c = 0; c < 3; ++c) {
+            p[c] = static_cast<std::uint8_t>((p[c] * a + 127) / 255);
+        }
+        p[3] = keepAlpha ? p[3] : 0xFF;
+    }
+}
+
 TFramePicture::TFramePicture() : converted_(av_frame_alloc()) {}
 
 TFramePicture::~TFramePicture() {
@@ -30,6 +40,13 @@ TDibStatus TFramePicture::Make(const uint8_t* bits, size_t bytes, AVPixelFormat 
         height < layout_.Height) {
         av_frame_unref(out);
         return TDibStatus::Dimensions;
+    }
+    if (compose_ && layout_.BitCount == 32 && layout_.Compression == BI_RGB) {
+        composed_.reserve(bytes + TDibDecoder::ViewSlack);
+        composed_.assign(bits, bits + bytes);
+        ComposeOnBlack(composed_.data(), bytes / 4);
+        bits = composed_.data();
+        slack = composed_.capacity() - bytes;
     }
     TDibStatus status = decoder_.View(format_.data(), format_.size(), bits, bytes, slack);
     if (status == TDibStatus::Ok) {

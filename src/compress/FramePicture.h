@@ -19,7 +19,13 @@ struct TPictureFormat {
     TYuvColour Colour; // how RGB becomes YUV, for YUV formats (the encoder's Colour)
     int Width = 0;
     int Height = 0;
+    bool ComposeAlpha = false; // see TFramePicture::ComposeAlpha
 };
+
+// Composes 32-bit pixels (B, G, R, A) on black in place: each colour times its alpha, rounded,
+// then opaque unless keepAlpha (premultiplied colours). How frames with alpha reach a movie or a
+// layout that holds none.
+void ComposeOnBlack(std::uint8_t* bgra, std::size_t pixels, bool keepAlpha = false);
 
 class TFramePicture {
 public:
@@ -33,6 +39,12 @@ public:
     const std::vector<uint8_t>& Format() const { return format_; }
     int Width() const { return layout_.Width; }
     int Height() const { return layout_.Height; }
+    // Whether a 32-bit DIB's fourth byte is alpha, carried into formats that hold it (see
+    // TDibDecoder::KeepAlpha). Off at first.
+    void KeepAlpha(bool alpha) { decoder_.KeepAlpha(alpha); }
+    // Whether a 32-bit DIB's fourth byte is alpha to be composed on black (for an encoder that
+    // holds none). Off at first.
+    void ComposeAlpha(bool compose) { compose_ = compose; }
 
     // One frame into out: width x height in the pixel format (a YUV one by the colour's matrix
     // and range), the picture at the top left. The size must be at least the format's. out
@@ -44,6 +56,7 @@ public:
     // Make, as the pictures' format says (its DIB format the one set).
     TDibStatus Make(const TPictureFormat& pictures, const uint8_t* bits, size_t bytes, AVFrame* out,
                     size_t slack = 0) {
+        ComposeAlpha(pictures.ComposeAlpha);
         return Make(bits, bytes, pictures.Pixels, pictures.Colour, pictures.Width, pictures.Height,
                     out, slack);
     }
@@ -55,4 +68,6 @@ private:
     std::vector<uint8_t> format_;
     TDibLayout layout_;
     AVFrame* converted_; // a padded frame's picture at its own size
+    bool compose_ = false;
+    std::vector<uint8_t> composed_; // a frame's pixels composed on black
 };

@@ -5,6 +5,14 @@
 // rounding never adds up, and the last frame lasts to the movie's end. A movie palette needs
 // every frame before the first can be written: the frames wait in a file beside the output.
 //
+// GIF players show a frame of 0 or 1 hundredth for 10, so no frame is written shorter than 2:
+// above 50 frames per second, frames are merged (GifMerge.h), and the build says once how many.
+//
+// Frames with alpha keep it: each frame is stored whole, its transparent pixels transparent,
+// and the canvas is cleared after it (disposal to the background), so that no frame shows
+// through the transparent pixels of the next; a hold too long for one delay goes on in copies
+// of the frame itself.
+//
 // Reducing a frame to its palette depends on that frame alone (and on the movie palette), so
 // frames are reduced on worker threads, each with a graph of its own, while the encoder, which
 // compares each frame with the one before, takes them one by one in order. A frame that fails
@@ -14,12 +22,14 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "common/Cores.h"
 #include "compress/Compressors.h"
 #include "compress/EncodedMovie.h"
 #include "compress/FilterGraph.h"
 #include "compress/FrameWorkers.h"
+#include "compress/GifMerge.h"
 #include "compress/MovieFormats.h"
 
 extern "C" {
@@ -31,6 +41,10 @@ namespace {
 
 constexpr AVPixelFormat Rgb = AV_PIX_FMT_BGRA; // what palettegen and paletteuse take
 constexpr int64_t MaxDelay = 65535;            // hundredths a GIF frame can last
+constexpr int64_t LeastDelay = 2;              // hundredths players show as written
+constexpr uint8_t Disposal = 0x1C;             // the control extension's disposal bits
+constexpr uint8_t ToBackground = 2 << 2;
+constexpr uint8_t OpaqueAlpha = 128; // paletteuse's default threshold: below it, transparent
 // What a worker holds, from the rise of the peak memory per worker at 640 x 480: with a palette
 // per frame, palettegen's histogram and paletteuse's colour cache (16 MiB each, cleared for
 // every frame); with the movie palette, the colour cache, which grows with the colours the
@@ -95,8 +109,10 @@ protected:
                 };
             });
         }
+        merge_ = std::make_unique<TGifMerge>(
+            Stream().FPS, [this](AVFrame* frame, int64_t call) { return Show(frame, call); });
         if (r < 0 || (!perFrame_ && spill_ == nullptr) || filtered_ == nullptr ||
-            spilled_ == nullptr) {
+            spilled_ == nullptr || !merge_->Usable()) {
             reason = "no palette can be made";
             return false;
         }
@@ -106,22 +122,19 @@ protected:
     AVPixelFormat PictureFormat() const override { return Rgb; }
 
     bool Take(AVFrame* picture, int64_t position) override {
-        if (!Reduce(picture)) {
-            return false;
-        }
-        if (perFrame_) {
-            return true;
-        }
-        // Kept for the second pass, once the palette is known.
-        const size_t row = static_cast<size_t>(picture->width) * 4;
-        bool ok = std::fwrite(&position, sizeof position, 1, spill_) == 1;
-        for (int y = 0; ok && y < picture->height; ++y) {
-            ok = std::fwrite(picture->data[0] + y * picture->linesize[0], 1, row, spill_) == row;
-        }
-        return ok;
+        return merge_->Take(picture, position, CallNow());
     }
 
     bool Finish(int64_t end, bool ok) override {
+        ok = ok && merge_ && merge_->Finish(end);
+        if (merge_) {
+            merge_->Drop();
+        }
+        if (merge_ && merge_->Merged() > 0) {
+            ShowNote(std::to_string(merge_->Merged()) + " of " + std::to_string(merge_->Taken()) +
+                     " frames were merged into the frames after them: GIF players show a frame "
+                     "of less than 2 hundredths of a second for 10 hundredths.");
+        }
         ok = ok && (perFrame_ || SecondPass()) && EncodeQueued();
         workers_.reset(); // after a failure, the frames still queued are dropped
         ok = ok && Codec().Encoder().Send(nullptr) >= 0 && DrainEncoder() && FlushEncoder(end);
@@ -130,6 +143,47 @@ protected:
     }
 
 private:
+    // A frame to be shown from its pts on, given in that WriteFrame call: reduced on the
+    // workers (the movie palette's colours counted first, and the frame kept for the second
+    // pass).
+    bool Show(AVFrame* picture, int64_t call) {
+        if (Stream().Alpha && !ClearTransparent(picture)) {
+            return false;
+        }
+        if (!Reduce(picture, call)) {
+            return false;
+        }
+        if (perFrame_) {
+            return true;
+        }
+        const int64_t position = picture->pts;
+        const size_t row = static_cast<size_t>(picture->width) * 4;
+        bool ok = std::fwrite(&position, sizeof position, 1, spill_) == 1;
+        for (int y = 0; ok && y < picture->height; ++y) {
+            ok = std::fwrite(picture->data[0] + y * picture->linesize[0], 1, row, spill_) == row;
+        }
+        return ok;
+    }
+
+    // Pixels a GIF shows as transparent get no colour, so that the palette spends no entry on
+    // colours never shown; the others are opaque, as shown.
+    static bool ClearTransparent(AVFrame* picture) {
+        if (av_frame_make_writable(picture) < 0) {
+            return false;
+        }
+        for (int y = 0; y < picture->height; ++y) {
+            uint8_t* p = picture->data[0] + static_cast<ptrdiff_t>(y) * picture->linesize[0];
+            for (uint8_t* end = p + 4 * static_cast<size_t>(picture->width); p != end; p += 4) {
+                if (p[3] < OpaqueAlpha) {
+                    std::fill(p, p + 4, uint8_t{0});
+                } else {
+                    p[3] = 0xFF;
+                }
+            }
+        }
+        return true;
+    }
+
     int Width() const { return Codec().Encoder().Width(); }
     int Height() const { return Codec().Encoder().Height(); }
 
@@ -185,7 +239,7 @@ private:
                      row;
             }
             spilled_->pts = position;
-            ok = ok && Reduce(spilled_);
+            ok = ok && Reduce(spilled_, CallNow());
         }
         av_frame_unref(spilled_);
         return ok;
@@ -207,9 +261,10 @@ private:
             jobs == 1 ? 0 : threads, [open] { return TFrameWorkers::TWork(TFrameFilter(open)); });
     }
 
-    // Gives a frame to the workers, first encoding the oldest while as many as may be are
-    // queued, then whatever is ready (the movie palette's first pass gives nothing to encode).
-    bool Reduce(AVFrame* picture) {
+    // Gives a frame (given in that call) to the workers, first encoding the oldest while as many
+    // as may be are queued, then whatever is ready (the movie palette's first pass gives nothing
+    // to encode).
+    bool Reduce(AVFrame* picture, int64_t call) {
         while (workers_->Queued() >= workers_->MostQueued()) {
             if (EncodeOldest(true) < 0) {
                 return false;
@@ -218,7 +273,7 @@ private:
         if (workers_->Send(picture) < 0) {
             return false;
         }
-        jobCalls_.push_back(CallNow());
+        jobCalls_.push_back(call);
         int r = 1;
         while (r > 0) {
             r = EncodeOldest(false);
@@ -247,7 +302,8 @@ private:
         jobCalls_.pop_front();
         bool ok = r >= 0;
         for (AVFrame*& picture : pictures) {
-            ok = ok && Codec().Encoder().Send(picture) >= 0 && DrainEncoder();
+            ok = ok && KeepPaletteApart(picture) && Codec().Encoder().Send(picture) >= 0 &&
+                 DrainEncoder();
             av_frame_free(&picture);
         }
         if (!ok) {
@@ -255,6 +311,48 @@ private:
             return -1;
         }
         return 1;
+    }
+
+    // The encoder takes a frame whose palette is the first frame's for one drawn in the palette
+    // of the frame before, and stores only where its colour indexes differ from that frame's:
+    // right only when that frame had the first palette too. Otherwise an entry no pixel uses is
+    // changed, so that the frame brings its own palette.
+    bool KeepPaletteApart(AVFrame* picture) {
+        if (picture->format != AV_PIX_FMT_PAL8 || picture->data[1] == nullptr) {
+            return true;
+        }
+        const auto* palette = reinterpret_cast<const uint32_t*>(picture->data[1]);
+        if (firstPalette_.empty()) {
+            firstPalette_.assign(palette, palette + AVPALETTE_COUNT);
+            firstBefore_ = true;
+            return true;
+        }
+        const bool first = std::equal(firstPalette_.begin(), firstPalette_.end(), palette);
+        if (!first || firstBefore_) {
+            firstBefore_ = first;
+            return true;
+        }
+        bool used[AVPALETTE_COUNT] = {};
+        for (int y = 0; y < picture->height; ++y) {
+            const uint8_t* row =
+                picture->data[0] + static_cast<ptrdiff_t>(y) * picture->linesize[0];
+            for (int x = 0; x < picture->width; ++x) {
+                used[row[x]] = true;
+            }
+        }
+        int unused = AVPALETTE_COUNT - 1;
+        while (unused >= 0 && used[unused]) {
+            --unused;
+        }
+        if (unused < 0) {
+            return true; // every entry in use: nothing can be done
+        }
+        if (av_frame_make_writable(picture) < 0) {
+            return false;
+        }
+        reinterpret_cast<uint32_t*>(picture->data[1])[unused] ^= 1;
+        firstBefore_ = false;
+        return true;
     }
 
     // The frame given in that call failed: the frames given since were taken as written, and
@@ -280,9 +378,10 @@ private:
         return firstCall_ + static_cast<int64_t>(calls_.size()) - (writing_ ? 1 : 0);
     }
 
-    // The calls before the oldest frame still queued can no longer be told of.
+    // The calls before the oldest frame still queued or held can no longer be told of.
     void ForgetCalls() {
-        const int64_t keep = jobCalls_.empty() ? CallNow() : jobCalls_.front();
+        int64_t keep = jobCalls_.empty() ? CallNow() : jobCalls_.front();
+        keep = merge_ ? merge_->OldestCall(keep) : keep;
         while (firstCall_ < keep && !calls_.empty()) {
             calls_.pop_front();
             ++firstCall_;
@@ -317,13 +416,24 @@ private:
             data += 8;
             size -= 8;
         }
-        const int64_t first = std::min(delay, MaxDelay);
+        if (Stream().Alpha) {
+            control[3] = static_cast<uint8_t>((control[3] & ~Disposal) | ToBackground);
+        }
+        delay = std::max(delay, LeastDelay); // a movie shorter than that
+        const int64_t first = Piece(delay);
         control[4] = static_cast<uint8_t>(first & 0xFF);
         control[5] = static_cast<uint8_t>(first >> 8);
         ok = ok && Put(control, 8) && Put(data, size);
-        // A longer hold goes on in frames of one transparent pixel, which change nothing.
-        for (delay -= first; ok && delay > 0; delay -= std::min(delay, MaxDelay)) {
-            const int64_t d = std::min(delay, MaxDelay);
+        // A longer hold goes on in frames of one transparent pixel, which change nothing; with
+        // alpha, in copies of the frame, as the canvas is cleared after each.
+        for (delay -= first; ok && delay > 0; delay -= Piece(delay)) {
+            const int64_t d = Piece(delay);
+            if (Stream().Alpha) {
+                control[4] = static_cast<uint8_t>(d & 0xFF);
+                control[5] = static_cast<uint8_t>(d >> 8);
+                ok = Put(control, 8) && Put(data, size);
+                continue;
+            }
             const uint8_t filler[] = {0x21,
                                       0xF9,
                                       0x04,
@@ -350,6 +460,13 @@ private:
             ok = Put(filler, sizeof filler);
         }
         return ok;
+    }
+
+    // The first delay of a hold of delay hundredths: at most MaxDelay, and leaving none under
+    // LeastDelay.
+    static int64_t Piece(int64_t delay) {
+        const int64_t d = std::min(delay, MaxDelay);
+        return delay - d > 0 && delay - d < LeastDelay ? delay - LeastDelay : d;
     }
 
     // The application extension that makes players loop: 0 forever, else the plays after the
@@ -396,7 +513,10 @@ private:
     TFilterGraph graph_;         // the movie palette
     AVFrame* filtered_;
     AVFrame* spilled_;
-    AVFrame* palette_ = nullptr; // the movie palette, once known
+    AVFrame* palette_ = nullptr;         // the movie palette, once known
+    std::unique_ptr<TGifMerge> merge_;   // the frames shown, once the output is open
+    std::vector<uint32_t> firstPalette_; // the palette of the first frame encoded
+    bool firstBefore_ = false;           // the frame encoded before had it
     std::unique_ptr<TFrameWorkers> workers_;
     std::deque<int64_t> jobCalls_; // the call each queued frame was given in, oldest first
     std::deque<TCall> calls_;      // from call firstCall_ on

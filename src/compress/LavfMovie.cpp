@@ -24,7 +24,6 @@ public:
 
 protected:
     bool OpenOutput(const TCompressor& compressor, std::string& reason) override {
-        (void)compressor;
         if (avformat_alloc_output_context2(&muxer_, nullptr, format_.Muxer.c_str(), nullptr) < 0 ||
             muxer_ == nullptr) {
             reason = "no " + format_.Description + " writer";
@@ -35,7 +34,8 @@ protected:
             reason = "out of memory";
             return false;
         }
-        stream->codecpar->codec_tag = 0; // the container's own tag for the codec
+        // The container's own tag for the codec, unless the code tells more.
+        stream->codecpar->codec_tag = compressor.StoresCode ? compressor.Handler : 0;
         stream->time_base = {1, Stream().FPS};
         // "file:" keeps a name such as "concat:x" from reaching another protocol.
         const std::string url = "file:" + Output().Path();

@@ -93,6 +93,7 @@ const TCompressor* TMovieCodec::Open(int width, int height, TMessageSink& messag
     if (size.Width != width || size.Height != height) {
         messages.ShowNote(PaddingNote(*compressor, width, height, size));
     }
+    settings.Alpha = stream_.Alpha;
     const AVOutputFormat* muxer = av_guess_format(format_.Muxer.c_str(), nullptr, nullptr);
     settings.GlobalHeader = muxer != nullptr && (muxer->flags & AVFMT_GLOBALHEADER) != 0;
     settings.ContainerTags = true; // MP4 and QuickTime in colr, Matroska in its Colour

@@ -23,6 +23,7 @@ public:
     // compressor the container takes can be opened.
     const TCompressor* Open(int width, int height, TMessageSink& messages);
 
+    const TMovieFormat& Format() const { return format_; }
     TVideoEncoder& Encoder() { return encoder_; }
     const TVideoEncoder& Encoder() const { return encoder_; }
     // The options block as it stands (the presets until the dialog answers).

@@ -53,7 +53,7 @@ const std::vector<TMovieFormat>& MovieFormats() {
          {"mov"},
          MakeLavfMovie,
          "mov",
-         {"H264", "HEVC", "MJPG", "apcn", "H44L"}, // libavformat writes AV1 into MP4 only
+         {"H264", "HEVC", "MJPG", "apcn", "H44L", "ap4h"}, // libavformat writes AV1 into MP4 only
          "H264",
          PlayEverywhereQuality},
         {"mkv", "Matroska", {"mkv"}, MakeLavfMovie, "matroska", {"H264", "FFV1", "*"}, "FFV1", -1},

@@ -41,6 +41,9 @@ struct TMovieStream {
     int32_t FPS = 1; // frame periods per second, at least 1
     int Width = 0;   // of the first frame
     int Height = 0;
+    // The fourth byte of the frames' 32-bit pixels is alpha: the first frame has pixels that are
+    // not opaque. A kind that holds no alpha composes them on black and says so once.
+    bool Alpha = false;
 };
 
 class TMovieWriter {

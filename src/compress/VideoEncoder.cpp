@@ -31,6 +31,9 @@ int TVideoEncoder::Open(const TCompressor& compressor, int width, int height, AV
     ctx->width = width;
     ctx->height = height;
     ctx->pix_fmt = compressor.PixelFormat;
+    if (settings.Alpha && compressor.AlphaFormat != AV_PIX_FMT_NONE) {
+        ctx->pix_fmt = compressor.AlphaFormat; // keeps the frames' alpha
+    }
     const TYuvColour colour = StreamColour(compressor, ctx->pix_fmt, settings.ContainerTags);
     ctx->color_primaries = colour.Primaries;
     ctx->color_trc = colour.Transfer;
@@ -57,9 +60,13 @@ int TVideoEncoder::Open(const TCompressor& compressor, int width, int height, AV
                           0);
     }
     // Options that are not the encoder's are passed over: one list serves both AV1 encoders.
-    if (!compressor.Options.empty()) {
+    const std::string own =
+        settings.Alpha && !compressor.AlphaOptions.empty()
+            ? compressor.Options + (compressor.Options.empty() ? "" : ":") + compressor.AlphaOptions
+            : compressor.Options;
+    if (!own.empty()) {
         AVDictionary* options = nullptr;
-        av_dict_parse_string(&options, compressor.Options.c_str(), "=", ":", 0);
+        av_dict_parse_string(&options, own.c_str(), "=", ":", 0);
         const AVDictionaryEntry* e = nullptr;
         while ((e = av_dict_get(options, "", e, AV_DICT_IGNORE_SUFFIX)) != nullptr) {
             av_opt_set(ctx->priv_data, e->key, e->value, 0);

@@ -26,6 +26,8 @@ struct TCompressSettings {
     bool GlobalHeader = false;  // the container wants the codec's headers once, not in frames
     bool ContainerTags = false; // the container records the stream's colour (not AVI)
     int Threads = 0;            // threads of the encoder's own; 0: as many as it can use
+    bool Alpha = false;         // the frames carry alpha: the compressor's AlphaFormat and
+                                // AlphaOptions, where it has them
 };
 
 class TVideoEncoder {

@@ -19,6 +19,7 @@ add_library(fw_compress STATIC
     ${CMAKE_CURRENT_LIST_DIR}/LavfMovie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FilterGraph.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FrameWorkers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GifMerge.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GifMovie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ApngMovie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WebpMovie.cpp)

@@ -3,19 +3,18 @@
 #include <QChildEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFontMetrics>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPainter>
-#include <QUrl>
 #include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "controls/DropFiles.h"
+#include "controls/DroppedUrls.h"
 
 const QColor TMRPanel::FrameLineColor(0, 0, 0);
 const QColor TMRPanel::SizingBandColor(192, 192, 192);
@@ -538,12 +537,7 @@ void TMRPanel::dragEnterEvent(QDragEnterEvent* Event) {
 }
 
 void TMRPanel::dropEvent(QDropEvent* Event) {
-    std::vector<std::string> files;
-    for (const QUrl& url : Event->mimeData()->urls()) {
-        if (url.isLocalFile()) {
-            files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
-        }
-    }
+    std::vector<std::string> files = DroppedLocalFiles(*Event->mimeData());
     TMessage m;
     m.Msg = WM_DROPFILES;
     m.WParam = DragRegister(std::move(files));

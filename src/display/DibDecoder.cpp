@@ -196,9 +196,11 @@ TDibStatus TDibDecoder::Decode(const void* info, std::size_t infoSize, const voi
         avcodec_flush_buffers(codec_);
         return ret == AVERROR(ENOMEM) ? TDibStatus::NoMemory : TDibStatus::Decode;
     }
-    // The decoder treats a 32-bit BI_RGB DIB's fourth byte as alpha when any of it is set.
-    if (picture_->format == AV_PIX_FMT_BGRA && layout.Compression == BI_RGB) {
-        picture_->format = AV_PIX_FMT_BGR0;
+    // The decoder treats a 32-bit BI_RGB DIB's fourth byte as alpha when any of it is set; it
+    // is alpha only in DIBs said to carry it (a frame wholly transparent included).
+    if (layout.Compression == BI_RGB && layout.BitCount == 32 &&
+        (picture_->format == AV_PIX_FMT_BGRA || (alpha_ && picture_->format == AV_PIX_FMT_BGR0))) {
+        picture_->format = alpha_ ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR0;
     }
     if (layout.BitCount == 16) {
         ret = WidenSixteenBit(picture_);
@@ -310,10 +312,12 @@ TDibStatus TDibDecoder::View(const void* info, std::size_t infoSize, const void*
         return Decode(info, infoSize, bits, bitsSize);
     }
     // The rows the BMP decoder would copy, read where they are: bottom-up rows from the last
-    // stored one with a negative stride. A DIB's fourth byte is not alpha (see Decode).
+    // stored one with a negative stride. The fourth byte is alpha only when said (see Decode).
     const auto* rows = static_cast<const std::uint8_t*>(bits);
     const auto stride = static_cast<std::ptrdiff_t>(layout.RowBytes);
-    picture_->format = layout.BitCount == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGR0;
+    picture_->format = layout.BitCount == 24 ? AV_PIX_FMT_BGR24
+                       : alpha_              ? AV_PIX_FMT_BGRA
+                                             : AV_PIX_FMT_BGR0;
     picture_->width = layout.Width;
     picture_->height = layout.Height;
     picture_->data[0] =

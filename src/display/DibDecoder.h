@@ -40,12 +40,17 @@ public:
     // False when the BMP decoder could not be opened; every Decode then gives NoMemory.
     bool IsOpen() const { return codec_ != nullptr; }
 
+    // Whether the fourth byte of the 32-bit BI_RGB DIBs decoded from now on is their alpha (the
+    // image reader's DIBs of pixels that are not all opaque): they then decode as BGRA. Off at
+    // first, as a plain DIB's fourth byte is not alpha.
+    void KeepAlpha(bool alpha) { alpha_ = alpha; }
+
     // Decodes a DIB. On Ok, Picture() holds it, top row first, in the decoder's own pixel
     // format: PAL8 for 1, 4 and 8 bits (the palette opaque, entries past the DIB's colours
     // black), BGR24 for 24, BGR0 (or another
-    // byte order with an unused byte) for 32 bits, because a DIB's fourth byte is not alpha, and
-    // BGR0 for 16 bits too, each channel widened to 8 bits rounded to nearest (31 -> 255,
-    // 16 -> 132). On any other status no picture is held.
+    // byte order with an unused byte) for 32 bits, because a DIB's fourth byte is not alpha
+    // (BGRA for BI_RGB under KeepAlpha), and BGR0 for 16 bits too, each channel widened to 8
+    // bits rounded to nearest (31 -> 255, 16 -> 132). On any other status no picture is held.
     TDibStatus Decode(const void* info, std::size_t infoSize, const void* bits,
                       std::size_t bitsSize);
 
@@ -93,6 +98,7 @@ private:
     AVPacket* packet_ = nullptr;
     SwsContext* sws_ = nullptr;
     bool held_ = false;
+    bool alpha_ = false;               // KeepAlpha
     TYuvColour colour_;
     std::vector<std::uint8_t> rows_; // ConvertRect's scratch
 

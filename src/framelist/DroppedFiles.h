@@ -5,13 +5,20 @@
 
 class TIntegerList;
 class TListBox;
+class TRefusedNames;
 
 // Names of this many bytes or more are not taken from a drop.
 constexpr int MaxDroppedNameLength = 255;
 
 // Appends the files behind the drop handle HDrop to the list, in the drop's order, each with
 // the duration 1. A name of MaxDroppedNameLength bytes or more, or a file the bitmap test
-// refuses, is skipped without a word. Any other failure (a file that cannot be opened, a full
-// list) ends the drop with its exception; the names appended so far stay, each with its
-// duration. The drop is released in every case.
+// refuses, is skipped without a word. A file the full list cannot take is counted in Refused,
+// and so is every name after it, unprocessed. Any other failure (a file that cannot be opened)
+// ends the drop with its exception; the names appended so far stay, each with its duration.
+// The drop is released in every case.
+void AppendDroppedFiles(uint16_t HDrop, TListBox& Names, TIntegerList& Durations,
+                        TRefusedNames& Refused);
+
+// The same for one drop on its own: names the full list refused end it with one message
+// (TRefusedNames::Report).
 void AppendDroppedFiles(uint16_t HDrop, TListBox& Names, TIntegerList& Durations);

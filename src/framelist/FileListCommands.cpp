@@ -1,5 +1,7 @@
 #include "framelist/FileListCommands.h"
 
+#include <functional>
+
 #include "common/Dialogs.h"
 #include "display/BitmapTest.h"
 #include "display/ListBox.h"
@@ -9,11 +11,14 @@
 #include "framelist/FileListWriter.h"
 #include "framelist/IntList.h"
 #include "framelist/NormalFile.h"
+#include "framelist/OwnFrames.h"
+#include "framelist/RefusedNames.h"
 
 void SaveFileListCommand(TFileListDialog& Dialog, const TListBox& Names) {
     if (!Dialog.Execute()) {
         return;
     }
+    RefuseSavingOverFrames(Dialog.FileName, Names, "the file list");
     std::vector<std::string> names;
     names.reserve(static_cast<size_t>(Names.Count()));
     for (int i = 0; i < Names.Count(); ++i) {
@@ -33,19 +38,49 @@ void OpenFileListCommand(TFileListDialog& Dialog, TListBox& Names, TIntegerList&
     AppendFileList(Dialog.FileName, Names, Durations);
 }
 
-void AppendFileList(const std::string& FileName, TListBox& Names, TIntegerList& Durations) {
-    // Each line is checked and appended as it is read, so a huge list is never held whole.
+namespace {
+
+bool IsUsableLine(const std::string& line) {
+    return NormalFileExists(line) && IsLoadableBitmap(line);
+}
+
+// Hands each line to OnLine as it is read, so a huge list is never held whole; the fill rule
+// follows whatever happens.
+void ReadLinesThenFill(const std::string& fileName, TListBox& names, TIntegerList& durations,
+                       const std::function<void(std::string&& Line)>& onLine) {
     try {
-        ForEachFileListLine(FileName, [&](std::string&& line) { AppendListedFile(line, Names); });
+        ForEachFileListLine(fileName, onLine);
     } catch (...) {
-        ApplyFillRule(Names, Durations);
+        ApplyFillRule(names, durations);
         throw;
     }
-    ApplyFillRule(Names, Durations);
+    ApplyFillRule(names, durations);
+}
+
+} // namespace
+
+void AppendFileList(const std::string& FileName, TListBox& Names, TIntegerList& Durations) {
+    ReadLinesThenFill(FileName, Names, Durations,
+                      [&](std::string&& line) { AppendListedFile(line, Names); });
+}
+
+void AppendFileList(const std::string& FileName, TListBox& Names, TIntegerList& Durations,
+                    TRefusedNames& Refused) {
+    ReadLinesThenFill(FileName, Names, Durations, [&](std::string&& line) {
+        if (Refused.Refusing()) {
+            Refused.Add(line.empty() ? 0 : 1);
+        } else if (IsUsableLine(line)) {
+            if (Names.Count() < TListBox::MaxItems) {
+                Names.Add(line);
+            } else {
+                Refused.Add();
+            }
+        }
+    });
 }
 
 void AppendListedFile(const std::string& Line, TListBox& Names) {
-    if (NormalFileExists(Line) && IsLoadableBitmap(Line)) {
+    if (IsUsableLine(Line)) {
         Names.Add(Line);
     }
 }

@@ -8,13 +8,15 @@
 class TFileListDialog;
 class TIntegerList;
 class TListBox;
+class TRefusedNames;
 
 // The question asked before opening a file list into a list that holds names.
 inline constexpr char AppendQuestion[] = "Append at End of List?";
 
 // Save File List: shows Dialog and writes the names, in list order, to the chosen file
 // (SaveFileList). Nothing changes when the user cancels; nothing but the file changes
-// otherwise. Failures leave as exceptions ("Cannot create file %s", "Stream write error").
+// otherwise. Failures leave as exceptions ("Cannot create file %s", "Stream write error"); a
+// file that is one of the frames is refused before it is touched (RefuseSavingOverFrames).
 void SaveFileListCommand(TFileListDialog& Dialog, const TListBox& Names);
 
 // Open File List: shows Dialog; when the list holds names, asks AppendQuestion as an
@@ -28,6 +30,11 @@ void OpenFileListCommand(TFileListDialog& Dialog, TListBox& Names, TIntegerList&
 // Reads FileName and appends its usable lines, then the fill rule, as Open File List does after
 // its question; failures as there.
 void AppendFileList(const std::string& FileName, TListBox& Names, TIntegerList& Durations);
+
+// The same, except that a full list does not end the reading: the first usable line it cannot
+// take is counted in Refused, and so is every later line that holds a name, unchecked.
+void AppendFileList(const std::string& FileName, TListBox& Names, TIntegerList& Durations,
+                    TRefusedNames& Refused);
 
 // Appends Line when it names a normal file (NormalFileExists) passing the bitmap test; other
 // lines are skipped without a word.

@@ -12,6 +12,10 @@ add_library(fw_framelist_gui STATIC
     ${CMAKE_CURRENT_LIST_DIR}/FileListDialog.h
     ${CMAKE_CURRENT_LIST_DIR}/FileListDialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NormalFile.h
-    ${CMAKE_CURRENT_LIST_DIR}/NormalFile.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/NormalFile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OwnFrames.h
+    ${CMAKE_CURRENT_LIST_DIR}/OwnFrames.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RefusedNames.h
+    ${CMAKE_CURRENT_LIST_DIR}/RefusedNames.cpp)
 target_link_libraries(fw_framelist_gui
     PUBLIC fw_framelist fw_display_gui fw_display fw_controls fw_common Qt6::Widgets)

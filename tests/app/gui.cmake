@@ -18,6 +18,7 @@ fw_add_test(test_preview
     ${CMAKE_CURRENT_LIST_DIR}/PreviewRulesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PreviewCorpusTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImageDropTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ByteNamesTest.cpp
     ${CMAKE_SOURCE_DIR}/tests/display/DibFixtures.cpp
     LIBS fw_app Qt6::Test)
 
@@ -30,6 +31,7 @@ fw_add_test(test_build_commands
     ${CMAKE_CURRENT_LIST_DIR}/BuildPlaybackTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BuildDuringBuildTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BuildCompressedTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OwnFramesTest.cpp
     LIBS fw_app fw_builder_testsupport Qt6::Test)
 
 # The newer Options items, the status line and playing the list without a build.

@@ -81,10 +81,22 @@ void PrintTo(const TKind& k, std::ostream* os) {
 class ImageKindBuilds : public ImageFrames,
                         public ::testing::WithParamInterface<std::tuple<TKind, bool>> {};
 
+// The picture composed on black: each colour times its alpha.
+TPicture ComposedOnBlack(const TRgba& rgba) {
+    TPicture p{rgba.width, rgba.height, {}};
+    for (size_t i = 0; i < rgba.bgra.size(); i += 4) {
+        for (size_t c = 0; c < 3; ++c) {
+            p.bgr.push_back(
+                static_cast<uint8_t>((rgba.bgra[i + c] * rgba.bgra[i + 3] + 127) / 255));
+        }
+    }
+    return p;
+}
+
 TEST_P(ImageKindBuilds, DecodeAsTheImageDoesOnItsOwn) {
     const auto& [k, compressed] = GetParam();
-    const std::vector<uint8_t> file = EncodeImage(
-        k.encoder, k.format, MakeRgba(45, 31, 3, k.alpha, k.colours), k.muxer, k.options);
+    const TRgba picture = MakeRgba(45, 31, 3, k.alpha, k.colours);
+    const std::vector<uint8_t> file = EncodeImage(k.encoder, k.format, picture, k.muxer, k.options);
     if (file.empty()) {
         GTEST_SKIP() << "this FFmpeg cannot write " << k.name;
     }
@@ -94,14 +106,17 @@ TEST_P(ImageKindBuilds, DecodeAsTheImageDoesOnItsOwn) {
     Add(std::string("again-") + k.name, file);
     Build(compressed);
     EXPECT_TRUE(build.messages.empty()) << build.messages.front();
-    EXPECT_TRUE(build.notes.empty());
+    // A compressor of AVI holds no alpha: the frames are composed on black, as said once.
+    const bool composed = compressed && k.alpha;
+    EXPECT_EQ(build.notes.size(), composed ? 1u : 0u);
     const TDecodedMovie movie = DecodeMovie(build.OutputFile);
     ASSERT_EQ(movie.error, "");
     ASSERT_EQ(movie.frames.size(), 2u);
     const TDecodedImage own = DecodeImageFile(path);
     ASSERT_EQ(own.error, "");
     for (const TDecodedFrame& frame : movie.frames) {
-        EXPECT_LE(MaxDifference(frame.picture, own.picture), k.tolerance);
+        EXPECT_LE(MaxDifference(frame.picture, composed ? ComposedOnBlack(picture) : own.picture),
+                  k.tolerance);
     }
 }
 

@@ -367,7 +367,7 @@ const TCodecCase CodecCases[] = {
     {"apcn", "mov", 33},  {"VP90", "webm", 30}, {"VP80", "webm", 26}, {"AV01", "webm", 30},
     {"FFV1", "mkv", 99},  {"FMP4", "mkv", 25},  {"GIFF", "gif", 33},  {"GIFM", "gif", 28},
     {"APNG", "apng", 99}, {"WEBL", "webp", 99}, {"WEBP", "webp", 30}, {"H44L", "mov", 48},
-    {"V94L", "webm", 48},
+    {"V94L", "webm", 48}, {"ap4h", "mov", 33},
 };
 
 class EveryCodec : public MovieKinds, public ::testing::WithParamInterface<TCodecCase> {};

@@ -194,7 +194,7 @@ TEST(CliNames, ThatAreNotUtf8ReachTheFileSystemAsGivenAndShowEscaped) {
     const std::string out = dir.File("out\xff.avi");
     TRun r = RunProgram(FW_CLI_BINARY, {"-o", out, frame});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("Built " + dir.File("out\\xFF.avi") + ": 1 frames"), std::string::npos)
+    EXPECT_NE(r.err.find("Built " + dir.File("out\\xFF.avi") + ": 1 frame, "), std::string::npos)
         << r.err;
     ExpectAviHolds(out, {{0, PixelBlockOf(bmp), true}}, 1);
     // Through a project and back: the same bytes.

@@ -146,7 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
         TEndlessCase{"NamesBetweenEmptyLines", "\r\n\r\nf1.bmp\r",
                      "flickwright-build: standard input brings more than 16368 frames, the most a "
                      "frame list holds\n"},
-        TEndlessCase{"OneLineWithoutAnEnd", "frame", "Line too long\n"}),
+        TEndlessCase{"OneLineWithoutAnEnd", "frame", "Line too long\n"},
+        TEndlessCase{"EmptyLines", "\r\n\n",
+                     "flickwright-build: standard input is longer than 64 MiB, more than a list "
+                     "of 16368 frames needs\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same bound holds for names from files and the command line together: the one frame too

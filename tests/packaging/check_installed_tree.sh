@@ -34,10 +34,10 @@ done
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$usr" && find . -type f -printf '%P\n' | sort) ||
     fail "the installed files differ from the list above (< expected, > installed)"
 
-# The validators: errors and warnings fail; desktop-file-validate's hints are advice (the
-# entry's three categories give one, as two of them are main categories).
+# The validators: desktop-file-validate must print nothing at all, its hints included (two
+# main categories, for one, list the program twice in some menus).
 out=$(desktop-file-validate "$usr/share/applications/$id.desktop" 2>&1) || fail "desktop-file-validate: $out"
-grep -E 'error|warning' <<<"$out" && fail "desktop-file-validate warns"
+[ -z "$out" ] || fail "desktop-file-validate: $out"
 out=$(appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" 2>&1) ||
     fail "appstreamcli validate: $out"
 grep -E '^(E|W):' <<<"$out" && fail "appstreamcli validate warns: $out"
