@@ -28,6 +28,20 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The name a symbolic link leads to, followed link by link: a canonical form stops at the first
+// name that does not exist, which for a link to a file not made yet is the link itself.
+fs::path Followed(const fs::path& link, std::error_code& ec) {
+    fs::path at = link;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(at, ec)); ++hops) {
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec) {
+            return at;
+        }
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return fs::weakly_canonical(at, ec);
+}
+
 // Removes the hidden files of target in folder that no living writer holds: a writer that was
 // killed left them.
 void RemoveStale(const std::string& folder, const std::string& targetName) {
@@ -146,7 +160,7 @@ TReplacement::TReplacement(const std::string& target) {
     // written through as it is.
     bool unreachable = false;
     if (fs::is_symlink(fs::symlink_status(path, ec))) {
-        const fs::path resolved = fs::weakly_canonical(path, ec);
+        const fs::path resolved = Followed(path, ec);
         struct stat reached;
         struct stat named;
         if (::stat(target.c_str(), &reached) == 0 &&

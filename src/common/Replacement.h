@@ -9,7 +9,7 @@
 // takes no new file (no permission, a read-only file system), is written in place; when a new
 // file cannot be made for another reason (no descriptor left, no room) the replacement is not
 // usable, so that nothing is written over the earlier file. A symbolic link is followed: the file
-// it names is replaced.
+// it names is replaced, or made where it does not exist yet.
 #pragma once
 
 #include <cstdio>

@@ -122,15 +122,34 @@ TEST_P(Replacement, ADiscardOrADestructionLeavesTheEarlierFileAndNothingBeside) 
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"list.lst"});
 }
 
-TEST_P(Replacement, ALinkKeepsItsPlaceAndTheFileItNamesIsReplaced) {
-    const std::string target = dir.File("real.avi");
-    WriteBytes(target, {'o', 'l', 'd'});
-    fs::create_symlink(target, dir.File("link.avi"));
-    TReplacement r(dir.File("link.avi"));
-    ASSERT_TRUE(Put(r, "new"));
-    ASSERT_TRUE(r.Commit());
-    EXPECT_TRUE(fs::is_symlink(dir.File("link.avi")));
-    EXPECT_EQ(Text(target), "new");
+// Links to a file that exists and to one not made yet, absolute, relative and through another
+// link: each keeps its place, and the file it names gets the bytes.
+TEST_P(Replacement, ALinkKeepsItsPlaceAndTheFileItNamesIsReplacedOrMade) {
+    struct TLink {
+        std::string name;
+        std::string points; // relative to the folder unless it starts with '/'
+        std::string file;   // the file it names
+        bool earlier;       // whether that file exists before
+    };
+    fs::create_directory(dir.File("sub"));
+    const std::vector<TLink> links = {
+        {"abs.avi", dir.File("real.avi"), "real.avi", true},
+        {"rel.avi", "sub/made.avi", "sub/made.avi", false},
+        {"chain.avi", "rel2.avi", "sub/chained.avi", false},
+    };
+    fs::create_symlink("sub/chained.avi", dir.File("rel2.avi"));
+    for (const TLink& l : links) {
+        if (l.earlier) {
+            WriteBytes(dir.File(l.file), {'o', 'l', 'd'});
+        }
+        fs::create_symlink(l.points, dir.File(l.name));
+        TReplacement r(dir.File(l.name));
+        ASSERT_TRUE(Put(r, "new " + l.name)) << l.name;
+        ASSERT_TRUE(r.Commit()) << l.name;
+        EXPECT_TRUE(fs::is_symlink(dir.File(l.name))) << l.name;
+        EXPECT_EQ(Text(dir.File(l.file)), "new " + l.name);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.File("rel2.avi")));
 }
 
 // A writer killed in the middle: nothing of its new file stays for good. A hidden one (no files
