@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +72,19 @@ void RemoveStale(const std::string& folder, const std::string& targetName) {
         ::close(fd);
     }
     ::closedir(dir);
+}
+
+// Whether the folder is append-only (chattr +a): names can be made there, none removed or renamed
+// over.
+bool AppendOnly(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    int flags = 0;
+    const bool appendOnly = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
+    ::close(fd);
+    return appendOnly;
 }
 
 // What a file from TReplacement::Open writes through: the system's calls, with the first
@@ -184,6 +199,16 @@ TReplacement::TReplacement(const std::string& target) {
         return;
     }
     RemoveStale(folder, path.filename().string());
+    // A folder that only takes new names (append-only) lets no name go again: a hidden one
+    // would stay for good, and no file can be renamed over the earlier one. Its file is written
+    // in place, unless a file of no name can take a name that no file has yet.
+    if (AppendOnly(folder)) {
+        if (fs::exists(status) || !UnnamedFiles() || !CreateUnnamed(folder)) {
+            inPlace_ = true;
+            path_ = target_;
+        }
+        return;
+    }
     if ((UnnamedFiles() && CreateUnnamed(folder)) || CreateNamed(folder)) {
         return;
     }

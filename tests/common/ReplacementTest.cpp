@@ -6,7 +6,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -150,6 +152,40 @@ TEST_P(Replacement, ALinkKeepsItsPlaceAndTheFileItNamesIsReplacedOrMade) {
         EXPECT_EQ(Text(dir.File(l.file)), "new " + l.name);
     }
     EXPECT_TRUE(fs::is_symlink(dir.File("rel2.avi")));
+}
+
+// A folder that only takes new names (append-only) lets no name go: the earlier file is
+// written in place, and a new one takes its name at once; nothing is left beside either.
+// Setting the flag needs root and a file system that has it: without, the test is skipped.
+TEST_P(Replacement, InAnAppendOnlyFolderNothingIsLeftBeside) {
+    const std::string folder = dir.File("log");
+    fs::create_directory(folder);
+    WriteBytes(folder + "/old.avi", {'o', 'l', 'd'});
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                     ::ioctl(fd, FS_IOC_SETFLAGS, &(flags |= FS_APPEND_FL)) == 0;
+    const int error = errno;
+    if (!set) {
+        ::close(fd);
+        GTEST_SKIP() << "no append-only folder can be made here: " << std::strerror(error);
+    }
+    for (const std::string name : {"old.avi", "new.avi"}) {
+        TReplacement r(folder + "/" + name);
+        EXPECT_TRUE(Put(r, "new " + name)) << name;
+        EXPECT_TRUE(r.Commit()) << name;
+    }
+    std::vector<std::string> names = Names(folder);
+    std::vector<std::string> texts;
+    for (const std::string& name : names) {
+        texts.push_back(Text(folder + "/" + name));
+    }
+    flags &= ~FS_APPEND_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags); // so that the folder can go
+    ::close(fd);
+    EXPECT_EQ(names, (std::vector<std::string>{"new.avi", "old.avi"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"new new.avi", "new old.avi"}));
 }
 
 // A writer killed in the middle: nothing of its new file stays for good. A hidden one (no files
