@@ -87,6 +87,16 @@ bool AppendOnly(const std::string& folder) {
     return appendOnly;
 }
 
+// Whether the file at path is a mount of its own (a file bind-mounted there, as a container is
+// given one): no file can be renamed over it.
+bool MountedOver(const std::string& path, const std::string& folder) {
+    struct statx file;
+    struct statx parent;
+    return ::statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &file) == 0 &&
+           ::statx(AT_FDCWD, folder.c_str(), 0, STATX_MNT_ID, &parent) == 0 &&
+           (file.stx_mask & parent.stx_mask & STATX_MNT_ID) && file.stx_mnt_id != parent.stx_mnt_id;
+}
+
 // What a file from TReplacement::Open writes through: the system's calls, with the first
 // refusal's error number kept.
 struct TCookie {
@@ -193,7 +203,8 @@ TReplacement::TReplacement(const std::string& target) {
     }
     usable_ = true;
     const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
-    if (unreachable || (fs::exists(status) && !fs::is_regular_file(status))) {
+    if (unreachable || (fs::exists(status) && !fs::is_regular_file(status)) ||
+        (fs::exists(status) && MountedOver(target_, folder))) {
         inPlace_ = true;
         path_ = target_;
         return;

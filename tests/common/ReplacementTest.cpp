@@ -188,6 +188,27 @@ TEST_P(Replacement, InAnAppendOnlyFolderNothingIsLeftBeside) {
     EXPECT_EQ(texts, (std::vector<std::string>{"new new.avi", "new old.avi"}));
 }
 
+// A file bind-mounted at the target's name (as a container is given one) cannot be renamed
+// over: it is written in place, and the file mounted there gets the bytes. Mounting needs root:
+// without, the test is skipped.
+TEST_P(Replacement, AFileMountedAtTheNameIsWrittenInPlace) {
+    const std::string target = dir.File("given.avi");
+    const std::string source = dir.File("source.avi");
+    WriteBytes(target, {'o', 'l', 'd'});
+    WriteBytes(source, {'o', 'l', 'd'});
+    if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "no file can be mounted here: " << std::strerror(errno);
+    }
+    TReplacement r(target);
+    EXPECT_TRUE(r.InPlace());
+    EXPECT_TRUE(Put(r, "new"));
+    EXPECT_TRUE(r.Commit());
+    const std::vector<std::string> names = Names(dir.Path());
+    ::umount2(target.c_str(), MNT_DETACH);
+    EXPECT_EQ(Text(source), "new");
+    EXPECT_EQ(names, (std::vector<std::string>{"given.avi", "source.avi"}));
+}
+
 // A writer killed in the middle: nothing of its new file stays for good. A hidden one (no files
 // of no name) stays until the next replacement of that target, which removes it.
 TEST_P(Replacement, AKilledWriterLeavesNothingThatTheNextReplacementKeeps) {
