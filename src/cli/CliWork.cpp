@@ -94,7 +94,7 @@ TCommandLineWork CommandLineWork(const TCliOptions& Options, const TTextReader& 
     bool projectSeen = false;
     // The first project's settings come first, so a concat script before it counts at its rate.
     for (const std::string& in : Options.Inputs) {
-        if (IsProject(in)) {
+        if (IsProject(in) && !IsFolder(in)) {
             work = ReadProject(in);
             work.Frames.clear();
             projectSeen = true;

@@ -207,6 +207,23 @@ TEST_F(CliFolder, AProjectSavedFromAFolderKeepsItsFrames) {
     EXPECT_NE(r.err.find("shots holds 3 files that are not images"), std::string::npos) << r.err;
 }
 
+// A folder is a folder whatever its name says.
+class CliFolderNamed : public CliOrder, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CliFolderNamed, LikeAListOrAProjectIsStillAFolder) {
+    fs::create_directory(dir.File(GetParam()));
+    Frame(std::string(GetParam()) + "/b.bmp");
+    Frame(std::string(GetParam()) + "/a.bmp");
+    const TRun r = Run({"-q", "-o", "out.avi", GetParam()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ExpectAviHolds(
+        dir.File("out.avi"),
+        Samples({std::string(GetParam()) + "/a.bmp", std::string(GetParam()) + "/b.bmp"}), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CliFolderNamed,
+                         ::testing::Values("x.flickwright", "x.lst", "x.ffconcat"));
+
 // ---- --reverse and --bounce ----
 
 TEST_F(CliOrder, ReverseBuildsTheFramesBackwardsWithTheirHolds) {
