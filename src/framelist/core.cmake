@@ -12,3 +12,6 @@ target_sources(fw_framelist PRIVATE BuildInputs.cpp)
 target_sources(fw_framelist PRIVATE NameOrder.cpp NumberedSeries.cpp PlayOrder.cpp FolderImages.cpp)
 # The folder's images are found by the bitmap test a drop uses.
 target_link_libraries(fw_framelist PUBLIC fw_display)
+# The frame document: the list with its fields, its edits as steps of a history, its files.
+target_sources(fw_framelist PRIVATE FrameDocument.cpp DocumentCommands.cpp DocumentHistory.cpp
+    DocumentFiles.cpp)
