@@ -45,6 +45,9 @@ std::vector<TProjectFrame> FolderFrames(const std::string& folder, const TCliOpt
     if (found.TooMany) {
         throw Exception(TooManyFrames(folder));
     }
+    if (found.Images.empty()) {
+        notes.push_back(ShownName(folder) + " holds no images.");
+    }
     if (const std::string note = OtherFilesNote(folder, found); !note.empty()) {
         notes.push_back(note);
     }

@@ -207,6 +207,18 @@ TEST_F(CliFolder, AProjectSavedFromAFolderKeepsItsFrames) {
     EXPECT_NE(r.err.find("shots holds 3 files that are not images"), std::string::npos) << r.err;
 }
 
+// A folder without images, once an unreadable frame, brings none and says so.
+TEST_F(CliOrder, AnEmptyFolderAmongTheFramesBringsNoneAndSaysSo) {
+    Frame("a.bmp");
+    Frame("b.bmp");
+    fs::create_directory(dir.File("none.bmp"));
+    const TRun r = Run({"-o", "out.avi", "a.bmp", "none.bmp", "b.bmp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Said(r.err), "none.bmp holds no images.\n"
+                           "Built out.avi: 2 frames, 2 periods at 8 frames per second.\n");
+    ExpectAviHolds(dir.File("out.avi"), Samples({"a.bmp", "b.bmp"}), 2);
+}
+
 // A folder is a folder whatever its name says.
 class CliFolderNamed : public CliOrder, public ::testing::WithParamInterface<const char*> {};
 
