@@ -19,6 +19,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <webp/demux.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -296,7 +298,60 @@ struct TPlayed {
     std::vector<int> pictures;
 };
 
+// The picture of pictures that frame is nearest to (by PSNR).
+int Nearest(const TPicture& frame, const std::vector<TPicture>& pictures) {
+    int best = -1;
+    double bestPsnr = 0;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        if (const double psnr = Psnr(frame, pictures[i]); psnr > bestPsnr) {
+            bestPsnr = psnr;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+// libavformat 5.1 has no reader of animated WebP: libwebp's animation decoder reads it, each
+// frame's timestamp the millisecond it ends at.
+TPlayed ReadWebpPlayed(const std::string& path, const std::vector<TPicture>& pictures) {
+    TPlayed p;
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    const WebPData data{bytes.data(), bytes.size()};
+    WebPAnimDecoderOptions options;
+    WebPAnimDecoderOptionsInit(&options);
+    options.color_mode = MODE_BGRA;
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    WebPAnimInfo info;
+    if (decoder == nullptr || !WebPAnimDecoderGetInfo(decoder, &info)) {
+        WebPAnimDecoderDelete(decoder);
+        p.error = "cannot decode";
+        return p;
+    }
+    uint8_t* pixels = nullptr;
+    int end = 0;
+    while (WebPAnimDecoderHasMoreFrames(decoder)) {
+        p.starts.push_back(end / 1000.0);
+        if (!WebPAnimDecoderGetNext(decoder, &pixels, &end)) {
+            p.error = "a frame does not decode";
+            break;
+        }
+        TPicture frame;
+        frame.width = static_cast<int>(info.canvas_width);
+        frame.height = static_cast<int>(info.canvas_height);
+        for (int i = 0; i < frame.width * frame.height; ++i) {
+            frame.bgr.insert(frame.bgr.end(), pixels + 4 * i, pixels + 4 * i + 3);
+        }
+        p.pictures.push_back(Nearest(frame, pictures));
+    }
+    p.total = end / 1000.0;
+    WebPAnimDecoderDelete(decoder);
+    return p;
+}
+
 TPlayed ReadPlayed(const std::string& path, const std::vector<TPicture>& pictures) {
+    if (path.size() > 5 && path.compare(path.size() - 5, 5, ".webp") == 0) {
+        return ReadWebpPlayed(path, pictures);
+    }
     TPlayed p;
     AVFormatContext* fmt = nullptr;
     if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) {
@@ -320,15 +375,7 @@ TPlayed ReadPlayed(const std::string& path, const std::vector<TPicture>& picture
     const TDecodedMovie movie = DecodeMovie(path, nullptr);
     p.error = movie.error;
     for (const TDecodedFrame& f : movie.frames) {
-        int best = -1;
-        double bestPsnr = 0;
-        for (size_t i = 0; i < pictures.size(); ++i) {
-            if (const double psnr = Psnr(f.picture, pictures[i]); psnr > bestPsnr) {
-                bestPsnr = psnr;
-                best = static_cast<int>(i);
-            }
-        }
-        p.pictures.push_back(best);
+        p.pictures.push_back(Nearest(f.picture, pictures));
     }
     return p;
 }
@@ -352,7 +399,9 @@ TEST_P(CliBounceKind, HoldsEachFrameAndLastsTheWholeBounce) {
         << r.err;
     const TPlayed p = ReadPlayed(dir.File(std::string("b.") + GetParam()), pictures);
     EXPECT_EQ(p.error, "");
-    const double tolerance = std::string(GetParam()) == "gif" ? 0.01 : 1e-6; // hundredths
+    // GIF counts in hundredths of a second, WebP in milliseconds.
+    const std::string kind = GetParam();
+    const double tolerance = kind == "gif" ? 0.01 : kind == "webp" ? 0.001 : 1e-6;
     const std::vector<double> starts = {0, 0.125, 0.5, 0.75};
     ASSERT_EQ(p.starts.size(), starts.size());
     for (size_t i = 0; i < starts.size(); ++i) {
@@ -363,6 +412,7 @@ TEST_P(CliBounceKind, HoldsEachFrameAndLastsTheWholeBounce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CliBounceKind,
-                         ::testing::Values("avi", "mp4", "mov", "mkv", "webm", "gif", "apng"));
+                         ::testing::Values("avi", "mp4", "mov", "mkv", "webm", "gif", "apng",
+                                           "webp"));
 
 } // namespace
