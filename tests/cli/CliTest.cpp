@@ -354,8 +354,8 @@ TEST_P(CliUnreadableFrame, AsAFileListIsNamedWithTheReasonAndNothingIsBuilt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliUnreadableFrame,
+    // A folder is no unreadable frame: it brings its images (CliOrderTest).
     ::testing::Values(TBadPath{"missing", Missing, "No such file or directory", true},
-                      TBadPath{"folder", Folder, "Is a directory", true},
                       TBadPath{"below a file", BelowAFile, "Not a directory", true},
                       TBadPath{"unreadable", Unreadable, "Permission denied", false}));
 
