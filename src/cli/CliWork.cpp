@@ -93,6 +93,13 @@ TCommandLineWork CommandLineWork(const TCliOptions& Options, const TTextReader& 
     if (Options.ConstantRate) {
         work.Options[ConstantRateOption] = true;
     }
+    if (Options.SizeGiven) {
+        work.Size.Width = Options.Size.Width;
+        work.Size.Height = Options.Size.Height;
+    }
+    if (Options.FitGiven) {
+        work.Size.Fit = Options.Size.Fit;
+    }
     for (const TProjectFrame& f : work.Frames) {
         read.Frames.push_back(f.File);
     }

@@ -1,7 +1,8 @@
 // The work a command line describes, as a project: the frames of its FILEs in order (bitmaps,
 // file lists, projects, concat scripts) with their durations, and the frame rate, output and
 // compressor of the first project among them, each replaced by what the options give, and its
-// Options switches, the constant-rate one set on by --constant-rate. The output stays empty
+// Options switches, the constant-rate one set on by --constant-rate, and its size, replaced by
+// the size and the fit the options give. The output stays empty
 // when neither names one (a build then takes the default).
 #pragma once
 
