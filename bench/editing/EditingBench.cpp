@@ -135,6 +135,26 @@ void BM_PasteIntoMiddle(benchmark::State& state) {
     }
 }
 
+// Undo of that paste, and Redo of it once undone: the history puts back whole lists.
+void BM_UndoRedoPaste(benchmark::State& state) {
+    const bool redo = state.range(0) != 0;
+    const std::vector<std::string> kept(fixture->bitmaps.begin(), fixture->bitmaps.end() - 8000);
+    const std::vector<std::string> buffer(fixture->bitmaps.end() - 8000, fixture->bitmaps.end());
+    for (auto _ : state) {
+        TWindow w;
+        w.Fill(kept);
+        w.wnd.Listbox1->SetSelected(static_cast<int>(kept.size()) / 2, true);
+        w.wnd.FrameClipboard = buffer;
+        w.wnd.PasteAtSelected->Action()->trigger();
+        if (redo) {
+            w.wnd.Undo1->Action()->trigger();
+        }
+        QApplication::processEvents();
+        TimeIt(state, [&] { (redo ? w.wnd.Redo1 : w.wnd.Undo1)->Action()->trigger(); });
+        CheckCount(state, w, redo ? Full : Full - 8000);
+    }
+}
+
 void BM_DeleteEverySecond(benchmark::State& state) {
     for (auto _ : state) {
         TWindow w;
@@ -173,6 +193,12 @@ void BM_SaveFileList(benchmark::State& state) {
 BENCHMARK(BM_DropFull)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SortFull)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PasteIntoMiddle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UndoRedoPaste)
+    ->ArgName("redo")
+    ->DenseRange(0, 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_DeleteEverySecond)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenFileList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveFileList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

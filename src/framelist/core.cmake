@@ -8,3 +8,6 @@ target_sources(fw_framelist PRIVATE PlaySchedule.cpp)
 target_sources(fw_framelist PRIVATE UndoStack.cpp)
 target_sources(fw_framelist PRIVATE ConcatScript.cpp)
 target_sources(fw_framelist PRIVATE BuildInputs.cpp)
+# The frame document: the list with its fields, its edits as steps of a history, its files.
+target_sources(fw_framelist PRIVATE FrameDocument.cpp DocumentCommands.cpp DocumentHistory.cpp
+    DocumentFiles.cpp)

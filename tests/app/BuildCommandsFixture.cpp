@@ -61,6 +61,11 @@ bool TProgressWatch::eventFilter(QObject* Watched, QEvent* Event) {
         if (label != nullptr && qobject_cast<TBuildWnd*>(label->window()) != nullptr) {
             std::vector<std::string>& painted = Seen.back().Painted;
             const std::string text = label->text().toStdString();
+            // The window may be painted once before the build's first text reaches it, when
+            // its loop turns first (a loaded machine): the empty label says nothing.
+            if (painted.empty() && text.empty()) {
+                return false;
+            }
             if (painted.empty() || painted.back() != text) {
                 painted.push_back(text);
             }

@@ -37,7 +37,9 @@ class TPaintSpy : public QObject {
 public:
     explicit TPaintSpy(QLabel* label) : label_(label) { label->installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
+        // An empty label painted before the build's first text (the window's loop may turn
+        // first on a loaded machine) says nothing.
+        if (e->type() == QEvent::Paint && !(texts.empty() && label_->text().isEmpty())) {
             texts.push_back(label_->text().toStdString());
         }
         return false;

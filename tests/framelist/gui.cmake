@@ -20,3 +20,9 @@ fw_add_test(test_filelist_write ${CMAKE_CURRENT_LIST_DIR}/FileListWriterTest.cpp
 # (xvfb_drop.sh).
 add_executable(fw_drag_source ${CMAKE_CURRENT_LIST_DIR}/DragSource.cpp)
 target_link_libraries(fw_drag_source PRIVATE Qt6::Widgets)
+# The frame document against the window's list, command by command.
+fw_add_test(test_document_window
+    ${CMAKE_SOURCE_DIR}/tests/support/AppTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FrameListFixture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DocumentAgainstWindowTest.cpp
+    LIBS fw_app fw_framelist_gui Qt6::Test)
