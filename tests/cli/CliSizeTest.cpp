@@ -175,6 +175,27 @@ TEST(CliSize, OddSideForChromaIsRoundedNotPadded) {
     EXPECT_EQ(movie.height, 272); // 271.5 to the nearest even
 }
 
+// Frames encoded on workers are scaled as those read one by one: the same file.
+TEST(CliSize, WorkersGiveTheBytesOfOneByOne) {
+    TTempDir dir;
+    WriteBytes(dir.File("a.bmp"), BmpOf(Banded(640, 480)));
+    WriteBytes(dir.File("b.bmp"), BmpOf(MakePicture(300, 400, 1)));
+    std::vector<std::vector<uint8_t>> outputs;
+    for (const char* jobs : {"1", "4"}) {
+        const std::string out = dir.File(std::string("j") + jobs + ".avi");
+        const TRun r = Builder({"-q", "-o", out, "-c", "MJPG", "-j", jobs, "--size", "320x180",
+                                "--fit", "cover", dir.File("a.bmp"), dir.File("b.bmp"),
+                                dir.File("a.bmp"), dir.File("b.bmp"), dir.File("a.bmp")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        outputs.push_back(ReadBytes(out));
+    }
+    EXPECT_EQ(outputs[0], outputs[1]) << WhereTheyDiffer(outputs[0], outputs[1]);
+    const TDecodedMovie movie = DecodeMovie(dir.File("j4.avi"));
+    ASSERT_EQ(movie.frames.size(), 5u);
+    EXPECT_EQ(movie.width, 320);
+    EXPECT_TRUE(Near(movie.frames[0].picture, 2, 90, Red)); // cover: the band at the edge
+}
+
 size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
