@@ -153,6 +153,9 @@ public:
     std::string ProjectFile;
     TProject SavedProject;
     TProjectCompression Compression;
+    // The switches of the open project that this window has no item for (the batch builder's
+    // bounce, say): saved back as they were read, so a save here loses none of them.
+    std::map<std::string, bool> OtherOptions;
     std::set<std::string> MissingFrames; // frames of the project opened whose files were missing
 
     // The Options beside those above; unlike them they are remembered between runs.

@@ -15,6 +15,7 @@
 #include "compress/Compressors.h"
 #include "compress/MovieFormats.h"
 #include "framelist/ConcatScript.h"
+#include "framelist/PlayOrder.h"
 
 namespace {
 
@@ -46,10 +47,12 @@ int SaveWork(const TCliOptions& o, const TProject& work, FILE* err) {
             }
         }
         if (!o.SaveConcat.empty()) {
-            SaveConcatScript(o.SaveConcat, work.Frames, work.FrameRate);
+            // A script has no switches: it lists the frames as the movie plays them.
+            const std::vector<TProjectFrame> played = PlayedFrames(work);
+            SaveConcatScript(o.SaveConcat, played, work.FrameRate);
             if (!o.Quiet) {
                 Print(err, "Saved concat script " + ShownName(o.SaveConcat) + ": " +
-                               Count(work.Frames.size(), "frame") + ".\n");
+                               Count(played.size(), "frame") + ".\n");
             }
         }
     } catch (const Exception& e) {
@@ -88,6 +91,11 @@ int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* er
     }
     const TCliOptions& o = plan.Options;
     const TProject& work = plan.Work;
+    if (!plan.Build && !o.Quiet) {
+        for (const std::string& note : plan.Notes) {
+            Print(err, note + "\n");
+        }
+    }
     if (const int r = SaveWork(o, work, err); r != 0 || !plan.Build) {
         return r;
     }
@@ -95,7 +103,7 @@ int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* er
     std::vector<std::string> frames;
     std::vector<int32_t> durations;
     int64_t periods = 0;
-    for (const TProjectFrame& f : work.Frames) {
+    for (const TProjectFrame& f : PlayedFrames(work)) {
         frames.push_back(f.File);
         durations.push_back(f.Duration);
         periods += f.Duration;

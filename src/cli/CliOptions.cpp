@@ -168,6 +168,37 @@ bool ParseSize(const QCommandLineParser& parser, const TSizeOptions& s, TCliPars
     return true;
 }
 
+// The frames' order: --sort, --recursive, --reverse and --bounce.
+struct TOrderOptions {
+    QCommandLineOption sort{"sort",
+                            "Order the frames: natural (numbers as numbers: IMG_9 before IMG_10), "
+                            "name (as the window's Sort List) or none (as given; the default).",
+                            "ORDER"};
+    QCommandLineOption recursive{"recursive", "Take the images of a folder's sub-folders too."};
+    QCommandLineOption reverse{"reverse", "Build the frames in reverse order."};
+    QCommandLineOption bounce{
+        "bounce", "Build the frames forwards and then back (1..n, then n-1..2), holds kept."};
+};
+
+bool ParseOrder(const QCommandLineParser& parser, const TOrderOptions& order, TCliParse& result) {
+    TCliOptions& o = result.Options;
+    if (parser.isSet(order.sort)) {
+        const std::string name = Bytes(parser.value(order.sort));
+        if (name == "natural") {
+            o.Sort = TCliOptions::SortNatural;
+        } else if (name == "name") {
+            o.Sort = TCliOptions::SortName;
+        } else if (name != "none") {
+            result.Text = "No such order: " + name + " (one of natural, name, none)";
+            return false;
+        }
+    }
+    o.Recursive = parser.isSet(order.recursive);
+    o.Reverse = parser.isSet(order.reverse);
+    o.Bounce = parser.isSet(order.bounce);
+    return true;
+}
+
 } // namespace
 
 const TMovieFormat& CliMovieFormat(const TCliOptions& options) {
@@ -243,10 +274,12 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
                        listCompressors, quiet, help, version});
     const TSizeOptions sizeOptions;
     parser.addOptions({sizeOptions.size, sizeOptions.width, sizeOptions.height, sizeOptions.fit});
+    const TOrderOptions order;
+    parser.addOptions({order.sort, order.recursive, order.reverse, order.bounce});
     parser.addPositionalArgument("FILE",
                                  "An image (.bmp, .png, .jpg, ...), a file list (.lst, .txt), a "
-                                 "project (.flickwright) or a concat script; - reads a file list "
-                                 "from standard input.",
+                                 "project (.flickwright), a concat script or a folder (its images "
+                                 "in natural order); - reads a file list from standard input.",
                                  "FILE...");
 
     TCliParse result;
@@ -338,6 +371,9 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
     o.AlsoBuild = parser.isSet(build);
     if (o.AlsoBuild && o.SaveProject.empty() && o.SaveConcat.empty()) {
         result.Text = "--build goes with --save-project or --save-concat";
+        return result;
+    }
+    if (!ParseOrder(parser, order, result)) {
         return result;
     }
     o.Quiet = parser.isSet(quiet);

@@ -39,6 +39,12 @@ struct TCliOptions {
     TProjectSize Size;
     bool SizeGiven = false;
     bool FitGiven = false;
+
+    // The frames' order: --sort, folders (--recursive), --reverse and --bounce.
+    enum TSort { SortNone, SortName, SortNatural } Sort = SortNone; // none: as the FILEs give them
+    bool Recursive = false;                                         // a folder's sub-folders too
+    bool Reverse = false; // built backwards (else: the project's switch)
+    bool Bounce = false;  // built forwards and back (else: the project's switch)
 };
 
 struct TCliParse {
