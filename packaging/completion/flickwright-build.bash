@@ -25,13 +25,24 @@ _flickwright_build() {
     -r | --fps | -d | --duration | --durations | --quality | --keyframes | --data-rate | --loop | -j | --jobs)
         return
         ;;
+    --size)
+        mapfile -t COMPREPLY < <(compgen -W "3840x2160 1920x1080 1280x720 640x480" -- "$cur")
+        return
+        ;;
+    --width | --height)
+        return
+        ;;
+    --fit)
+        mapfile -t COMPREPLY < <(compgen -W "contain cover stretch" -- "$cur")
+        return
+        ;;
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "-o --output -f --format -r --fps -d --duration
             --durations -c --compressor --quality --keyframes --data-rate --loop --constant-rate
             --save-project --save-concat --build -j --jobs --list-compressors -q --quiet
             --sort --recursive --reverse --bounce
-            -h --help --version" -- "$cur")
+            -h --help --version --size --width --height --fit" -- "$cur")
         return
     fi
     # Frames, file lists and folders: any image kind is read by content, so every file is offered.

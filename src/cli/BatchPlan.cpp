@@ -43,6 +43,10 @@ void NoteWhatChangesNothing(TBatchPlan& plan) {
     TCliOptions kindOf = o;
     kindOf.Output = plan.Output;
     const TMovieFormat& kind = CliMovieFormat(kindOf);
+    if (o.FitGiven && !plan.Work.Size.Asked()) {
+        plan.Notes.push_back("--fit is for a size given with --size, --width or --height; "
+                             "without one the movie has the first frame's size.");
+    }
     if (o.LoopGiven && !Loops(kind)) {
         plan.Notes.push_back("--loop is for GIF, animated PNG and WebP; " + kind.Description +
                              " plays once, so it is not used.");

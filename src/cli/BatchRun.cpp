@@ -4,6 +4,7 @@
 #include <new>
 
 #include "avi/Avi.h"
+#include "builder/OutputSize.h"
 #include "cli/BatchBuilder.h"
 #include "cli/BatchPlan.h"
 #include "cli/CliCompress.h"
@@ -12,6 +13,7 @@
 #include "common/Exceptions.h"
 #include "common/ShownName.h"
 #include "compress/Compressors.h"
+#include "compress/MovieFormats.h"
 #include "framelist/ConcatScript.h"
 #include "framelist/PlayOrder.h"
 
@@ -58,6 +60,23 @@ int SaveWork(const TCliOptions& o, const TProject& work, FILE* err) {
         return 1;
     }
     return 0;
+}
+
+// The size the build scales to, a side that follows the aspect rounded for the compressor the
+// movie is written with: the one chosen, or the one its kind needs for frames as they are.
+TOutputSize OutputSizeOf(const TProjectSize& asked, const TCliOptions& o,
+                         const std::string& output) {
+    TOutputSize size;
+    size.Width = asked.Width;
+    size.Height = asked.Height;
+    ParseFit(asked.Fit, size.Fit);
+    TCliOptions kindOf = o;
+    kindOf.Output = output;
+    const std::string& code = o.Compressor.empty() ? CliMovieFormat(kindOf).RawCode : o.Compressor;
+    const TFrameSize steps = SizeSteps(code.empty() ? nullptr : FindCompressor(code));
+    size.WidthStep = steps.Width;
+    size.HeightStep = steps.Height;
+    return size;
 }
 
 } // namespace
@@ -108,6 +127,7 @@ int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* er
     build.MovieOptions.Loop = o.Loop;
     build.MovieOptions.ConstantRate = WorkConstantRate(work);
     build.Jobs = o.Jobs;
+    build.Size = OutputSizeOf(work.Size, o, output);
     TBatchBuilder::StopSignal = 0;
     const auto previous = std::signal(SIGINT, OnInterrupt);
     AVIFileInit();

@@ -12,6 +12,8 @@
 #include "compress/MovieFormats.h"
 #include "framelist/FileList.h"
 
+#include "builder/OutputSize.h"
+
 namespace {
 
 const char* const ExitStatuses = "\nExit status:\n"
@@ -99,6 +101,69 @@ bool ParseCompression(const QCommandLineParser& parser, const QCommandLineOption
             result.Text = v.what + Bytes(parser.value(v.option));
             return false;
         }
+    }
+    return true;
+}
+
+// ---- the movie's size ----
+
+struct TSizeOptions {
+    QCommandLineOption size{"size", "Scale every frame to W x H (1920x1080, say).", "WxH"};
+    QCommandLineOption width{
+        "width", "Scale every frame to W pixels wide; the height follows the first frame's.", "W"};
+    QCommandLineOption height{
+        "height", "Scale every frame to H pixels high; the width follows the first frame's.", "H"};
+    QCommandLineOption fit{"fit",
+                           "How frames go into --size: contain (whole, on black; the default), "
+                           "cover (filled, the centre kept) or stretch.",
+                           "RULE"};
+};
+
+bool ParseSide(const QString& text, int32_t& side) {
+    return ParseInt(text, 1, MaxProjectSide, side);
+}
+
+// The size options into result.Options, or false with the complaint in result.Text.
+bool ParseSize(const QCommandLineParser& parser, const TSizeOptions& s, TCliParse& result) {
+    TProjectSize& size = result.Options.Size;
+    const std::string sides = "a whole number from 1 to " + std::to_string(MaxProjectSide);
+    if (parser.isSet(s.size)) {
+        if (parser.isSet(s.width) || parser.isSet(s.height)) {
+            result.Text = "--size gives both sides; it goes without --width and --height";
+            return false;
+        }
+        const QStringList parts = parser.value(s.size).toLower().split('x');
+        if (parts.size() != 2 || !ParseSide(parts[0], size.Width) ||
+            !ParseSide(parts[1], size.Height)) {
+            result.Text =
+                "The size must be WxH, each side " + sides + ": " + Bytes(parser.value(s.size));
+            return false;
+        }
+    }
+    if (parser.isSet(s.width) && !ParseSide(parser.value(s.width), size.Width)) {
+        result.Text = "The width must be " + sides + ": " + Bytes(parser.value(s.width));
+        return false;
+    }
+    if (parser.isSet(s.height) && !ParseSide(parser.value(s.height), size.Height)) {
+        result.Text = "The height must be " + sides + ": " + Bytes(parser.value(s.height));
+        return false;
+    }
+    if (static_cast<int64_t>(size.Width) * size.Height > MaxOutputPixels) {
+        result.Text = "The size " + std::to_string(size.Width) + "x" + std::to_string(size.Height) +
+                      " is more than the " + std::to_string(MaxOutputPixels) +
+                      " pixels a frame may have";
+        return false;
+    }
+    result.Options.SizeGiven = size.Asked();
+    if (parser.isSet(s.fit)) {
+        const std::string fit = Bytes(parser.value(s.fit));
+        TFit known;
+        if (!ParseFit(fit, known)) {
+            result.Text = "The fit must be contain, cover or stretch: " + fit;
+            return false;
+        }
+        size.Fit = fit;
+        result.Options.FitGiven = true;
     }
     return true;
 }
@@ -207,6 +272,8 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
     parser.addOptions({output, format, fps, duration, durations, compressor, quality, keyFrames,
                        dataRate, loop, constantRate, saveProject, saveConcat, build, jobs,
                        listCompressors, quiet, help, version});
+    const TSizeOptions sizeOptions;
+    parser.addOptions({sizeOptions.size, sizeOptions.width, sizeOptions.height, sizeOptions.fit});
     const TOrderOptions order;
     parser.addOptions({order.sort, order.recursive, order.reverse, order.bounce});
     parser.addPositionalArgument("FILE",
@@ -280,6 +347,9 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
     if (!ParseCompression(parser, compressor, quality, keyFrames, dataRate, result)) {
+        return result;
+    }
+    if (!ParseSize(parser, sizeOptions, result)) {
         return result;
     }
     if (parser.isSet(jobs) && !ParseInt(parser.value(jobs), 1, 1024, o.Jobs)) {

@@ -175,6 +175,13 @@ TCommandLineWork CommandLineWork(const TCliOptions& Options, const TTextReader& 
     if (Options.ConstantRate) {
         work.Options[ConstantRateOption] = true;
     }
+    if (Options.SizeGiven) {
+        work.Size.Width = Options.Size.Width;
+        work.Size.Height = Options.Size.Height;
+    }
+    if (Options.FitGiven) {
+        work.Size.Fit = Options.Size.Fit;
+    }
     if (Options.Reverse) {
         work.Options[ReverseOption] = true;
     }

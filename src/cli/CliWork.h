@@ -1,8 +1,9 @@
 // The work a command line describes, as a project: the frames of its FILEs in order (bitmaps,
 // file lists, projects, concat scripts) with their durations, and the frame rate, output and
 // compressor of the first project among them, each replaced by what the options give, and its
-// Options switches, the constant-rate one set on by --constant-rate. The output stays empty
-// when neither names one (a build then takes the default). A FILE that is a folder brings its
+// Options switches, the constant-rate one set on by --constant-rate, and its size, replaced by
+// the size and the fit the options give. The output stays empty when neither names one (a
+// build then takes the default). A FILE that is a folder brings its
 // images (FolderImages: never the run's outputs), the others named in a note; --sort then orders
 // all the frames, each with its own duration, before --durations counts positions. --reverse and
 // --bounce set their switches, which the build applies (PlayedFrames).
