@@ -153,9 +153,10 @@ public:
     std::string ProjectFile;
     TProject SavedProject;
     TProjectCompression Compression;
-    // The switches of the open project that this window has no item for (the batch builder's
-    // bounce, say): saved back as they were read, so a save here loses none of them.
+    // What the open project holds that this window has no control for (the batch builder's
+    // bounce switch, the output size): saved back as it was read, so a save here loses none of it.
     std::map<std::string, bool> OtherOptions;
+    TProjectSize OutputSize;
     std::set<std::string> MissingFrames; // frames of the project opened whose files were missing
 
     // The Options beside those above; unlike them they are remembered between runs.

@@ -75,6 +75,7 @@ TProject CurrentProject(const TAVIListWnd& Wnd) {
     p.OutputFile = QFile::encodeName(Wnd.FileEdit->text()).toStdString();
     p.Compression = Wnd.Compression;
     p.Options = Wnd.OtherOptions;
+    p.Size = Wnd.OutputSize;
     for (const TOptionSwitch& option : OptionSwitches()) {
         p.Options[option.Name] = option.Get(Wnd);
     }
@@ -118,6 +119,7 @@ void PutProject(TAVIListWnd& Wnd, const TProject& Project, const std::string& Pr
     }
     Wnd.Compression = Project.Compression;
     Wnd.OtherOptions = Project.Options;
+    Wnd.OutputSize = Project.Size;
     for (const TOptionSwitch& option : OptionSwitches()) {
         Wnd.OtherOptions.erase(option.Name);
         const auto it = Project.Options.find(option.Name);

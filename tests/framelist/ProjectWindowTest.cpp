@@ -101,14 +101,16 @@ TEST_F(ProjectWindowTest, TheConstantRateBoxIsKeptByTheProject) {
     EXPECT_FALSE(wnd.ConstantRateChk->isChecked());
 }
 
-// Switches this window has no item for (the batch builder's bounce, say) are the project's too:
-// opened and saved again here, the project keeps them as they were.
+// What this window has no control for (the batch builder's bounce switch, the output size) is
+// the project's too: opened and saved again here, the project keeps it as it was.
 TEST_F(ProjectWindowTest, SwitchesOfNoItemHereAreSavedBackAsTheyWere) {
     MakeWork();
     SaveAs(PathOf("walk.flickwright"));
     TProject withOthers = ReadProject(PathOf("walk.flickwright"));
     withOthers.Options["BounceChk"] = true;
     withOthers.Options["ReverseChk"] = false;
+    withOthers.Size.Width = 320;
+    withOthers.Size.Height = 180;
     SaveProject(PathOf("other.flickwright"), withOthers);
 
     dialogs.answers = {mrDiscard};
@@ -120,12 +122,15 @@ TEST_F(ProjectWindowTest, SwitchesOfNoItemHereAreSavedBackAsTheyWere) {
     EXPECT_EQ(saved.Options.at("BounceChk"), true);
     EXPECT_EQ(saved.Options.at("ReverseChk"), false);
     EXPECT_EQ(saved.Options.at("ConstantRateChk"), true);
+    EXPECT_EQ(saved.Size, withOthers.Size);
 
     // Another project brings its own: none of the first one's stays behind.
     dialogs.answers = {mrDiscard};
     Open(PathOf("walk.flickwright"));
     Run(&TAVIListWnd::SaveProject1);
-    EXPECT_EQ(ReadProject(PathOf("walk.flickwright")).Options.count("BounceChk"), 0u);
+    const TProject walk = ReadProject(PathOf("walk.flickwright"));
+    EXPECT_EQ(walk.Options.count("BounceChk"), 0u);
+    EXPECT_EQ(walk.Size, TProjectSize{});
 }
 
 // A project as the program wrote it before the box existed: it opens with the box off, as its
