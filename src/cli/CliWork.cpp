@@ -119,6 +119,7 @@ TCommandLineWork CommandLineWork(const TCliOptions& Options, const TTextReader& 
         if (IsFolder(in)) {
             hasDurations = false;
             frames = FolderFrames(in, Options, outputs, room, result.Notes);
+            read.Folders.push_back(in);
         } else if (IsProject(in)) {
             frames = ReadProject(in).Frames;
             read.Projects.push_back(in);
