@@ -7,7 +7,8 @@
 // is standard input (for "-"); the next ones are the files l.lst, p.flickwright and s.ffconcat
 // in the folder the run starts in (f.bmp is there too, an empty file). A plan that ends the run
 // must say why, with a status of 0, 1 or 2; any other plan holds a work
-// within every limit, writes no file over one it reads, and keeps its names in a project.
+// within every limit, writes no file over one it reads, and keeps its names in a project. A
+// folder other than the run's own among the arguments ends the input unchecked.
 #include "FuzzTargets.h"
 
 #include <fcntl.h>
@@ -198,6 +199,16 @@ std::string FuzzCommandLine(const std::uint8_t* data, std::size_t size) {
         return n;
     };
     const TInFolder in(folder.Path());
+    // A folder among the FILEs is read for its images: only the run's own folder may be, or an
+    // input of "/ --recursive" would walk the whole disk.
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(arguments[i], ec) &&
+            std::filesystem::weakly_canonical(arguments[i], ec) !=
+                std::filesystem::weakly_canonical(folder.Path(), ec)) {
+            return {};
+        }
+    }
     const TBatchPlan plan = PlanBatchBuild(arguments, standardInput);
     return CheckPlan(plan, folder);
 }

@@ -18,7 +18,22 @@ _flickwright_build() {
         mapfile -t COMPREPLY < <(compgen -W "avi mp4 mov mkv webm gif apng webp" -- "$cur")
         return
         ;;
+    --sort)
+        mapfile -t COMPREPLY < <(compgen -W "natural name none" -- "$cur")
+        return
+        ;;
     -r | --fps | -d | --duration | --durations | --quality | --keyframes | --data-rate | --loop | -j | --jobs)
+        return
+        ;;
+    --size)
+        mapfile -t COMPREPLY < <(compgen -W "3840x2160 1920x1080 1280x720 640x480" -- "$cur")
+        return
+        ;;
+    --width | --height)
+        return
+        ;;
+    --fit)
+        mapfile -t COMPREPLY < <(compgen -W "contain cover stretch" -- "$cur")
         return
         ;;
     esac
@@ -26,10 +41,11 @@ _flickwright_build() {
         mapfile -t COMPREPLY < <(compgen -W "-o --output -f --format -r --fps -d --duration
             --durations -c --compressor --quality --keyframes --data-rate --loop --constant-rate
             --save-project --save-concat --build -j --jobs --list-compressors -q --quiet
-            -h --help --version" -- "$cur")
+            --sort --recursive --reverse --bounce
+            -h --help --version --size --width --height --fit" -- "$cur")
         return
     fi
-    # Frames and file lists: any image kind is read by content, so every file is offered.
+    # Frames, file lists and folders: any image kind is read by content, so every file is offered.
     mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     compopt -o filenames 2>/dev/null
 }

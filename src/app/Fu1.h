@@ -153,6 +153,10 @@ public:
     std::string ProjectFile;
     TProject SavedProject;
     TProjectCompression Compression;
+    // What the open project holds that this window has no control for (the batch builder's
+    // bounce switch, the output size): saved back as it was read, so a save here loses none of it.
+    std::map<std::string, bool> OtherOptions;
+    TProjectSize OutputSize;
     std::set<std::string> MissingFrames; // frames of the project opened whose files were missing
 
     // The Options beside those above; unlike them they are remembered between runs.

@@ -74,6 +74,8 @@ TProject CurrentProject(const TAVIListWnd& Wnd) {
     p.FrameRate = Wnd.FPSSpin->CheckValue(Wnd.FPSSpin->Value());
     p.OutputFile = QFile::encodeName(Wnd.FileEdit->text()).toStdString();
     p.Compression = Wnd.Compression;
+    p.Options = Wnd.OtherOptions;
+    p.Size = Wnd.OutputSize;
     for (const TOptionSwitch& option : OptionSwitches()) {
         p.Options[option.Name] = option.Get(Wnd);
     }
@@ -116,7 +118,10 @@ void PutProject(TAVIListWnd& Wnd, const TProject& Project, const std::string& Pr
         Wnd.FileEdit->setText(Local(Project.OutputFile));
     }
     Wnd.Compression = Project.Compression;
+    Wnd.OtherOptions = Project.Options;
+    Wnd.OutputSize = Project.Size;
     for (const TOptionSwitch& option : OptionSwitches()) {
+        Wnd.OtherOptions.erase(option.Name);
         const auto it = Project.Options.find(option.Name);
         if (it != Project.Options.end()) {
             option.Set(Wnd, it->second);

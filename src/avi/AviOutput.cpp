@@ -1,6 +1,7 @@
 #include "avi/AviOutput.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -210,8 +211,11 @@ uint64_t TAviOutput::Capacity() const {
 
 uint64_t TAviOutput::Room() const {
     uint64_t room = limit_ > End() ? limit_ - End() : 0;
+    // Only a file takes the blocks of the file system it is on: a device (/dev/null) does not,
+    // however little room the folder of its node has (a container's /dev is a small tmpfs).
+    struct stat st;
     struct statvfs fs;
-    if (fd_ >= 0 && ::fstatvfs(fd_, &fs) == 0) {
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::fstatvfs(fd_, &fs) == 0) {
         room = std::min<uint64_t>(room, static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize);
     }
     return room;

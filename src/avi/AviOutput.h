@@ -46,7 +46,8 @@ public:
     // Overwrites bytes already written. False on failure.
     bool Patch(uint64_t offset, const void* data, size_t size);
 
-    // Bytes the file may still grow by: the file system's free space, or less near the limit.
+    // Bytes the file may still grow by: the file system's free space (for a regular file), or
+    // less near the limit.
     uint64_t Room() const;
     // Bytes the file could ever hold: the file system's size, or the limit when lower. Unlike
     // Room it does not move with what other files take.

@@ -109,13 +109,30 @@ void TAviBuilder::Build(bool compressed) {
     if (first == names.size()) {
         return; // no frame reads: no movie
     }
-    const std::vector<uint8_t> format(frames.Format(), frames.Format() + frames.FormatBytes());
+    std::vector<uint8_t> format(frames.Format(), frames.Format() + frames.FormatBytes());
     alpha_ = frames.Alpha();
+    int width = frames.Width();
+    int height = frames.Height();
+    scaling_ = {};
+    if (Size.Asked()) {
+        // Every frame, this one too, is scaled to the size asked.
+        TFrameSize size;
+        try {
+            size = ResolveOutputSize(Size, width, height);
+        } catch (...) {
+            DIB.reset();
+            throw;
+        }
+        width = size.Width;
+        height = size.Height;
+        format = ScaledFormat(format.data(), format.size(), alpha_, width, height);
+        scaling_ = {true, Size.Fit};
+    }
 
     movie->Open(OutputFile);
     int64_t position = 0; // 64-bit: a long list of long durations passes 32 bits
     try {
-        movie->CreateStream({FPS, frames.Width(), frames.Height(), alpha_});
+        movie->CreateStream({FPS, width, height, alpha_});
         if (compressed) {
             movie->ChooseCompression(DialogOwner());
         }
@@ -166,9 +183,9 @@ namespace {
 // a movie that reads the pixels itself (an encoder), while the frame before is written; made
 // into the encoder's picture there too when the movie takes pictures.
 struct TAheadFrame {
-    TAheadFrame(const std::vector<uint8_t>& format, bool alpha, bool mapPixels,
+    TAheadFrame(const std::vector<uint8_t>& format, bool alpha, TScaling scaling, bool mapPixels,
                 const TPictureFormat* pictures)
-        : fitter(format.data(), format.size(), alpha), pictures(pictures),
+        : fitter(format.data(), format.size(), alpha, scaling), pictures(pictures),
           picture(av_frame_alloc()) {
         dib.MapPixels = mapPixels;
         if (pictures != nullptr) {
@@ -238,8 +255,8 @@ void TAviBuilder::WriteFramesAhead(TMovieWriter& movie, const std::vector<std::s
     const bool map = !movie.ReadsPixels(); // an uncompressed movie hands the pixels on alone
     TPictureFormat pictureFormat;
     const TPictureFormat* pictures = movie.PictureFormat(pictureFormat) ? &pictureFormat : nullptr;
-    TAheadFrame slots[2] = {TAheadFrame(format, alpha_, map, pictures),
-                            TAheadFrame(format, alpha_, map, pictures)};
+    TAheadFrame slots[2] = {TAheadFrame(format, alpha_, scaling_, map, pictures),
+                            TAheadFrame(format, alpha_, scaling_, map, pictures)};
     TWriteThread ahead; // after the slots: ends (with the frame it is on) before them
     const auto start = [&](int i) {
         const size_t n = static_cast<size_t>(i);
@@ -275,7 +292,7 @@ void TAviBuilder::WriteFramesAhead(TMovieWriter& movie, const std::vector<std::s
 void TAviBuilder::WriteFrames(TMovieWriter& movie, TFrameReader& frames,
                               const std::vector<std::string>& names, std::size_t first,
                               const std::vector<uint8_t>& format, int64_t& position) {
-    TFrameFitter fitter(format.data(), format.size(), alpha_);
+    TFrameFitter fitter(format.data(), format.size(), alpha_, scaling_);
     for (int i = 0; i < FrameCount; ++i) {
         const std::string& name = names[static_cast<size_t>(i)];
         // Frames before the first that read were read and reported already.
@@ -302,7 +319,8 @@ void TAviBuilder::WriteEncodedFrames(TMovieWriter& movie, const std::vector<std:
         workers = static_cast<int>(
             std::clamp<int64_t>(budget / std::max<int64_t>(WorkerBytes(encoding), 1), 1, workers));
     }
-    TBuildPipeline pipeline(encoding, names, static_cast<int>(first), workers == 1 ? 0 : workers);
+    TBuildPipeline pipeline(encoding, names, static_cast<int>(first), workers == 1 ? 0 : workers,
+                            TBuildPipeline::HeldBytes, scaling_);
     for (int i = 0; i < FrameCount; ++i) {
         // What the frame loop meets with the frame, in the same order.
         TPipelineFrame frame = pipeline.Next([this] { WaitingForFrames(); });

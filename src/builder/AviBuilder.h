@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "builder/Dib.h"
+#include "builder/FrameFit.h"
+#include "builder/OutputSize.h"
 #include "common/Exceptions.h"
 #include "compress/MovieWriter.h"
 
@@ -33,6 +35,8 @@ public:
     // The movie's kind by name (see MovieFormats.h); empty: by the output's extension.
     std::string Format;
     TMovieOptions MovieOptions;
+    // The movie's size when the user asks for one (OutputSize.h); none: the first frame's.
+    TOutputSize Size;
     // Worker threads of a compressed build whose encoder can be split (BuildPipeline.h), or of
     // a writer that works on its frames itself (GIF palettes); 0: one per core, fewer for large
     // frames (a memory budget); 1: the frames are read and encoded on the calling thread.
@@ -44,12 +48,12 @@ public:
 
     // The uncompressed build. Frames may be any image the image reader takes (FrameReader.h);
     // the first that reads gives the movie its format and size (the user is told when it is
-    // not the first), and none reading makes no movie. A frame of another size or layout is
-    // fitted into the movie's (FrameFit.h); one that holds no frame is reported and leaves an
-    // empty sample. A frame file that cannot be opened or read, or memory running out, ends
-    // the build: the file is still completed with the frames written so far, then the error
-    // goes on to the caller. A failed AVI call shows its message and the build goes on. Does
-    // nothing while a build runs.
+    // not the first; Size, when asked, replaces the size), and none reading makes no movie. A frame
+    // of another size or layout is fitted into the movie's (FrameFit.h); one that holds no frame is
+    // reported and leaves an empty sample. A frame file that cannot be opened or read, or memory
+    // running out, ends the build: the file is still completed with the frames written so far, then
+    // the error goes on to the caller. A failed AVI call shows its message and the build goes on.
+    // Does nothing while a build runs.
     void BuildAVI();
     // The compressed build: as BuildAVI, with the frames passed through the compressor the user
     // picks in the compression-options dialog (builder/CompressedBuild.cpp).
@@ -107,6 +111,7 @@ private:
     bool building_ = false;
     bool stopRequested_ = false;
     bool alpha_ = false; // during a build: the frames' fourth byte is alpha (TMovieStream)
+    TScaling scaling_;   // during a build: the size asked for, if any
     TWriteThread* writer_ = nullptr; // during a build that keeps its thread free
     TWriteMessages* writeMessages_ = nullptr;
 };

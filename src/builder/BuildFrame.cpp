@@ -15,7 +15,11 @@ TBuildFrame TakeBuildFrame(bool read, const TFrameReader& frames, TFrameFitter& 
         frame.Bits = fitter.Bits().data();
         frame.Bytes = fitter.Bits().size();
         frame.Slack = fitter.Bits().capacity() - fitter.Bits().size();
-        // A frame of the movie's size is only converted; another is scaled into it too.
+        // A frame of the movie's size is only converted; another is scaled into it too. Into a
+        // size the user asked for every frame is scaled: that needs no word.
+        if (fitter.Asked()) {
+            return frame;
+        }
         const bool same = fitter.SameSize(frames.Format(), frames.FormatBytes());
         messages.ShowNote(
             name + " (" + TFrameFitter::Describe(frames.Format(), frames.FormatBytes(), alpha) +

@@ -19,7 +19,8 @@ struct TBuildFrame {
 };
 
 // The pixels of the frame frames holds (read false: it holds none) in the movie's format: as
-// read when they match, else fitted by fitter, with a note to messages; a frame that cannot be
+// read when they match, else fitted by fitter, with a note to messages (none into a size the
+// user asked for); a frame that cannot be
 // fitted is reported to messages and gives none. Valid until frames or fitter change.
 TBuildFrame TakeBuildFrame(bool read, const TFrameReader& frames, TFrameFitter& fitter,
                            const std::vector<std::uint8_t>& format, const std::string& name,

@@ -20,8 +20,8 @@ constexpr int StandAloneGroup = 4;
 // What a worker keeps from group to group: its readers, whose memory serves frame after frame,
 // and an encoder that may go on (see MakeFrames).
 struct TBuildPipeline::TWorker {
-    explicit TWorker(const TEncoding& encoding)
-        : fitter(encoding.Format.data(), encoding.Format.size(), encoding.Alpha) {}
+    TWorker(const TEncoding& encoding, TScaling scaling)
+        : fitter(encoding.Format.data(), encoding.Format.size(), encoding.Alpha, scaling) {}
     TMessageCapture capture;
     TDIB dib{capture};
     TFrameReader reader{capture, dib};
@@ -40,9 +40,9 @@ struct TBuildPipeline::TGroup {
 };
 
 TBuildPipeline::TBuildPipeline(const TEncoding& encoding, const std::vector<std::string>& names,
-                               int first, int workers, size_t heldBytes)
-    : encoding_(encoding), names_(names), first_(first), workers_(std::max(workers, 0)),
-      heldBudget_(heldBytes), split_(SplittableFrames(encoding)),
+                               int first, int workers, size_t heldBytes, TScaling scaling)
+    : encoding_(encoding), scaling_(scaling), names_(names), first_(first),
+      workers_(std::max(workers, 0)), heldBudget_(heldBytes), split_(SplittableFrames(encoding)),
       groupFrames_(split_ > 1 ? split_ : StandAloneGroup), countEncoded_(split_ > 1) {
     if (split_ <= 0) {
         throw std::logic_error("frames of this encoder cannot be split");
@@ -135,7 +135,7 @@ TPipelineFrame TBuildPipeline::Next(const std::function<void()>& idle) {
             const std::shared_ptr<TGroup> held = groups_.front();
             hold.unlock();
             if (!own_) {
-                own_ = std::make_unique<TWorker>(encoding_);
+                own_ = std::make_unique<TWorker>(encoding_, scaling_);
             }
             MakeGroup(*held, *own_);
             hold.lock();
@@ -162,7 +162,7 @@ void TBuildPipeline::NotTaken() {
 }
 
 void TBuildPipeline::Work() {
-    TWorker worker(encoding_);
+    TWorker worker(encoding_, scaling_);
     for (;;) {
         std::shared_ptr<TGroup> group;
         {

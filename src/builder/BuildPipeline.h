@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "builder/FrameFit.h"
 #include "builder/KeptMessages.h"
 #include "common/Exceptions.h"
 #include "compress/FrameEncoder.h"
@@ -46,9 +47,10 @@ public:
     // Frames of names, fitted into encoding's format and encoded as it says (SplittableFrames
     // must be above 0) by workers threads; with workers 0 the calling thread makes each group
     // when the build comes to it. Frames before first are not read again: empty samples.
-    // names must outlive the pipeline (a long list is not copied once more).
+    // names must outlive the pipeline (a long list is not copied once more). scaling: the
+    // size the user asked for, if any (FrameFit.h).
     TBuildPipeline(const TEncoding& encoding, const std::vector<std::string>& names, int first,
-                   int workers, size_t heldBytes = HeldBytes);
+                   int workers, size_t heldBytes = HeldBytes, TScaling scaling = {});
     ~TBuildPipeline(); // stops the workers after the frame each is on
     TBuildPipeline(const TBuildPipeline&) = delete;
     TBuildPipeline& operator=(const TBuildPipeline&) = delete;
@@ -76,6 +78,7 @@ private:
     bool Stale(const TGroup& group);
 
     const TEncoding encoding_;
+    const TScaling scaling_;
     const std::vector<std::string>& names_;
     const int first_;
     const int workers_;

@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -42,8 +43,19 @@ void AppendRleRow(const std::vector<std::uint8_t>& row, bool fourBits,
 
 } // namespace
 
-TFrameFitter::TFrameFitter(const std::uint8_t* format, std::size_t bytes, bool alpha)
-    : format_(format, format + bytes) {
+// Lanczos, from bench/image/ScaleFilterBench.cpp: a detailed 4032 x 3024 photograph scaled
+// to 1440 x 1080, 960 x 720 and 480 x 360 gives luma SSIMs against Pillow's LANCZOS of 0.9990,
+// 0.9993, 0.9995 (bicubic 0.9975, 0.9978, 0.9934; area 0.9867, 0.9835, 0.9396), at 54 ms a
+// frame against area's 30 ms. Against an exact box average area scores 0.9993 and up, the
+// others 0.94 to 0.99: that reference is the area filter itself done in floating point, so it
+// tells the filters apart by kind rather than quality, and Lanczos keeps the detail it blurs.
+int AskedScaleFlags() {
+    return SWS_LANCZOS | SWS_ACCURATE_RND;
+}
+
+TFrameFitter::TFrameFitter(const std::uint8_t* format, std::size_t bytes, bool alpha,
+                           TScaling scaling)
+    : format_(format, format + bytes), scaling_(scaling) {
     if (bytes < BitmapInfoHeaderBytes) {
         return;
     }
@@ -116,19 +128,37 @@ bool TFrameFitter::Scale(const AVFrame* picture, bool alpha) {
     for (std::size_t i = 3; i < canvas_.size(); i += 4) {
         canvas_[i] = 0xFF; // opaque black
     }
-    // The largest size of the frame's aspect that fits, centred.
+    // The largest size of the frame's aspect that fits, centred; or, to cover the movie, the
+    // centre of the frame of the movie's aspect, scaled to the whole; or the whole stretched.
     const std::int64_t w = picture->width;
     const std::int64_t h = picture->height;
+    const TFit fit = scaling_.Asked ? scaling_.Fit : TFit::Contain;
     int fitWidth = width_;
     int fitHeight = height_;
-    if (w * height_ > width_ * h) {
-        fitHeight = static_cast<int>(std::max<std::int64_t>(1, (h * width_ + w / 2) / w));
-    } else {
-        fitWidth = static_cast<int>(std::max<std::int64_t>(1, (w * height_ + h / 2) / h));
+    int cropX = 0;
+    int cropY = 0;
+    int cropWidth = picture->width;
+    int cropHeight = picture->height;
+    if (fit == TFit::Cover) {
+        if (w * height_ > width_ * h) {
+            cropWidth = static_cast<int>(
+                std::clamp<std::int64_t>((h * width_ + height_ / 2) / height_, 1, w));
+        } else {
+            cropHeight = static_cast<int>(
+                std::clamp<std::int64_t>((w * height_ + width_ / 2) / width_, 1, h));
+        }
+        cropX = (picture->width - cropWidth) / 2;
+        cropY = (picture->height - cropHeight) / 2;
+    } else if (fit == TFit::Contain) {
+        if (w * height_ > width_ * h) {
+            fitHeight = static_cast<int>(std::max<std::int64_t>(1, (h * width_ + w / 2) / w));
+        } else {
+            fitWidth = static_cast<int>(std::max<std::int64_t>(1, (w * height_ + h / 2) / h));
+        }
     }
     const int x0 = (width_ - fitWidth) / 2;
     const int y0 = (height_ - fitHeight) / 2;
-    const bool scaled = fitWidth != picture->width || fitHeight != picture->height;
+    const bool scaled = fitWidth != cropWidth || fitHeight != cropHeight;
     const std::uint8_t* src[4] = {picture->data[0], picture->data[1], nullptr, nullptr};
     int srcStride[4] = {picture->linesize[0], picture->linesize[1], 0, 0};
     // A frame with alpha is scaled with its colours composed on black, so that the colours of
@@ -147,15 +177,25 @@ bool TFrameFitter::Scale(const AVFrame* picture, bool alpha) {
         src[0] = premultiplied_.data();
         srcStride[0] = static_cast<int>(row);
     }
-    sws_ = sws_getCachedContext(sws_, picture->width, picture->height,
-                                static_cast<AVPixelFormat>(picture->format), fitWidth, fitHeight,
-                                AV_PIX_FMT_BGRA, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr,
-                                nullptr);
+    const auto from = static_cast<AVPixelFormat>(picture->format);
+    if (cropX > 0 || cropY > 0) {
+        // Every picture the decoder gives is packed (a palette's indexes one byte a pixel).
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(from);
+        if (d == nullptr || (d->flags & AV_PIX_FMT_FLAG_PLANAR) != 0) {
+            return false;
+        }
+        const std::ptrdiff_t pixel = av_get_bits_per_pixel(d) / 8;
+        src[0] += static_cast<std::ptrdiff_t>(cropY) * srcStride[0] + cropX * pixel;
+    }
+    sws_ = sws_getCachedContext(sws_, cropWidth, cropHeight, from, fitWidth, fitHeight,
+                                AV_PIX_FMT_BGRA,
+                                scaling_.Asked ? AskedScaleFlags() : SWS_BICUBIC | SWS_ACCURATE_RND,
+                                nullptr, nullptr, nullptr);
     if (sws_ == nullptr) {
         return false;
     }
     std::uint8_t* dst = canvas_.data() + (static_cast<std::size_t>(y0) * width_ + x0) * 4;
-    if (ScaleExactly(sws_, src, srcStride, picture->height, dst, width_ * 4, fitWidth, fitHeight,
+    if (ScaleExactly(sws_, src, srcStride, cropHeight, dst, width_ * 4, fitWidth, fitHeight,
                      AV_PIX_FMT_BGRA, rows_) != fitHeight) {
         return false;
     }

@@ -5,6 +5,9 @@
 // A frame's alpha (the fourth byte of the image reader's 32-bit DIBs) stays in a stream whose
 // fourth byte is alpha too; in any other its pixels are composed on black. A frame whose fourth
 // byte is not alpha gets an opaque one in a stream where it is.
+//
+// When the user asked for the movie's size (OutputSize.h), every frame is scaled by the fit rule
+// asked, with a filter made for shrinking photographs; otherwise as above, as it always was.
 #pragma once
 
 #include <cstddef>
@@ -13,15 +16,26 @@
 #include <unordered_map>
 #include <vector>
 
+#include "builder/OutputSize.h"
 #include "display/DibDecoder.h"
 
 struct SwsContext;
+
+// A size the user asked for: frames go into it by Fit.
+struct TScaling {
+    bool Asked = false;
+    TFit Fit = TFit::Contain;
+};
+
+// libswscale's flags for frames scaled to a size the user asked for (see FrameFit.cpp).
+int AskedScaleFlags();
 
 class TFrameFitter {
 public:
     // format: the stream's format block (info header and colour table), copied; alpha: its
     // 32-bit pixels' fourth byte is alpha (TMovieStream::Alpha).
-    TFrameFitter(const std::uint8_t* format, std::size_t bytes, bool alpha = false);
+    TFrameFitter(const std::uint8_t* format, std::size_t bytes, bool alpha = false,
+                 TScaling scaling = {});
     ~TFrameFitter();
     TFrameFitter(const TFrameFitter&) = delete;
     TFrameFitter& operator=(const TFrameFitter&) = delete;
@@ -40,6 +54,8 @@ public:
              std::size_t bitsBytes, bool alpha = false);
     const std::vector<std::uint8_t>& Bits() const { return out_; }
     bool Alpha() const { return alpha_; }
+    // Whether the frames go into a size the user asked for.
+    bool Asked() const { return scaling_.Asked; }
 
     // "W x H, B bits" of a format block, for messages ("..., 32 bits with alpha" when alpha).
     static std::string Describe(const std::uint8_t* format, std::size_t bytes, bool alpha = false);
@@ -54,6 +70,7 @@ private:
     int height_ = 0; // rows; topDown_ says their order
     bool topDown_ = false;
     bool alpha_ = false; // the stream's fourth byte is alpha
+    TScaling scaling_;
     int bitCount_ = 0;
     std::uint32_t compression_ = 0;
     std::size_t colours_ = 0; // entries of the stream's colour table

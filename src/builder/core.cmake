@@ -7,6 +7,7 @@ add_library(fw_builder STATIC
     ${CMAKE_CURRENT_LIST_DIR}/AviBuilder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FrameReader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FrameFit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OutputSize.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BuildFrame.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BuildPipeline.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WriteThread.cpp)

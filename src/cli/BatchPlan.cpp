@@ -7,6 +7,7 @@
 #include "compress/Compressors.h"
 #include "compress/MovieFormats.h"
 #include "framelist/BuildInputs.h"
+#include "framelist/PlayOrder.h"
 
 namespace {
 
@@ -42,9 +43,18 @@ void NoteWhatChangesNothing(TBatchPlan& plan) {
     TCliOptions kindOf = o;
     kindOf.Output = plan.Output;
     const TMovieFormat& kind = CliMovieFormat(kindOf);
+    if (o.FitGiven && !plan.Work.Size.Asked()) {
+        plan.Notes.push_back("--fit is for a size given with --size, --width or --height; "
+                             "without one the movie has the first frame's size.");
+    }
     if (o.LoopGiven && !Loops(kind)) {
         plan.Notes.push_back("--loop is for GIF, animated PNG and WebP; " + kind.Description +
                              " plays once, so it is not used.");
+    }
+    if (OptionOn(plan.Work.Options, BounceOption) && frames <= 2) {
+        plan.Notes.push_back(std::string("Bounce changes nothing for ") +
+                             (frames == 1 ? "1 frame" : "2 frames") +
+                             ": going back to the second frame adds none.");
     }
 }
 
@@ -89,6 +99,7 @@ TBatchPlan PlanBatchBuild(const std::vector<std::string>& Arguments,
     }
     TBatchPlan plan;
     const TCliOptions& given = parse.Options;
+    plan.Notes = std::move(read.Notes);
     plan.Work = std::move(read.Work);
     plan.Options = WithWorkCompression(given, plan.Work.Compression);
     plan.Output = plan.Work.OutputFile.empty() ? given.Output : plan.Work.OutputFile;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "avi/Avi.h"
+#include "builder/OutputSize.h"
 #include "cli/BatchBuilder.h"
 #include "cli/BatchPlan.h"
 #include "cli/CliCompress.h"
@@ -12,7 +13,9 @@
 #include "common/Exceptions.h"
 #include "common/ShownName.h"
 #include "compress/Compressors.h"
+#include "compress/MovieFormats.h"
 #include "framelist/ConcatScript.h"
+#include "framelist/PlayOrder.h"
 
 namespace {
 
@@ -44,10 +47,12 @@ int SaveWork(const TCliOptions& o, const TProject& work, FILE* err) {
             }
         }
         if (!o.SaveConcat.empty()) {
-            SaveConcatScript(o.SaveConcat, work.Frames, work.FrameRate);
+            // A script has no switches: it lists the frames as the movie plays them.
+            const std::vector<TProjectFrame> played = PlayedFrames(work);
+            SaveConcatScript(o.SaveConcat, played, work.FrameRate);
             if (!o.Quiet) {
                 Print(err, "Saved concat script " + ShownName(o.SaveConcat) + ": " +
-                               Count(work.Frames.size(), "frame") + ".\n");
+                               Count(played.size(), "frame") + ".\n");
             }
         }
     } catch (const Exception& e) {
@@ -55,6 +60,23 @@ int SaveWork(const TCliOptions& o, const TProject& work, FILE* err) {
         return 1;
     }
     return 0;
+}
+
+// The size the build scales to, a side that follows the aspect rounded for the compressor the
+// movie is written with: the one chosen, or the one its kind needs for frames as they are.
+TOutputSize OutputSizeOf(const TProjectSize& asked, const TCliOptions& o,
+                         const std::string& output) {
+    TOutputSize size;
+    size.Width = asked.Width;
+    size.Height = asked.Height;
+    ParseFit(asked.Fit, size.Fit);
+    TCliOptions kindOf = o;
+    kindOf.Output = output;
+    const std::string& code = o.Compressor.empty() ? CliMovieFormat(kindOf).RawCode : o.Compressor;
+    const TFrameSize steps = SizeSteps(code.empty() ? nullptr : FindCompressor(code));
+    size.WidthStep = steps.Width;
+    size.HeightStep = steps.Height;
+    return size;
 }
 
 } // namespace
@@ -69,6 +91,11 @@ int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* er
     }
     const TCliOptions& o = plan.Options;
     const TProject& work = plan.Work;
+    if (!plan.Build && !o.Quiet) {
+        for (const std::string& note : plan.Notes) {
+            Print(err, note + "\n");
+        }
+    }
     if (const int r = SaveWork(o, work, err); r != 0 || !plan.Build) {
         return r;
     }
@@ -76,7 +103,7 @@ int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* er
     std::vector<std::string> frames;
     std::vector<int32_t> durations;
     int64_t periods = 0;
-    for (const TProjectFrame& f : work.Frames) {
+    for (const TProjectFrame& f : PlayedFrames(work)) {
         frames.push_back(f.File);
         durations.push_back(f.Duration);
         periods += f.Duration;
@@ -100,6 +127,7 @@ int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* er
     build.MovieOptions.Loop = o.Loop;
     build.MovieOptions.ConstantRate = WorkConstantRate(work);
     build.Jobs = o.Jobs;
+    build.Size = OutputSizeOf(work.Size, o, output);
     TBatchBuilder::StopSignal = 0;
     const auto previous = std::signal(SIGINT, OnInterrupt);
     AVIFileInit();

@@ -12,6 +12,8 @@
 #include "compress/MovieFormats.h"
 #include "framelist/FileList.h"
 
+#include "builder/OutputSize.h"
+
 namespace {
 
 const char* const ExitStatuses = "\nExit status:\n"
@@ -103,6 +105,100 @@ bool ParseCompression(const QCommandLineParser& parser, const QCommandLineOption
     return true;
 }
 
+// ---- the movie's size ----
+
+struct TSizeOptions {
+    QCommandLineOption size{"size", "Scale every frame to W x H (1920x1080, say).", "WxH"};
+    QCommandLineOption width{
+        "width", "Scale every frame to W pixels wide; the height follows the first frame's.", "W"};
+    QCommandLineOption height{
+        "height", "Scale every frame to H pixels high; the width follows the first frame's.", "H"};
+    QCommandLineOption fit{"fit",
+                           "How frames go into --size: contain (whole, on black; the default), "
+                           "cover (filled, the centre kept) or stretch.",
+                           "RULE"};
+};
+
+bool ParseSide(const QString& text, int32_t& side) {
+    return ParseInt(text, 1, MaxProjectSide, side);
+}
+
+// The size options into result.Options, or false with the complaint in result.Text.
+bool ParseSize(const QCommandLineParser& parser, const TSizeOptions& s, TCliParse& result) {
+    TProjectSize& size = result.Options.Size;
+    const std::string sides = "a whole number from 1 to " + std::to_string(MaxProjectSide);
+    if (parser.isSet(s.size)) {
+        if (parser.isSet(s.width) || parser.isSet(s.height)) {
+            result.Text = "--size gives both sides; it goes without --width and --height";
+            return false;
+        }
+        const QStringList parts = parser.value(s.size).toLower().split('x');
+        if (parts.size() != 2 || !ParseSide(parts[0], size.Width) ||
+            !ParseSide(parts[1], size.Height)) {
+            result.Text =
+                "The size must be WxH, each side " + sides + ": " + Bytes(parser.value(s.size));
+            return false;
+        }
+    }
+    if (parser.isSet(s.width) && !ParseSide(parser.value(s.width), size.Width)) {
+        result.Text = "The width must be " + sides + ": " + Bytes(parser.value(s.width));
+        return false;
+    }
+    if (parser.isSet(s.height) && !ParseSide(parser.value(s.height), size.Height)) {
+        result.Text = "The height must be " + sides + ": " + Bytes(parser.value(s.height));
+        return false;
+    }
+    if (static_cast<int64_t>(size.Width) * size.Height > MaxOutputPixels) {
+        result.Text = "The size " + std::to_string(size.Width) + "x" + std::to_string(size.Height) +
+                      " is more than the " + std::to_string(MaxOutputPixels) +
+                      " pixels a frame may have";
+        return false;
+    }
+    result.Options.SizeGiven = size.Asked();
+    if (parser.isSet(s.fit)) {
+        const std::string fit = Bytes(parser.value(s.fit));
+        TFit known;
+        if (!ParseFit(fit, known)) {
+            result.Text = "The fit must be contain, cover or stretch: " + fit;
+            return false;
+        }
+        size.Fit = fit;
+        result.Options.FitGiven = true;
+    }
+    return true;
+}
+
+// The frames' order: --sort, --recursive, --reverse and --bounce.
+struct TOrderOptions {
+    QCommandLineOption sort{"sort",
+                            "Order the frames: natural (numbers as numbers: IMG_9 before IMG_10), "
+                            "name (as the window's Sort List) or none (as given; the default).",
+                            "ORDER"};
+    QCommandLineOption recursive{"recursive", "Take the images of a folder's sub-folders too."};
+    QCommandLineOption reverse{"reverse", "Build the frames in reverse order."};
+    QCommandLineOption bounce{
+        "bounce", "Build the frames forwards and then back (1..n, then n-1..2), holds kept."};
+};
+
+bool ParseOrder(const QCommandLineParser& parser, const TOrderOptions& order, TCliParse& result) {
+    TCliOptions& o = result.Options;
+    if (parser.isSet(order.sort)) {
+        const std::string name = Bytes(parser.value(order.sort));
+        if (name == "natural") {
+            o.Sort = TCliOptions::SortNatural;
+        } else if (name == "name") {
+            o.Sort = TCliOptions::SortName;
+        } else if (name != "none") {
+            result.Text = "No such order: " + name + " (one of natural, name, none)";
+            return false;
+        }
+    }
+    o.Recursive = parser.isSet(order.recursive);
+    o.Reverse = parser.isSet(order.reverse);
+    o.Bounce = parser.isSet(order.bounce);
+    return true;
+}
+
 } // namespace
 
 const TMovieFormat& CliMovieFormat(const TCliOptions& options) {
@@ -176,10 +272,14 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
     parser.addOptions({output, format, fps, duration, durations, compressor, quality, keyFrames,
                        dataRate, loop, constantRate, saveProject, saveConcat, build, jobs,
                        listCompressors, quiet, help, version});
+    const TSizeOptions sizeOptions;
+    parser.addOptions({sizeOptions.size, sizeOptions.width, sizeOptions.height, sizeOptions.fit});
+    const TOrderOptions order;
+    parser.addOptions({order.sort, order.recursive, order.reverse, order.bounce});
     parser.addPositionalArgument("FILE",
                                  "An image (.bmp, .png, .jpg, ...), a file list (.lst, .txt), a "
-                                 "project (.flickwright) or a concat script; - reads a file list "
-                                 "from standard input.",
+                                 "project (.flickwright), a concat script or a folder (its images "
+                                 "in natural order); - reads a file list from standard input.",
                                  "FILE...");
 
     TCliParse result;
@@ -249,6 +349,9 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!ParseCompression(parser, compressor, quality, keyFrames, dataRate, result)) {
         return result;
     }
+    if (!ParseSize(parser, sizeOptions, result)) {
+        return result;
+    }
     if (parser.isSet(jobs) && !ParseInt(parser.value(jobs), 1, 1024, o.Jobs)) {
         result.Text = "The number of jobs must be a whole number from 1 to 1024: " +
                       Bytes(parser.value(jobs));
@@ -268,6 +371,9 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
     o.AlsoBuild = parser.isSet(build);
     if (o.AlsoBuild && o.SaveProject.empty() && o.SaveConcat.empty()) {
         result.Text = "--build goes with --save-project or --save-concat";
+        return result;
+    }
+    if (!ParseOrder(parser, order, result)) {
         return result;
     }
     o.Quiet = parser.isSet(quiet);

@@ -34,6 +34,17 @@ struct TCliOptions {
     std::string SaveProject; // write the project the command line describes here
     std::string SaveConcat;  // write a concat script of its frames here
     bool AlsoBuild = false;  // with either: build as well
+    // The movie's size (--size, or --width and --height, a side left out following the first
+    // frame's aspect) and the fit rule (--fit); each given wins over a project's.
+    TProjectSize Size;
+    bool SizeGiven = false;
+    bool FitGiven = false;
+
+    // The frames' order: --sort, folders (--recursive), --reverse and --bounce.
+    enum TSort { SortNone, SortName, SortNatural } Sort = SortNone; // none: as the FILEs give them
+    bool Recursive = false;                                         // a folder's sub-folders too
+    bool Reverse = false; // built backwards (else: the project's switch)
+    bool Bounce = false;  // built forwards and back (else: the project's switch)
 };
 
 struct TCliParse {

@@ -3,7 +3,16 @@
 #include <algorithm>
 #include <cctype>
 
+#include <filesystem>
+#include <numeric>
+#include <system_error>
+
+#include "common/ShownName.h"
 #include "framelist/ConcatScript.h"
+#include "framelist/FolderImages.h"
+#include "framelist/NameOrder.h"
+#include "framelist/NumberedSeries.h"
+#include "framelist/PlayOrder.h"
 
 namespace {
 
@@ -23,6 +32,62 @@ bool IsConcat(const std::string& name) {
     return name != "-" && (EndsWithNoCase(name, ".ffconcat") || IsConcatScript(FileStart(name)));
 }
 
+bool IsFolder(const std::string& name) {
+    std::error_code ec;
+    return name != "-" && std::filesystem::is_directory(name, ec);
+}
+
+// What a folder brings, and notes of what it left out. Outputs are never taken as frames.
+std::vector<TProjectFrame> FolderFrames(const std::string& folder, const TCliOptions& options,
+                                        const std::vector<std::string>& outputs, size_t room,
+                                        std::vector<std::string>& notes) {
+    const TFolderImages found = FolderImages(folder, options.Recursive, outputs, room);
+    if (found.TooMany) {
+        throw Exception(TooManyFrames(folder));
+    }
+    if (found.Images.empty()) {
+        notes.push_back(ShownName(folder) + " holds no images.");
+    }
+    if (const std::string note = OtherFilesNote(folder, found); !note.empty()) {
+        notes.push_back(note);
+    }
+    if (const size_t n = found.FoldersLeft; n > 0) {
+        const std::string count = std::to_string(n);
+        notes.push_back(
+            ShownName(folder) +
+            (options.Recursive
+                 ? " holds " + count + (n == 1 ? " link" : " links") + " to a folder, not followed."
+                 : " holds " + count + (n == 1 ? " sub-folder" : " sub-folders") +
+                       ", not entered (--recursive takes the images of sub-folders too)."));
+    }
+    std::vector<TProjectFrame> frames;
+    for (const std::string& image : found.Images) {
+        frames.push_back({image, 1});
+    }
+    return frames;
+}
+
+// Orders the frames by --sort, each keeping its duration and whether its FILE gave it.
+void SortFrames(TCliOptions::TSort sort, std::vector<TProjectFrame>& frames,
+                std::vector<bool>& timed) {
+    if (sort == TCliOptions::SortNone) {
+        return;
+    }
+    const auto less = sort == TCliOptions::SortNatural ? NaturalLess : NameLess;
+    std::vector<size_t> order(frames.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return less(frames[a].File, frames[b].File); });
+    std::vector<TProjectFrame> sorted;
+    std::vector<bool> sortedTimed;
+    for (const size_t i : order) {
+        sorted.push_back(std::move(frames[i]));
+        sortedTimed.push_back(timed[i]);
+    }
+    frames = std::move(sorted);
+    timed = std::move(sortedTimed);
+}
+
 } // namespace
 
 TCommandLineWork CommandLineWork(const TCliOptions& Options, const TTextReader& StandardInput) {
@@ -32,7 +97,7 @@ TCommandLineWork CommandLineWork(const TCliOptions& Options, const TTextReader& 
     bool projectSeen = false;
     // The first project's settings come first, so a concat script before it counts at its rate.
     for (const std::string& in : Options.Inputs) {
-        if (IsProject(in)) {
+        if (IsProject(in) && !IsFolder(in)) {
             work = ReadProject(in);
             work.Frames.clear();
             projectSeen = true;
@@ -42,12 +107,20 @@ TCommandLineWork CommandLineWork(const TCliOptions& Options, const TTextReader& 
     if (Options.FPSGiven || !projectSeen) {
         work.FrameRate = Options.FPS;
     }
+    // The files this run writes, which a folder never brings as frames.
+    const std::vector<std::string> outputs = {
+        Options.OutputGiven || work.OutputFile.empty() ? Options.Output : work.OutputFile,
+        Options.SaveProject, Options.SaveConcat};
     std::vector<bool> timed; // whether each frame's duration came from its FILE
     for (const std::string& in : Options.Inputs) {
         std::vector<TProjectFrame> frames;
         bool hasDurations = true;
         const size_t room = static_cast<size_t>(MaxProjectFrames) - work.Frames.size();
-        if (IsProject(in)) {
+        if (IsFolder(in)) {
+            hasDurations = false;
+            frames = FolderFrames(in, Options, outputs, room, result.Notes);
+            read.Folders.push_back(in);
+        } else if (IsProject(in)) {
             frames = ReadProject(in).Frames;
             read.Projects.push_back(in);
         } else if (IsConcat(in)) {
@@ -72,6 +145,16 @@ TCommandLineWork CommandLineWork(const TCliOptions& Options, const TTextReader& 
             timed.push_back(hasDurations);
         }
     }
+    SortFrames(Options.Sort, work.Frames, timed);
+    std::vector<std::string> names;
+    for (const TProjectFrame& f : work.Frames) {
+        names.push_back(f.File);
+    }
+    if (const auto series = FindNumberedSeries(names)) {
+        if (const std::string note = MissingNumbersNote(*series); !note.empty()) {
+            result.Notes.push_back(note);
+        }
+    }
     for (size_t i = 0; i < work.Frames.size(); ++i) {
         int32_t& d = work.Frames[i].Duration;
         if (i < Options.Durations.size()) {
@@ -93,9 +176,20 @@ TCommandLineWork CommandLineWork(const TCliOptions& Options, const TTextReader& 
     if (Options.ConstantRate) {
         work.Options[ConstantRateOption] = true;
     }
-    for (const TProjectFrame& f : work.Frames) {
-        read.Frames.push_back(f.File);
+    if (Options.SizeGiven) {
+        work.Size.Width = Options.Size.Width;
+        work.Size.Height = Options.Size.Height;
     }
+    if (Options.FitGiven) {
+        work.Size.Fit = Options.Size.Fit;
+    }
+    if (Options.Reverse) {
+        work.Options[ReverseOption] = true;
+    }
+    if (Options.Bounce) {
+        work.Options[BounceOption] = true;
+    }
+    read.Frames = std::move(names);
     return result;
 }
 

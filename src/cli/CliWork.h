@@ -1,8 +1,12 @@
 // The work a command line describes, as a project: the frames of its FILEs in order (bitmaps,
 // file lists, projects, concat scripts) with their durations, and the frame rate, output and
 // compressor of the first project among them, each replaced by what the options give, and its
-// Options switches, the constant-rate one set on by --constant-rate. The output stays empty
-// when neither names one (a build then takes the default).
+// Options switches, the constant-rate one set on by --constant-rate, and its size, replaced by
+// the size and the fit the options give. The output stays empty when neither names one (a
+// build then takes the default). A FILE that is a folder brings its
+// images (FolderImages: never the run's outputs), the others named in a note; --sort then orders
+// all the frames, each with its own duration, before --durations counts positions. --reverse and
+// --bounce set their switches, which the build applies (PlayedFrames).
 #pragma once
 
 #include "cli/CliOptions.h"
@@ -11,7 +15,8 @@
 
 struct TCommandLineWork {
     TProject Work;
-    TBuildInputs Inputs; // its frames, and the lists, scripts and projects read for them
+    TBuildInputs Inputs;            // its frames, and the lists, scripts and projects read for them
+    std::vector<std::string> Notes; // what the folders left out, the numbers a series lacks
 };
 
 // Durations: --durations by position, then -d when given, then the FILE's own (projects and

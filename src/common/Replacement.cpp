@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,20 @@ unsigned RandomNumber() {
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The name a symbolic link leads to, followed link by link: a canonical form stops at the first
+// name that does not exist, which for a link to a file not made yet is the link itself.
+fs::path Followed(const fs::path& link, std::error_code& ec) {
+    fs::path at = link;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(at, ec)); ++hops) {
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec) {
+            return at;
+        }
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return fs::weakly_canonical(at, ec);
 }
 
 // Removes the hidden files of target in folder that no living writer holds: a writer that was
@@ -56,6 +72,29 @@ void RemoveStale(const std::string& folder, const std::string& targetName) {
         ::close(fd);
     }
     ::closedir(dir);
+}
+
+// Whether the folder is append-only (chattr +a): names can be made there, none removed or renamed
+// over.
+bool AppendOnly(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    int flags = 0;
+    const bool appendOnly = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
+    ::close(fd);
+    return appendOnly;
+}
+
+// Whether the file at path is a mount of its own (a file bind-mounted there, as a container is
+// given one): no file can be renamed over it.
+bool MountedOver(const std::string& path, const std::string& folder) {
+    struct statx file;
+    struct statx parent;
+    return ::statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &file) == 0 &&
+           ::statx(AT_FDCWD, folder.c_str(), 0, STATX_MNT_ID, &parent) == 0 &&
+           (file.stx_mask & parent.stx_mask & STATX_MNT_ID) && file.stx_mnt_id != parent.stx_mnt_id;
 }
 
 // What a file from TReplacement::Open writes through: the system's calls, with the first
@@ -146,7 +185,7 @@ TReplacement::TReplacement(const std::string& target) {
     // written through as it is.
     bool unreachable = false;
     if (fs::is_symlink(fs::symlink_status(path, ec))) {
-        const fs::path resolved = fs::weakly_canonical(path, ec);
+        const fs::path resolved = Followed(path, ec);
         struct stat reached;
         struct stat named;
         if (::stat(target.c_str(), &reached) == 0 &&
@@ -164,12 +203,23 @@ TReplacement::TReplacement(const std::string& target) {
     }
     usable_ = true;
     const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
-    if (unreachable || (fs::exists(status) && !fs::is_regular_file(status))) {
+    if (unreachable || (fs::exists(status) && !fs::is_regular_file(status)) ||
+        (fs::exists(status) && MountedOver(target_, folder))) {
         inPlace_ = true;
         path_ = target_;
         return;
     }
     RemoveStale(folder, path.filename().string());
+    // A folder that only takes new names (append-only) lets no name go again: a hidden one
+    // would stay for good, and no file can be renamed over the earlier one. Its file is written
+    // in place, unless a file of no name can take a name that no file has yet.
+    if (AppendOnly(folder)) {
+        if (fs::exists(status) || !UnnamedFiles() || !CreateUnnamed(folder)) {
+            inPlace_ = true;
+            path_ = target_;
+        }
+        return;
+    }
     if ((UnnamedFiles() && CreateUnnamed(folder)) || CreateNamed(folder)) {
         return;
     }

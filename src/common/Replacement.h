@@ -5,11 +5,12 @@
 // after the target takes their place; one that a killed writer left is removed by the next
 // replacement of that target (a writer holds a lock on its file while it lives). The new file
 // takes the earlier one's owner and permissions where the process may give them.
-// A target that exists but is not a regular file (a device such as /dev/null), or whose folder
-// takes no new file (no permission, a read-only file system), is written in place; when a new
-// file cannot be made for another reason (no descriptor left, no room) the replacement is not
-// usable, so that nothing is written over the earlier file. A symbolic link is followed: the file
-// it names is replaced.
+// A target that exists but is not a regular file (a device such as /dev/null) or is a mount of
+// its own (a file bind-mounted at that name), or whose folder takes no new file (no permission,
+// a read-only file system) or lets no name go again (append-only), is written in place; when a
+// new file cannot be made for another reason (no descriptor left, no room) the replacement is
+// not usable, so that nothing is written over the earlier file. A symbolic link is followed: the
+// file it names is replaced, or made where it does not exist yet.
 #pragma once
 
 #include <cstdio>

@@ -240,6 +240,10 @@ private:
         if (size.Width != width_ || size.Height != height_) {
             ShowNote(PaddingNote(*compressor, width_, height_, size));
         }
+        if (const std::string level = LevelNote(*compressor, size.Width, size.Height);
+            !level.empty()) {
+            ShowNote(level);
+        }
     }
 
     // Frames with alpha are composed on black for a compressor (uncompressed, they are kept).

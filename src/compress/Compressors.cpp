@@ -403,6 +403,35 @@ TFrameSize PaddedSize(const TCompressor& compressor, int width, int height) {
     return {};
 }
 
+std::string LevelNote(const TCompressor& compressor, int width, int height) {
+    if (compressor.Encoder == nullptr || width <= 0 || height <= 0) {
+        return {};
+    }
+    const std::string encoder = compressor.Encoder->name;
+    const int64_t w = width;
+    const int64_t h = height;
+    bool over = false;
+    const char* most = "";
+    if (encoder == "libx264") {
+        // Level 5.1: at most 36,864 macroblocks a frame, none of its sides over sqrt(8 x that).
+        const int64_t across = (w + 15) / 16;
+        const int64_t down = (h + 15) / 16;
+        over = across * down > 36864 || across > 543 || down > 543;
+        most = "4096 x 2304";
+    } else if (encoder == "libx265") {
+        // Level 5.1: at most 8,912,896 luma samples a picture, no side over sqrt(8 x that).
+        over = w * h > 8912896 || w > 8444 || h > 8444;
+        most = "4096 x 2176";
+    }
+    if (!over) {
+        return {};
+    }
+    return "Frames of " + std::to_string(width) + " x " + std::to_string(height) +
+           " are larger than " + compressor.Name + " level 5.1 allows (" + most +
+           "): many players will not play this movie. A smaller size would fix that (--size "
+           "1920x1080, say).";
+}
+
 std::string ComposingNote(const std::string& kind, const TCompressor& compressor) {
     return kind + " with " + compressor.Name +
            " does not keep transparency: the frames are composed on black (GIF, animated PNG, "

@@ -84,6 +84,10 @@ struct TFrameSize {
 TFrameSize PaddedSize(const TCompressor& compressor, int width, int height);
 // What the user is told, once a build, when its frames of width x height are padded to size.
 std::string PaddingNote(const TCompressor& compressor, int width, int height, TFrameSize size);
+// What the user is told, once a build, when frames of width x height (the encoder's size) are
+// larger than the compressor's usual decoders take: H.264 and H.265 beyond level 5.1, which
+// phones, browsers' hardware decoders and televisions stop at. Empty when they are not.
+std::string LevelNote(const TCompressor& compressor, int width, int height);
 // What the user is told, once a build, when frames with alpha go into a kind of movie (its
 // description) through a compressor that keep none.
 std::string ComposingNote(const std::string& kind, const TCompressor& compressor);

@@ -93,6 +93,9 @@ const TCompressor* TMovieCodec::Open(int width, int height, TMessageSink& messag
     if (size.Width != width || size.Height != height) {
         messages.ShowNote(PaddingNote(*compressor, width, height, size));
     }
+    if (const std::string level = LevelNote(*compressor, size.Width, size.Height); !level.empty()) {
+        messages.ShowNote(level);
+    }
     settings.Alpha = stream_.Alpha;
     const AVOutputFormat* muxer = av_guess_format(format_.Muxer.c_str(), nullptr, nullptr);
     settings.GlobalHeader = muxer != nullptr && (muxer->flags & AVFMT_GLOBALHEADER) != 0;

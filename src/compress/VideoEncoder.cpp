@@ -58,6 +58,11 @@ int TVideoEncoder::Open(const TCompressor& compressor, int width, int height, AV
     } else if (settings.Quality >= 0 && compressor.Quality == TQualityControl::Crf) {
         av_opt_set_double(ctx->priv_data, "crf", Scale(settings.Quality, compressor.CrfWorst, 0),
                           0);
+        // VP8 refuses a rate factor below its least quantiser, 4 unless told: the best
+        // qualities (above 9365) would not open at all.
+        if (std::string(compressor.Encoder->name) == "libvpx") {
+            ctx->qmin = 0;
+        }
     }
     // Options that are not the encoder's are passed over: one list serves both AV1 encoders.
     const std::string own =

@@ -12,6 +12,7 @@ std::string WhyOutputIsAnInput(const std::string& Output, const TBuildInputs& In
         const char* what;
     } kinds[] = {{Inputs.Projects, " is the project it would be built from"},
                  {Inputs.Lists, " is the list it would be built from"},
+                 {Inputs.Folders, " is a folder it would take frames from"},
                  {Inputs.Frames, " is one of the frames it would be built from"}};
     for (const auto& kind : kinds) {
         if (FindOutputAmongInputs(Output, kind.names)) {

@@ -9,10 +9,12 @@ struct TBuildInputs {
     std::vector<std::string> Frames;   // every frame, as the list holds it
     std::vector<std::string> Lists;    // file lists and concat scripts read for the frames
     std::vector<std::string> Projects; // projects read for the frames
+    std::vector<std::string> Folders;  // folders read for their images
 };
 
 // Why Output must not be written: "<Output> is the project it would be built from", "... is the
-// list it would be built from" or "... is one of the frames it would be built from" (the name
+// list it would be built from", "... is a folder it would take frames from" or "... is one of
+// the frames it would be built from" (the name
 // as messages show it); empty when it is none of them. Files are compared by identity (device
 // and inode, links followed), so "./a.bmp", a symbolic link and a hard link count as a.bmp. An
 // Output that does not exist yet is none of them. Ask before anything is opened for writing.

@@ -44,10 +44,6 @@ void InsertAllAt(TListBox& names, int index, const TFrameClipboard& clipboard) {
     }
 }
 
-unsigned char FoldCase(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
 } // namespace
 
 void ApplyFillRule(const TListBox& Names, TIntegerList& Durations) {
@@ -114,12 +110,6 @@ void PasteAtEnd(TListBox& Names, TIntegerList& Durations, const TFrameClipboard&
 
 void PasteAtBeginning(TListBox& Names, TIntegerList& Durations, const TFrameClipboard& Clipboard) {
     InsertFilled(Names, Durations, [&] { InsertAllAt(Names, 0, Clipboard); });
-}
-
-bool NameLess(const std::string& A, const std::string& B) {
-    return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(), [](char a, char b) {
-        return FoldCase(static_cast<unsigned char>(a)) < FoldCase(static_cast<unsigned char>(b));
-    });
 }
 
 void SortNames(TListBox& Names) {

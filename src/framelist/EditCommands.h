@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "framelist/NameOrder.h" // NameLess, the order SortNames uses
+
 class TIntegerList;
 class TListBox;
 
@@ -40,8 +42,6 @@ void PasteAtBeginning(TListBox& Names, TIntegerList& Durations, const TFrameClip
 // UTF-8 sequences) by value. The sort is stable: names that compare equal keep their earlier
 // order. The list is rebuilt: afterwards no item is selected and none is current.
 void SortNames(TListBox& Names);
-// The order SortNames uses: true when A sorts before B.
-bool NameLess(const std::string& A, const std::string& B);
 
 // Moves the items at Rows (ascending, each once) to stand together, in their order, before the
 // item that was at Before (Count: after the last), each taking its duration along: unlike the

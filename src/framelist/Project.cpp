@@ -178,6 +178,31 @@ TProjectCompression ReadCompression(const TReading& r, const json& v) {
     return c;
 }
 
+TProjectSize ReadSize(const TReading& r, const json& v) {
+    r.Object(v, "\"size\"", {"width", "height", "fit"});
+    TProjectSize size;
+    if (v.contains("width")) {
+        size.Width = r.Int(v["width"], "the width", 1, MaxProjectSide);
+    }
+    if (v.contains("height")) {
+        size.Height = r.Int(v["height"], "the height", 1, MaxProjectSide);
+    }
+    if (!size.Asked()) {
+        r.Fail("\"size\" names no width or height");
+    }
+    if (v.contains("fit")) {
+        size.Fit = r.Text(v["fit"], "the fit");
+        bool known = false;
+        for (const char* f : ProjectFits) {
+            known = known || size.Fit == f;
+        }
+        if (!known) {
+            r.Fail("the fit \"" + ShownName(size.Fit) + "\" is none of contain, cover, stretch");
+        }
+    }
+    return size;
+}
+
 std::vector<TProjectFrame> ReadFrames(const TReading& r, const json& v,
                                       const std::string& projectFile) {
     if (!v.is_array()) {
@@ -358,7 +383,7 @@ TProject ParseProject(const std::string& Text, const std::string& ProjectFile) {
                std::to_string(ProjectVersion) + ")");
     }
     r.Object(doc, "the project",
-             {"version", "frames", "frameRate", "output", "compression", "options"});
+             {"version", "frames", "frameRate", "output", "compression", "options", "size"});
     if (!doc.contains("frames")) {
         r.Fail("it has no \"frames\"");
     }
@@ -386,6 +411,9 @@ TProject ParseProject(const std::string& Text, const std::string& ProjectFile) {
             }
             project.Options[name] = value.get<bool>();
         }
+    }
+    if (doc.contains("size")) {
+        project.Size = ReadSize(r, doc["size"]);
     }
     return project;
 }
@@ -432,6 +460,17 @@ std::string ProjectText(const TProject& Project, const std::string& ProjectFile)
     doc["options"] = nlohmann::ordered_json::object();
     for (const auto& [name, value] : Project.Options) {
         doc["options"][name] = value;
+    }
+    if (Project.Size.Asked()) {
+        nlohmann::ordered_json size;
+        if (Project.Size.Width > 0) {
+            size["width"] = Project.Size.Width;
+        }
+        if (Project.Size.Height > 0) {
+            size["height"] = Project.Size.Height;
+        }
+        size["fit"] = Project.Size.Fit;
+        doc["size"] = size;
     }
     doc["frames"] = nlohmann::ordered_json::array();
     for (const TProjectFrame& f : Project.Frames) {

@@ -1,7 +1,7 @@
 // Projects: a file (.flickwright) that keeps the whole work, where a file list keeps names only:
 // the frames in order with their durations, the frame rate, the output file, the compressor
-// with its settings, and the Options switches. UTF-8 JSON with a version number; an object that
-// names a key twice is refused.
+// with its settings, the Options switches and the movie's size when one was asked. UTF-8 JSON with
+// a version number; an object that names a key twice is refused.
 //
 // Names are bytes, and JSON holds only UTF-8 text: a frame's file or the output file whose name
 // is not UTF-8 is kept with each byte that is not part of a UTF-8 character written as NUL
@@ -36,6 +36,20 @@ struct TProjectCompression {
     bool operator==(const TProjectCompression&) const = default;
 };
 
+// The movie's size the user asked for (the builder's OutputSize.h). A size is not a switch, so
+// it is a key of its own, "size", written only when asked: a project without it reads, and is
+// written, exactly as before, and is built at its first frame's size.
+struct TProjectSize {
+    int32_t Width = 0; // both 0: none asked; one 0: from the first frame's aspect
+    int32_t Height = 0;
+    std::string Fit = "contain"; // one of ProjectFits
+    bool Asked() const { return Width > 0 || Height > 0; }
+    bool operator==(const TProjectSize&) const = default;
+};
+
+inline constexpr const char* ProjectFits[] = {"contain", "cover", "stretch"};
+inline constexpr int32_t MaxProjectSide = 32767;
+
 struct TProject {
     std::vector<TProjectFrame> Frames;
     int32_t FrameRate = 8; // 1..10000
@@ -44,6 +58,7 @@ struct TProject {
     // The window's switches (Options menu and page) by item name. Any name reads, so a switch
     // added later is one more name, not a new version.
     std::map<std::string, bool> Options;
+    TProjectSize Size;
     bool operator==(const TProject&) const = default;
 };
 

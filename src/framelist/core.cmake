@@ -8,6 +8,10 @@ target_sources(fw_framelist PRIVATE PlaySchedule.cpp)
 target_sources(fw_framelist PRIVATE UndoStack.cpp)
 target_sources(fw_framelist PRIVATE ConcatScript.cpp)
 target_sources(fw_framelist PRIVATE BuildInputs.cpp)
+# Orders of names and of play, numbered series and the images of a folder.
+target_sources(fw_framelist PRIVATE NameOrder.cpp NumberedSeries.cpp PlayOrder.cpp FolderImages.cpp)
+# The folder's images are found by the bitmap test a drop uses.
+target_link_libraries(fw_framelist PUBLIC fw_display)
 # The frame document: the list with its fields, its edits as steps of a history, its files.
 target_sources(fw_framelist PRIVATE FrameDocument.cpp DocumentCommands.cpp DocumentHistory.cpp
     DocumentFiles.cpp)

@@ -1,9 +1,12 @@
 // A real full disk: the batch builder writes onto a 1 MiB tmpfs over a small earlier file, in
 // every kind. The build says once that the disk is full, naming the output and the system's
 // reason, and ends there; the earlier file stays byte for byte and nothing is left beside it.
+// A null device whose node is on such a disk is no full disk.
 // Mounting needs root (or a user namespace that allows it): without, the test is skipped.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <cstring>
@@ -20,11 +23,11 @@ namespace fs = std::filesystem;
 
 const std::string Builder = FW_CLI_BINARY;
 
-// A 640 x 480 bitmap of noise, which no compressor makes small.
-std::vector<uint8_t> Noise(uint32_t seed) {
+// A bitmap of noise (640 x 480 unless told), which no compressor makes small.
+std::vector<uint8_t> Noise(uint32_t seed, int width = 640, int height = 480) {
     TBmpShape s;
-    s.width = 640;
-    s.height = 480;
+    s.width = width;
+    s.height = height;
     std::vector<uint8_t> b = MakeBmp(s);
     for (size_t i = 54; i < b.size(); ++i) {
         seed = seed * 1664525u + 1013904223u;
@@ -36,9 +39,10 @@ std::vector<uint8_t> Noise(uint32_t seed) {
 // A small tmpfs mounted for as long as it lives.
 class TSmallDisk {
 public:
-    explicit TSmallDisk(const std::string& folder) : folder_(folder) {
+    explicit TSmallDisk(const std::string& folder, unsigned long flags = MS_NOSUID | MS_NODEV)
+        : folder_(folder) {
         fs::create_directory(folder);
-        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0;
+        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", flags, "size=1m") == 0;
         error_ = mounted_ ? 0 : errno;
     }
     ~TSmallDisk() {
@@ -121,5 +125,27 @@ TEST_P(FullDiskMount, SaysSoOnceNamingTheOutputAndKeepsTheEarlierFile) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FullDiskMount, ::testing::ValuesIn(DiskCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A device whose node is on a small disk (a container's /dev is a small tmpfs) takes none of
+// that disk's room: an AVI of frames larger than the disk goes to a null device there.
+TEST(FullDiskMountDevice, AnAviLargerThanTheDiskGoesToANullDeviceOnIt) {
+    TTempDir dir;
+    TSmallDisk disk(dir.File("dev"), MS_NOSUID);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(disk.Error());
+    }
+    const std::string null = dir.File("dev/null");
+    if (::mknod(null.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "no device node can be made here: " << std::strerror(errno);
+    }
+    std::vector<std::string> args = {"-q", "-o", null};
+    for (uint32_t i = 0; i < 3; ++i) {
+        args.push_back(dir.File("n" + std::to_string(i) + ".bmp"));
+        WriteBytes(args.back(), Noise(i + 1, 1024, 768)); // 2.25 MiB each
+    }
+    const TRun r = RunProgram(Builder, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
 
 } // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -352,8 +354,8 @@ TEST_P(CliUnreadableFrame, AsAFileListIsNamedWithTheReasonAndNothingIsBuilt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliUnreadableFrame,
+    // A folder is no unreadable frame: it brings its images (CliOrderTest).
     ::testing::Values(TBadPath{"missing", Missing, "No such file or directory", true},
-                      TBadPath{"folder", Folder, "Is a directory", true},
                       TBadPath{"below a file", BelowAFile, "Not a directory", true},
                       TBadPath{"unreadable", Unreadable, "Permission denied", false}));
 
@@ -382,6 +384,33 @@ TEST(CliOutputCheck, LeavesNoTraceOfANewNameAndAnExistingFileAsItWas) {
     EXPECT_EQ(WhyNotCreatable(dir.File("old.avi")), "");
     EXPECT_EQ(std::filesystem::file_size(dir.File("old.avi")), 3u);
     EXPECT_EQ(WhyNotCreatable(std::string("a\0b", 3)), "Invalid argument");
+}
+
+// A second build of the same output may be asking about that name, or putting its movie there,
+// meanwhile: nothing is made at the name, not even for a moment. A link to a file not made yet
+// is followed to the name it leads to, as the writer follows it.
+TEST(CliOutputCheck, MakesNothingAtANewNameAndFollowsALinkToOne) {
+    TTempDir dir;
+    std::filesystem::create_symlink("later.avi", dir.File("link.avi"));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.Path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    EXPECT_EQ(WhyNotCreatable(dir.File("new.avi")), "");
+    EXPECT_EQ(WhyNotCreatable(dir.File("link.avi")), "");
+    std::vector<std::string> made;
+    alignas(inotify_event) char events[4096];
+    const ssize_t n = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        made.push_back(e->len > 0 ? e->name : "");
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+    ::close(watch);
+    for (const char* name : {"new.avi", "link.avi", "later.avi"}) {
+        EXPECT_EQ(std::count(made.begin(), made.end(), name), 0) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.avi")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("later.avi")));
 }
 
 TEST_F(CliProgram, ADashReadsAFileListFromStandardInput) {

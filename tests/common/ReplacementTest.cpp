@@ -6,7 +6,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -122,15 +124,89 @@ TEST_P(Replacement, ADiscardOrADestructionLeavesTheEarlierFileAndNothingBeside) 
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"list.lst"});
 }
 
-TEST_P(Replacement, ALinkKeepsItsPlaceAndTheFileItNamesIsReplaced) {
-    const std::string target = dir.File("real.avi");
+// Links to a file that exists and to one not made yet, absolute, relative and through another
+// link: each keeps its place, and the file it names gets the bytes.
+TEST_P(Replacement, ALinkKeepsItsPlaceAndTheFileItNamesIsReplacedOrMade) {
+    struct TLink {
+        std::string name;
+        std::string points; // relative to the folder unless it starts with '/'
+        std::string file;   // the file it names
+        bool earlier;       // whether that file exists before
+    };
+    fs::create_directory(dir.File("sub"));
+    const std::vector<TLink> links = {
+        {"abs.avi", dir.File("real.avi"), "real.avi", true},
+        {"rel.avi", "sub/made.avi", "sub/made.avi", false},
+        {"chain.avi", "rel2.avi", "sub/chained.avi", false},
+    };
+    fs::create_symlink("sub/chained.avi", dir.File("rel2.avi"));
+    for (const TLink& l : links) {
+        if (l.earlier) {
+            WriteBytes(dir.File(l.file), {'o', 'l', 'd'});
+        }
+        fs::create_symlink(l.points, dir.File(l.name));
+        TReplacement r(dir.File(l.name));
+        ASSERT_TRUE(Put(r, "new " + l.name)) << l.name;
+        ASSERT_TRUE(r.Commit()) << l.name;
+        EXPECT_TRUE(fs::is_symlink(dir.File(l.name))) << l.name;
+        EXPECT_EQ(Text(dir.File(l.file)), "new " + l.name);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.File("rel2.avi")));
+}
+
+// A folder that only takes new names (append-only) lets no name go: the earlier file is
+// written in place, and a new one takes its name at once; nothing is left beside either.
+// Setting the flag needs root and a file system that has it: without, the test is skipped.
+TEST_P(Replacement, InAnAppendOnlyFolderNothingIsLeftBeside) {
+    const std::string folder = dir.File("log");
+    fs::create_directory(folder);
+    WriteBytes(folder + "/old.avi", {'o', 'l', 'd'});
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                     ::ioctl(fd, FS_IOC_SETFLAGS, &(flags |= FS_APPEND_FL)) == 0;
+    const int error = errno;
+    if (!set) {
+        ::close(fd);
+        GTEST_SKIP() << "no append-only folder can be made here: " << std::strerror(error);
+    }
+    for (const std::string name : {"old.avi", "new.avi"}) {
+        TReplacement r(folder + "/" + name);
+        EXPECT_TRUE(Put(r, "new " + name)) << name;
+        EXPECT_TRUE(r.Commit()) << name;
+    }
+    std::vector<std::string> names = Names(folder);
+    std::vector<std::string> texts;
+    for (const std::string& name : names) {
+        texts.push_back(Text(folder + "/" + name));
+    }
+    flags &= ~FS_APPEND_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags); // so that the folder can go
+    ::close(fd);
+    EXPECT_EQ(names, (std::vector<std::string>{"new.avi", "old.avi"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"new new.avi", "new old.avi"}));
+}
+
+// A file bind-mounted at the target's name (as a container is given one) cannot be renamed
+// over: it is written in place, and the file mounted there gets the bytes. Mounting needs root:
+// without, the test is skipped.
+TEST_P(Replacement, AFileMountedAtTheNameIsWrittenInPlace) {
+    const std::string target = dir.File("given.avi");
+    const std::string source = dir.File("source.avi");
     WriteBytes(target, {'o', 'l', 'd'});
-    fs::create_symlink(target, dir.File("link.avi"));
-    TReplacement r(dir.File("link.avi"));
-    ASSERT_TRUE(Put(r, "new"));
-    ASSERT_TRUE(r.Commit());
-    EXPECT_TRUE(fs::is_symlink(dir.File("link.avi")));
-    EXPECT_EQ(Text(target), "new");
+    WriteBytes(source, {'o', 'l', 'd'});
+    if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "no file can be mounted here: " << std::strerror(errno);
+    }
+    TReplacement r(target);
+    EXPECT_TRUE(r.InPlace());
+    EXPECT_TRUE(Put(r, "new"));
+    EXPECT_TRUE(r.Commit());
+    const std::vector<std::string> names = Names(dir.Path());
+    ::umount2(target.c_str(), MNT_DETACH);
+    EXPECT_EQ(Text(source), "new");
+    EXPECT_EQ(names, (std::vector<std::string>{"given.avi", "source.avi"}));
 }
 
 // A writer killed in the middle: nothing of its new file stays for good. A hidden one (no files

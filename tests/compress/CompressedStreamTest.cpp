@@ -677,6 +677,23 @@ TEST_P(QualityControl, HigherQualityKeepsMoreOfThePicture) {
     EXPECT_GT(psnr[1], psnr[0] + 3) << "quality 0: " << psnr[0] << " dB, 10000: " << psnr[1];
 }
 
+// Every quality the options take opens the encoder, in every kind of movie: the best ones
+// too, which some encoders (VP8) refuse when its rate factor falls below their quantiser floor.
+TEST(QualityRange, EveryCompressorOpensAtEveryQuality) {
+    for (const TCompressor& c : Compressors()) {
+        if (c.Quality == TQualityControl::None) {
+            continue;
+        }
+        for (const int quality : {0, 5000, 9500, 10000}) {
+            TCompressSettings settings;
+            settings.Quality = quality;
+            TVideoEncoder encoder;
+            EXPECT_GE(encoder.Open(c, 64, 48, {1, 10}, settings), 0)
+                << c.Name << " at quality " << quality;
+        }
+    }
+}
+
 TEST_P(DataRateControl, ALowerDataRateGivesFewerBytes) {
     const TCompressor& c = *GetParam();
     uint64_t bytes[2] = {};

@@ -87,6 +87,30 @@ TEST_F(ProjectFileTest, ShortestProjectTakesTheDefaults) {
     EXPECT_TRUE(p.Compression.Compressor.empty());
 }
 
+// The movie's size is a key of its own, written only when asked for: a project without one has
+// the text it always had (no "size"), and one with it reads back whole, one side or both.
+TEST_F(ProjectFileTest, SizeReadsBackAndIsWrittenOnlyWhenAsked) {
+    const TProject plain = Sample();
+    EXPECT_EQ(ProjectText(plain, In("p.flickwright")).find("size"), std::string::npos);
+    for (const TProjectSize& size :
+         {TProjectSize{1920, 1080, "cover"}, TProjectSize{480, 0, "contain"},
+          TProjectSize{0, 720, "stretch"}}) {
+        TProject p = Sample();
+        p.Size = size;
+        SaveProject(In("sized.flickwright"), p);
+        EXPECT_EQ(ReadProject(In("sized.flickwright")), p) << size.Width << "x" << size.Height;
+        const nlohmann::json doc = nlohmann::json::parse(ReadAll(In("sized.flickwright")));
+        EXPECT_EQ(doc["size"].contains("height"), size.Height > 0);
+        EXPECT_EQ(doc["size"]["fit"], size.Fit);
+    }
+}
+
+TEST_F(ProjectFileTest, SizeWithoutFitIsContained) {
+    const TProject p = ParseProject(
+        R"({"version": 1, "size": {"width": 640}, "frames": [{"file": "a.bmp"}]})", In("p"));
+    EXPECT_EQ(p.Size, (TProjectSize{640, 0, "contain"}));
+}
+
 struct HostileCase {
     const char* name;
     std::string text;
@@ -182,6 +206,20 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"DurationTwice",
                     R"({"version": 1, "frames": [{"file": "a", "duration": 2, "duration": 3}]})",
                     "it names \"duration\" twice in one object"},
+        HostileCase{"SizeEmpty", R"({"version": 1, "frames": [], "size": {}})",
+                    "\"size\" names no width or height"},
+        HostileCase{"SizeNotObject", R"({"version": 1, "frames": [], "size": "1920x1080"})",
+                    "\"size\" must be an object, not a text"},
+        HostileCase{"SizeWidthZero", R"({"version": 1, "frames": [], "size": {"width": 0}})",
+                    "the width must be within 1..32767, not 0"},
+        HostileCase{"SizeTooHigh", R"({"version": 1, "frames": [], "size": {"height": 40000}})",
+                    "the height must be within 1..32767"},
+        HostileCase{"SizeUnknownFit",
+                    R"({"version": 1, "frames": [], "size": {"width": 9, "fit": "zoom"}})",
+                    "the fit \"zoom\" is none of contain, cover, stretch"},
+        HostileCase{"SizeUnknownEntry",
+                    R"({"version": 1, "frames": [], "size": {"width": 9, "depth": 3}})",
+                    "unknown entry \"depth\""},
         HostileCase{"OptionTwice",
                     R"({"version": 1, "frames": [], "options": {"A": true, "A": false}})",
                     "it names \"A\" twice in one object"}),

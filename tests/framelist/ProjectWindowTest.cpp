@@ -101,6 +101,38 @@ TEST_F(ProjectWindowTest, TheConstantRateBoxIsKeptByTheProject) {
     EXPECT_FALSE(wnd.ConstantRateChk->isChecked());
 }
 
+// What this window has no control for (the batch builder's bounce switch, the output size) is
+// the project's too: opened and saved again here, the project keeps it as it was.
+TEST_F(ProjectWindowTest, SwitchesOfNoItemHereAreSavedBackAsTheyWere) {
+    MakeWork();
+    SaveAs(PathOf("walk.flickwright"));
+    TProject withOthers = ReadProject(PathOf("walk.flickwright"));
+    withOthers.Options["BounceChk"] = true;
+    withOthers.Options["ReverseChk"] = false;
+    withOthers.Size.Width = 320;
+    withOthers.Size.Height = 180;
+    SaveProject(PathOf("other.flickwright"), withOthers);
+
+    dialogs.answers = {mrDiscard};
+    Open(PathOf("other.flickwright"));
+    wnd.FPSSpin->SetValue(24);
+    Run(&TAVIListWnd::SaveProject1);
+    const TProject saved = ReadProject(PathOf("other.flickwright"));
+    EXPECT_EQ(saved.FrameRate, 24);
+    EXPECT_EQ(saved.Options.at("BounceChk"), true);
+    EXPECT_EQ(saved.Options.at("ReverseChk"), false);
+    EXPECT_EQ(saved.Options.at("ConstantRateChk"), true);
+    EXPECT_EQ(saved.Size, withOthers.Size);
+
+    // Another project brings its own: none of the first one's stays behind.
+    dialogs.answers = {mrDiscard};
+    Open(PathOf("walk.flickwright"));
+    Run(&TAVIListWnd::SaveProject1);
+    const TProject walk = ReadProject(PathOf("walk.flickwright"));
+    EXPECT_EQ(walk.Options.count("BounceChk"), 0u);
+    EXPECT_EQ(walk.Size, TProjectSize{});
+}
+
 // A project as the program wrote it before the box existed: it opens with the box off, as its
 // movie was built, whatever the box showed; the switches of the window's looks it does not name
 // stay as they are.
