@@ -11,7 +11,7 @@
 // bitmaps, and everything (the reader goes by content, so a name proves nothing).
 inline constexpr char ImageFilesFilter[] =
     "Images|*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.webp;*.gif;*.tga;*.ppm;*.pgm;*.pbm;*.pam;"
-    "*.qoi;*.dib|Bitmaps (*.bmp)|*.bmp|All files (*.*)|*.*";
+    "*.qoi;*.dib;*.heic;*.heif;*.avif|Bitmaps (*.bmp)|*.bmp|All files (*.*)|*.*";
 
 // The patterns of one filter entry in Qt's form, e.g. "*.LST" -> {"*.LST", "*.lst"}.
 QStringList QtPatterns(const QString& Pattern);

@@ -218,8 +218,9 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Builds a video (AVI, MP4, QuickTime, Matroska, WebM, GIF, animated PNG or WebP, by the "
-        "output's extension or -f) from still images (BMP, PNG, JPEG, TIFF, WebP, GIF, TGA, PPM, "
-        "...), "
+        "output's extension or -f) from still images (BMP, PNG, JPEG, TIFF, WebP, HEIC, AVIF, GIF, "
+        "TGA, "
+        "PPM, ...), "
         "uncompressed or (with -c) through a compressor. Each FILE is an image or a "
         "file list (.lst, .txt) naming one image per line; every image is one frame, stored "
         "once, and its flip duration is the number of frame periods it stays on screen. A "
