@@ -85,7 +85,8 @@ public:
             if (!c.Compressor.empty()) {
                 SetCompression(Options, c.Compressor, c.Quality, c.KeyFrameEvery, c.DataRate);
             }
-            const bool confirmed = shown ? shown(Request, Options) : ShowCompressDlg(Request, Options);
+            const bool confirmed =
+                shown ? shown(Request, Options) : ShowCompressDlg(Request, Options);
             if (confirmed) {
                 const TCompressor* chosen = FindCompressor(Options.fccHandler);
                 Wnd.Compression = {chosen != nullptr ? chosen->Code() : std::string(),

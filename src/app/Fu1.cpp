@@ -266,8 +266,8 @@ void TAVIListWnd::Listbox1DrawItem(QObject*, int Index, QRect Rect, TOwnerDrawSt
         name += QStringLiteral(" (missing)");
     }
     if (!Thumbnails) {
-        DrawFrameItem(Listbox1->Canvas(), Index, name, Rect, State.Selected,
-                      DrawFileNames, DrawFrameNumbers);
+        DrawFrameItem(Listbox1->Canvas(), Index, name, Rect, State.Selected, DrawFileNames,
+                      DrawFrameNumbers);
         return;
     }
     // What is there now; the rest comes later from the worker, so no paint waits for a file.
@@ -344,12 +344,12 @@ void TAVIListWnd::SortList1Click(QObject*) {
 }
 
 void TAVIListWnd::Listbox1MoveItems(QObject*, const std::vector<int>& Rows, int Before) {
-    RecordListChange(*this, "Move",
-                     [&] { MoveEntries(*Listbox1, FlipDurations, Rows, Before); });
+    RecordListChange(*this, "Move", [&] { MoveEntries(*Listbox1, FlipDurations, Rows, Before); });
 }
 
 void TAVIListWnd::ClearfileListClick(QObject*) {
-    RecordListChange(*this, "Clear File List", [this] { ClearFrameList(*Listbox1, FlipDurations); });
+    RecordListChange(*this, "Clear File List",
+                     [this] { ClearFrameList(*Listbox1, FlipDurations); });
 }
 
 void TAVIListWnd::WMDropFiles(TMessage& Msg) {

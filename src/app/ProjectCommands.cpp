@@ -32,7 +32,8 @@ std::string DisplayName(const TAVIListWnd& wnd) {
 }
 
 // The missing frames, one per line, at most so many before the rest are counted.
-std::string MissingMessage(const std::string& projectFile, const std::vector<std::string>& missing) {
+std::string MissingMessage(const std::string& projectFile,
+                           const std::vector<std::string>& missing) {
     constexpr size_t Shown = 20;
     std::string text = "These frames of " + projectFile +
                        " are missing; their entries are kept and marked in the list:";
@@ -239,7 +240,8 @@ bool HasUnsavedChanges(const TAVIListWnd& Wnd) {
     if (!Wnd.History.IsClean()) {
         return true;
     }
-    return !Wnd.ProjectFile.empty() && SettingsOf(CurrentProject(Wnd)) != SettingsOf(Wnd.SavedProject);
+    return !Wnd.ProjectFile.empty() &&
+           SettingsOf(CurrentProject(Wnd)) != SettingsOf(Wnd.SavedProject);
 }
 
 bool MayDiscardChanges(TAVIListWnd& Wnd) {

@@ -120,8 +120,8 @@ TEncodeStatus TFrameEncoder::SendPicture(AVFrame* picture) {
 }
 
 TPictureFormat TFrameEncoder::PictureFormat() const {
-    return {picture_.Format(), encoder_.PixelFormat(), encoder_.Colour(), encoder_.Width(),
-            encoder_.Height(), compose_};
+    return {picture_.Format(), encoder_.PixelFormat(), encoder_.Colour(),
+            encoder_.Width(),  encoder_.Height(),      compose_};
 }
 
 void TFrameEncoder::ComposeAlpha(bool compose) {

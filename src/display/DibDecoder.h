@@ -98,7 +98,7 @@ private:
     AVPacket* packet_ = nullptr;
     SwsContext* sws_ = nullptr;
     bool held_ = false;
-    bool alpha_ = false;               // KeepAlpha
+    bool alpha_ = false; // KeepAlpha
     TYuvColour colour_;
     std::vector<std::uint8_t> rows_; // ConvertRect's scratch
 

@@ -1,8 +1,8 @@
 // Projects through the real window: Save Project, Open Project, the title's mark, the question
 // about unsaved changes, hostile projects, missing frames and Recent Projects.
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QCheckBox>
 #include <QMenu>
 #include <fstream>
 #include <iterator>
@@ -10,9 +10,9 @@
 
 #include "FrameListFixture.h"
 #include "app/ProjectCommands.h"
-#include "framelist/ConcatScript.h"
 #include "controls/Aspedit.h"
 #include "display/ListBox.h"
+#include "framelist/ConcatScript.h"
 
 namespace {
 
