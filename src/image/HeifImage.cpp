@@ -1,4 +1,5 @@
 #include "image/HeifImage.h"
+#include "common/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,11 +15,6 @@ extern "C" {
 #include <libheif/heif.h>
 
 namespace {
-
-std::uint32_t Be32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
 
 bool IsBrand(const std::uint8_t* p, const char* const* brands) {
     for (; *brands != nullptr; ++brands) {

@@ -1,4 +1,5 @@
 #include "image/ImageHeader.h"
+#include "common/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,26 +14,6 @@
 namespace {
 
 using TSize = std::optional<TDeclaredSize>;
-
-std::uint32_t Be16(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0] << 8 | p[1]);
-}
-
-std::uint32_t Be32(const std::uint8_t* p) {
-    return Be16(p) << 16 | Be16(p + 2);
-}
-
-std::uint32_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0] | p[1] << 8);
-}
-
-std::uint32_t Le24(const std::uint8_t* p) {
-    return Le16(p) | static_cast<std::uint32_t>(p[2]) << 16;
-}
-
-std::uint32_t Le32(const std::uint8_t* p) {
-    return Le16(p) | Le16(p + 2) << 16;
-}
 
 TSize Sized(std::int64_t width, std::int64_t height) {
     if (width == 0 || height == 0) {

@@ -1,28 +1,9 @@
 #include "image/ImageWalk.h"
+#include "common/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-namespace {
-
-std::uint32_t Be16(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0] << 8 | p[1]);
-}
-
-std::uint32_t Be32(const std::uint8_t* p) {
-    return Be16(p) << 16 | Be16(p + 2);
-}
-
-std::uint32_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0] | p[1] << 8);
-}
-
-std::uint32_t Le32(const std::uint8_t* p) {
-    return Le16(p) | Le16(p + 2) << 16;
-}
-
-} // namespace
 
 void WalkJpegSegments(
     TImageSource& s, const std::function<bool(std::uint8_t, std::uint64_t, std::uint32_t)>& visit) {

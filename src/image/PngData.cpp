@@ -1,4 +1,5 @@
 #include "image/PngData.h"
+#include "common/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,11 +9,6 @@
 #include <zlib.h>
 
 namespace {
-
-std::uint32_t Be32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
 
 // What an encoder may leave behind the last row, more than any sound file has.
 constexpr std::uint64_t SlackBytes = 1 << 20;

@@ -1,4 +1,5 @@
 #include "image/WebpAnimation.h"
+#include "common/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,11 +20,6 @@ struct TAnimDecoder {
     WebPAnimDecoder* Decoder = nullptr;
     ~TAnimDecoder() { WebPAnimDecoderDelete(Decoder); }
 };
-
-std::uint32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) |
-           static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 } // namespace
 
