@@ -24,7 +24,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
-#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -126,31 +125,9 @@ TRgbaMovie DecodeRgba(const std::string& path, const char* decoder) {
         while (avcodec_receive_frame(dec, frame) >= 0) {
             TRgba p{frame->width, frame->height,
                     std::vector<uint8_t>(size_t(frame->width) * frame->height * 4)};
-            SwsContext* sws = sws_getContext(
-                frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                frame->height, AV_PIX_FMT_BGRA, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
-                nullptr, nullptr, nullptr);
-            if (sws != nullptr) {
-                // As players do: by the stream's matrix (BT.601 when it names none) and range.
-                int* inverse = nullptr;
-                int* table = nullptr;
-                int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-                sws_getColorspaceDetails(sws, &inverse, &srcRange, &table, &dstRange, &brightness,
-                                         &contrast, &saturation);
-                const int matrix = frame->colorspace;
-                const bool named = matrix == AVCOL_SPC_BT709 || matrix == AVCOL_SPC_BT470BG ||
-                                   matrix == AVCOL_SPC_SMPTE170M;
-                sws_setColorspaceDetails(sws, sws_getCoefficients(named ? matrix : SWS_CS_DEFAULT),
-                                         srcRange || frame->color_range == AVCOL_RANGE_JPEG, table,
-                                         dstRange, brightness, contrast, saturation);
-            }
-            uint8_t* dst[4] = {p.bgra.data(), nullptr, nullptr, nullptr};
-            const int stride[4] = {frame->width * 4, 0, 0, 0};
-            if (sws == nullptr || sws_scale(sws, frame->data, frame->linesize, 0, frame->height,
-                                            dst, stride) != frame->height) {
+            if (!ConvertByTags(frame, AV_PIX_FMT_BGRA, p.bgra.data(), frame->width * 4)) {
                 movie.error = "no conversion to BGRA";
             }
-            sws_freeContext(sws);
             movie.frames.push_back(std::move(p));
             av_frame_unref(frame);
         }

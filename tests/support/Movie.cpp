@@ -47,33 +47,40 @@ TPicture ToBgr(const AVFrame* f) {
     p.width = f->width;
     p.height = f->height;
     p.bgr.resize(static_cast<size_t>(f->width) * f->height * 3);
-    SwsContext* sws = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format),
-                                     f->width, f->height, AV_PIX_FMT_BGR24,
-                                     SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
-                                     nullptr, nullptr);
-    if (sws != nullptr) {
-        // As players do: by the stream's matrix (BT.601 when it names none) and range.
-        int* inverse = nullptr;
-        int* table = nullptr;
-        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-        sws_getColorspaceDetails(sws, &inverse, &srcRange, &table, &dstRange, &brightness,
-                                 &contrast, &saturation);
-        const int matrix = f->colorspace;
-        const bool named = matrix == AVCOL_SPC_BT709 || matrix == AVCOL_SPC_FCC ||
-                           matrix == AVCOL_SPC_BT470BG || matrix == AVCOL_SPC_SMPTE170M ||
-                           matrix == AVCOL_SPC_SMPTE240M || matrix == AVCOL_SPC_BT2020_NCL;
-        sws_setColorspaceDetails(sws, sws_getCoefficients(named ? matrix : SWS_CS_DEFAULT),
-                                 srcRange || f->color_range == AVCOL_RANGE_JPEG, table, dstRange,
-                                 brightness, contrast, saturation);
-        uint8_t* dst[4] = {p.bgr.data(), nullptr, nullptr, nullptr};
-        const int stride[4] = {f->width * 3, 0, 0, 0};
-        sws_scale(sws, f->data, f->linesize, 0, f->height, dst, stride);
-        sws_freeContext(sws);
-    }
+    ConvertByTags(f, AV_PIX_FMT_BGR24, p.bgr.data(), f->width * 3);
     return p;
 }
 
 } // namespace
+
+bool ConvertByTags(const AVFrame* f, int format, uint8_t* out, int stride) {
+    SwsContext* sws = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format),
+                                     f->width, f->height, static_cast<AVPixelFormat>(format),
+                                     SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+                                     nullptr, nullptr);
+    if (sws == nullptr) {
+        return false;
+    }
+    // As players do: by the stream's matrix (BT.601 when it names none) and range.
+    int* inverse = nullptr;
+    int* table = nullptr;
+    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+    sws_getColorspaceDetails(sws, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
+                             &saturation);
+    const int matrix = f->colorspace;
+    const bool named = matrix == AVCOL_SPC_BT709 || matrix == AVCOL_SPC_FCC ||
+                       matrix == AVCOL_SPC_BT470BG || matrix == AVCOL_SPC_SMPTE170M ||
+                       matrix == AVCOL_SPC_SMPTE240M || matrix == AVCOL_SPC_BT2020_NCL;
+    sws_setColorspaceDetails(sws, sws_getCoefficients(named ? matrix : SWS_CS_DEFAULT),
+                             srcRange || f->color_range == AVCOL_RANGE_JPEG, table, dstRange,
+                             brightness, contrast, saturation);
+    uint8_t* dst[4] = {out, nullptr, nullptr, nullptr};
+    const int strides[4] = {stride, 0, 0, 0};
+    const bool whole =
+        sws_scale(sws, f->data, f->linesize, 0, f->height, dst, strides) == f->height;
+    sws_freeContext(sws);
+    return whole;
+}
 
 TPicture MakePicture(int width, int height, int frame) {
     TPicture p;

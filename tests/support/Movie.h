@@ -7,11 +7,17 @@
 #include <string>
 #include <vector>
 
+struct AVFrame;
+
 struct TPicture {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> bgr; // width * 3 bytes a row, top row first
 };
+
+// Converts a decoded picture to format (an AVPixelFormat of one plane: BGR24, BGRA) at out,
+// rows stride bytes apart, by its own colour tags as players do; false when it cannot.
+bool ConvertByTags(const AVFrame* f, int format, uint8_t* out, int stride);
 
 // Smooth gradients with a bright square that moves with the frame number: the kind of content
 // lossy compressors are made for, so that a PSNR floor says something.
