@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "FuzzFile.h"
+#include "common/Exceptions.h"
 #include "player/MoviePlayback.h"
 #include "player/PlayerClock.h"
-#include "common/Exceptions.h"
 
 namespace {
 

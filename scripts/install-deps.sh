@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev libgl-dev
     libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libavfilter-dev libwebp-dev zlib1g-dev libheif-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang clang-format-14 libclang-rt-14-dev
     xvfb xauth
     nlohmann-json3-dev
     scdoc librsvg2-bin dpkg-dev

@@ -252,8 +252,8 @@ int Check(const char* path) {
     avformat_close_input(&in);
     av_log_set_callback(av_log_default_callback);
     errors += logged;
-    std::printf("%s: %s, %d frames decoded, %d key frames, %d errors\n", path, name.c_str(),
-                frames, keys, errors);
+    std::printf("%s: %s, %d frames decoded, %d key frames, %d errors\n", path, name.c_str(), frames,
+                keys, errors);
     return errors == 0 ? 0 : 1;
 }
 

@@ -9,9 +9,9 @@
 // to 32-bit RGB; a loop's restart includes the rewind. Painting is not timed. It reports the
 // work per frame and the longest stretch of it done at once on the GUI thread.
 #include "AviTestWriter.h"
+#include "common/Exceptions.h"
 #include "player/MoviePlayback.h"
 #include "player/PlayerClock.h"
-#include "common/Exceptions.h"
 
 #include <algorithm>
 #include <chrono>

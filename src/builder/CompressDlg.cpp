@@ -115,8 +115,7 @@ void TCompressDlg::UpdateControls() {
 }
 
 bool ShowCompressDlg(const TSaveOptionsRequest& Request, AVICOMPRESSOPTIONS& Options) {
-    TCompressDlg dlg(static_cast<QWidget*>(Request.Owner),
-                     AcceptingCompressors(Request), Options);
+    TCompressDlg dlg(static_cast<QWidget*>(Request.Owner), AcceptingCompressors(Request), Options);
     if (dlg.exec() != QDialog::Accepted) {
         return false;
     }

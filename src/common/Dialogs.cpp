@@ -20,8 +20,12 @@ public:
 TStderrDialogs stderrDialogs;
 TDialogService* current = &stderrDialogs;
 
-}  // namespace
+} // namespace
 
-TDialogService& Dialogs() { return *current; }
+TDialogService& Dialogs() {
+    return *current;
+}
 
-void SetDialogs(TDialogService* Service) { current = Service ? Service : &stderrDialogs; }
+void SetDialogs(TDialogService* Service) {
+    current = Service ? Service : &stderrDialogs;
+}

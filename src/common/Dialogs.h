@@ -8,17 +8,32 @@
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
 // Buttons of a message dialog, as a set of bits.
-enum TMsgDlgBtn : unsigned { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8, mbSave = 16, mbDiscard = 32 };
+enum TMsgDlgBtn : unsigned {
+    mbYes = 1,
+    mbNo = 2,
+    mbOK = 4,
+    mbCancel = 8,
+    mbSave = 16,
+    mbDiscard = 32
+};
 
 // What a modal dialog returned.
-enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7, mrSave = 16, mrDiscard = 17 };
+enum TModalResult {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrYes = 6,
+    mrNo = 7,
+    mrSave = 16,
+    mrDiscard = 17
+};
 
 struct TFileDialogOptions {
-    std::string Title;        // empty: the toolkit's own title
-    std::string Filter;       // "File List (*.LST)|*.LST|All Files (*.*)|*.*"; empty: no filter
-    int FilterIndex = 1;      // 1-based entry chosen when the dialog opens
-    bool OverwritePrompt = false;  // save dialogs: ask before accepting an existing file
-    std::string InitialDir;   // the folder a name without one is taken in; empty: the current
+    std::string Title;            // empty: the toolkit's own title
+    std::string Filter;           // "File List (*.LST)|*.LST|All Files (*.*)|*.*"; empty: no filter
+    int FilterIndex = 1;          // 1-based entry chosen when the dialog opens
+    bool OverwritePrompt = false; // save dialogs: ask before accepting an existing file
+    std::string InitialDir;       // the folder a name without one is taken in; empty: the current
 };
 
 class TDialogService {

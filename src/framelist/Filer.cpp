@@ -51,7 +51,7 @@ void TWriter::WriteInteger(int32_t Value) {
 
 void TWriter::WriteProperties(TPersistent& Instance) {
     Instance.DefineProperties(*this);
-    out_.push_back(0);  // empty name: end of the properties
+    out_.push_back(0); // empty name: end of the properties
 }
 
 // ---- reading ----

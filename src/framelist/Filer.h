@@ -39,7 +39,8 @@ public:
     virtual ~TFiler() = default;
     // Declares one property: ReadData runs when a reader meets Name; WriteData runs when
     // a writer stores the object and HasData is true.
-    virtual void DefineProperty(const std::string& Name, const std::function<void(TReader&)>& ReadData,
+    virtual void DefineProperty(const std::string& Name,
+                                const std::function<void(TReader&)>& ReadData,
                                 const std::function<void(TWriter&)>& WriteData, bool HasData) = 0;
 };
 
@@ -82,6 +83,6 @@ private:
     const uint8_t* data_;
     size_t size_;
     size_t pos_ = 0;
-    std::string current_;  // name of the property being read
+    std::string current_; // name of the property being read
     bool handled_ = false;
 };

@@ -5,10 +5,12 @@
 #include "common/Exceptions.h"
 
 namespace {
-constexpr int MaxListSize = 16380;  // references the storage may hold
+constexpr int MaxListSize = 16380; // references the storage may hold
 }
 
-TIntegerList::~TIntegerList() { Clear(); }
+TIntegerList::~TIntegerList() {
+    Clear();
+}
 
 void TIntegerList::CheckRange(int32_t Value) const {
     if (Min != Max && (Value < Min || Value > Max)) {
@@ -42,7 +44,9 @@ void TIntegerList::Put(int Index, int32_t Value) {
     items_[static_cast<size_t>(Index)] = Value;
 }
 
-void TIntegerList::Add(int32_t Value) { Insert(GetCount(), Value); }
+void TIntegerList::Add(int32_t Value) {
+    Insert(GetCount(), Value);
+}
 
 void TIntegerList::Insert(int Index, int32_t Value) {
     CheckRange(Value);
@@ -89,7 +93,7 @@ int16_t TIntegerList::IndexOf(int32_t Value) const {
     int16_t result = -1;
     for (int i = 0; i < GetCount(); ++i) {
         if (items_[static_cast<size_t>(i)] == Value) {
-            result = static_cast<int16_t>(i);  // keeps the last match
+            result = static_cast<int16_t>(i); // keeps the last match
         }
     }
     return result;
@@ -160,7 +164,7 @@ void TIntegerList::AddIntegers(const TIntegerList& Source) {
 void TIntegerList::Assign(const TPersistent* Source) {
     if (const auto* list = dynamic_cast<const TIntegerList*>(Source)) {
         if (list == this) {
-            return;  // clearing first would lose the values being copied
+            return; // clearing first would lose the values being copied
         }
         Clear();
         AddIntegers(*list);

@@ -3,8 +3,8 @@
 #include "common/FrameLimit.h"
 
 #include "player/DeviceError.h"
-#include "player/WebpAnimation.h"
 #include "player/PlaybackTimeline.h"
+#include "player/WebpAnimation.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -85,8 +85,8 @@ bool TMovieFile::OpenWebp() {
         return false;
     }
     // The RIFF size says how much there is; never more than the file holds.
-    const uint64_t declared = uint64_t{head[4]} | uint64_t{head[5]} << 8 |
-                              uint64_t{head[6]} << 16 | uint64_t{head[7]} << 24;
+    const uint64_t declared = uint64_t{head[4]} | uint64_t{head[5]} << 8 | uint64_t{head[6]} << 16 |
+                              uint64_t{head[7]} << 24;
     std::vector<uint8_t> data(head, head + got);
     data.resize(std::max<size_t>(got, std::min<uint64_t>(declared + 8, uint64_t{1} << 30)));
     in.read(reinterpret_cast<char*>(data.data()) + got,

@@ -14,8 +14,8 @@
 
 #include "app/Fu1.h"
 #include "app/MenuItem.h"
-#include "support/AviCheck.h"
 #include "player/PlayerClock.h"
+#include "support/AviCheck.h"
 #include "support/FakeDialogs.h"
 
 class TBuildWnd;

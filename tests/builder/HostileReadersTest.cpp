@@ -184,8 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         TImageCase{"GifOf65535x65535", GifBomb, " is too large to be a frame (65535 x 65535)"},
         // Its decoder ends the scan after the picture's last block.
         TImageCase{"JpegThatNeverEnds", EndlessJpeg, ""},
-        TImageCase{"PngThatNeverEnds", EndlessPng,
-                   " is too large a file for a picture of 64 x 48"},
+        TImageCase{"PngThatNeverEnds", EndlessPng, " is too large a file for a picture of 64 x 48"},
         // The text is passed over, not read.
         TImageCase{"PngBuriedInText", PngBuriedInText, ""}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "support/Fixtures.h"
 #include "compress/AviCompress.h"
 #include "compress/CompressOptions.h"
 #include "compress/Compressors.h"
 #include "compress/SaveOptions.h"
+#include "support/Fixtures.h"
 
 #include "builder/BuildHost.h"
 

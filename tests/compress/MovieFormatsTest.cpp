@@ -19,16 +19,14 @@ TEST_P(KindByPath, TheExtensionPicksTheKindAndAnyOtherNameIsAnAvi) {
     EXPECT_EQ(MovieFormatForPath(GetParam().path).Name, GetParam().kind);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, KindByPath,
-                         ::testing::Values(TPathCase{"/tmp/Temp.AVI", "avi"},
-                                           TPathCase{"walk.avi", "avi"},
-                                           TPathCase{"no-extension", "avi"},
-                                           TPathCase{"/a.mp4/movie", "avi"},
-                                           TPathCase{"trailing.", "avi"},
-                                           TPathCase{"odd.unknown", "avi"},
-                                           TPathCase{"walk.APNG", "apng"},
-                                           // Only when asked for (--format apng).
-                                           TPathCase{"walk.png", "avi"}));
+INSTANTIATE_TEST_SUITE_P(
+    Paths, KindByPath,
+    ::testing::Values(TPathCase{"/tmp/Temp.AVI", "avi"}, TPathCase{"walk.avi", "avi"},
+                      TPathCase{"no-extension", "avi"}, TPathCase{"/a.mp4/movie", "avi"},
+                      TPathCase{"trailing.", "avi"}, TPathCase{"odd.unknown", "avi"},
+                      TPathCase{"walk.APNG", "apng"},
+                      // Only when asked for (--format apng).
+                      TPathCase{"walk.png", "avi"}));
 
 TEST(MovieFormats, NamesAreFoundIgnoringCaseAndUnknownNamesAreNot) {
     ASSERT_NE(FindMovieFormat("AVI"), nullptr);

@@ -89,8 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                           PlaceCase{"negativeOffset", 9, 6, 11, 7, -3, -2}),
         ::testing::Values(8, 32)),
     [](const auto& info) {
-        return std::get<0>(info.param).name + "_" + std::to_string(std::get<1>(info.param)) +
-               "bit";
+        return std::get<0>(info.param).name + "_" + std::to_string(std::get<1>(info.param)) + "bit";
     });
 
 TEST_F(DrawDib, DrawsEveryDepthAsTheDecoderDecodesIt) {

@@ -22,16 +22,16 @@ void PutLE(std::string& bytes, uint32_t value, int size) {
 
 std::string TinyBitmapBytes() {
     std::string b = "BM";
-    PutLE(b, 58, 4); // file size
-    PutLE(b, 0, 4);  // reserved
-    PutLE(b, 54, 4); // offset of the pixels
-    PutLE(b, 40, 4); // info header size
-    PutLE(b, 1, 4);  // width
-    PutLE(b, 1, 4);  // height
-    PutLE(b, 1, 2);  // planes
-    PutLE(b, 24, 2); // bits per pixel
-    PutLE(b, 0, 4);  // no compression
-    PutLE(b, 4, 4);  // image size
+    PutLE(b, 58, 4);    // file size
+    PutLE(b, 0, 4);     // reserved
+    PutLE(b, 54, 4);    // offset of the pixels
+    PutLE(b, 40, 4);    // info header size
+    PutLE(b, 1, 4);     // width
+    PutLE(b, 1, 4);     // height
+    PutLE(b, 1, 2);     // planes
+    PutLE(b, 24, 2);    // bits per pixel
+    PutLE(b, 0, 4);     // no compression
+    PutLE(b, 4, 4);     // image size
     b.append(16, '\0'); // resolution and colour counts
     b.append("\x20\x40\x80\x00", 4);
     return b;

@@ -45,8 +45,11 @@ TEST(IntegerListStream, ExampleBytes) {
     l.Max = 1000000;
     l.Add(5);
     l.Add(1000000);
-    const Bytes expect = Cat({Name("Max"), {4, 0x40, 0x42, 0x0F, 0x00}, Name("Integers"),
-                              {1, 2, 5, 4, 0x40, 0x42, 0x0F, 0x00, 0}, {0}});
+    const Bytes expect = Cat({Name("Max"),
+                              {4, 0x40, 0x42, 0x0F, 0x00},
+                              Name("Integers"),
+                              {1, 2, 5, 4, 0x40, 0x42, 0x0F, 0x00, 0},
+                              {0}});
     EXPECT_EQ(Store(l), expect);
 }
 
@@ -96,7 +99,7 @@ TEST(IntegerListStream, RoundTripKeepsRangeAndValues) {
     }
     const Bytes stored = Store(a);
     TIntegerList b;
-    b.Add(99);  // replaced, not appended to
+    b.Add(99); // replaced, not appended to
     Load(b, stored);
     EXPECT_EQ(b.Min, a.Min);
     EXPECT_EQ(b.Max, a.Max);
@@ -131,8 +134,13 @@ TEST(IntegerListStream, ReadErrors) {
 
 TEST(IntegerListStream, OutOfRangeValueFailsAfterTheValuesBefore) {
     // Min 1, Max 10, then values 3, 4, 11, 5.
-    const Bytes in = Cat({Name("Min"), {2, 1}, Name("Max"), {2, 10}, Name("Integers"),
-                          {1, 2, 3, 2, 4, 2, 11, 2, 5, 0}, {0}});
+    const Bytes in = Cat({Name("Min"),
+                          {2, 1},
+                          Name("Max"),
+                          {2, 10},
+                          Name("Integers"),
+                          {1, 2, 3, 2, 4, 2, 11, 2, 5, 0},
+                          {0}});
     TIntegerList l;
     l.Add(42);
     try {
@@ -146,4 +154,4 @@ TEST(IntegerListStream, OutOfRangeValueFailsAfterTheValuesBefore) {
     EXPECT_EQ(l[1], 4);
 }
 
-}  // namespace
+} // namespace

@@ -39,7 +39,7 @@ class RangeRule : public ::testing::TestWithParam<RangeCase> {};
 TEST_P(RangeRule, InsertAndPutFollowTheRange) {
     const RangeCase c = GetParam();
     TIntegerList l;
-    l.Add(7);  // stored before the range was set, so never checked
+    l.Add(7); // stored before the range was set, so never checked
     l.Min = c.min;
     l.Max = c.max;
     if (c.accepted) {
@@ -59,14 +59,15 @@ TEST_P(RangeRule, InsertAndPutFollowTheRange) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RangeRule,
-    ::testing::Values(RangeCase{0, 0, -5, true}, RangeCase{0, 0, INT32_MIN, true},
-                      RangeCase{3, 3, -99, true}, RangeCase{1, 10, 0, false},
-                      RangeCase{1, 10, 11, false}, RangeCase{1, 10, 1, true},
-                      RangeCase{1, 10, 10, true}, RangeCase{10, 5, 7, false},
-                      RangeCase{10, 5, 10, false}, RangeCase{10, 5, 5, false},
-                      RangeCase{-10, -1, -1, true}, RangeCase{-10, -1, 0, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, RangeRule,
+                         ::testing::Values(RangeCase{0, 0, -5, true},
+                                           RangeCase{0, 0, INT32_MIN, true},
+                                           RangeCase{3, 3, -99, true}, RangeCase{1, 10, 0, false},
+                                           RangeCase{1, 10, 11, false}, RangeCase{1, 10, 1, true},
+                                           RangeCase{1, 10, 10, true}, RangeCase{10, 5, 7, false},
+                                           RangeCase{10, 5, 10, false}, RangeCase{10, 5, 5, false},
+                                           RangeCase{-10, -1, -1, true},
+                                           RangeCase{-10, -1, 0, false}));
 
 TEST(IntegerList, RangeMessageHasTheExampleText) {
     TIntegerList l;
@@ -75,7 +76,7 @@ TEST(IntegerList, RangeMessageHasTheExampleText) {
     try {
         l.Add(0);
         FAIL();
-    } catch (const EListError& e) {  // EOutOfRange is an EListError
+    } catch (const EListError& e) { // EOutOfRange is an EListError
         EXPECT_EQ(e.Message(), "Value must be within 1..1000");
     }
 }
@@ -87,7 +88,7 @@ TEST(IntegerList, RangeIsCheckedBeforeTheIndex) {
     EXPECT_THROW(l.Put(99, 20), EOutOfRange);
     EXPECT_THROW(l.Insert(99, 20), EOutOfRange);
     try {
-        l.Put(99, 5);  // in range: now the index fails
+        l.Put(99, 5); // in range: now the index fails
         FAIL();
     } catch (const EOutOfRange&) {
         FAIL() << "range error for a value in range";
@@ -104,7 +105,9 @@ struct IndexCase {
     bool fails;
 };
 
-void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const IndexCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IndexChecks : public ::testing::TestWithParam<IndexCase> {};
 
@@ -129,23 +132,22 @@ TEST_P(IndexChecks, OutOfSpanRaisesListErrorAndKeepsTheList) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IndexChecks,
-    ::testing::Values(
-        IndexCase{"GetItem(-1)", [](TIntegerList& l) { (void)l.GetItem(-1); }, true},
-        IndexCase{"GetItem(3)", [](TIntegerList& l) { (void)l.GetItem(3); }, true},
-        IndexCase{"GetItem(2)", [](TIntegerList& l) { (void)l.GetItem(2); }, false},
-        IndexCase{"Put(3)", [](TIntegerList& l) { l.Put(3, 0); }, true},
-        IndexCase{"Insert(4)", [](TIntegerList& l) { l.Insert(4, 0); }, true},
-        IndexCase{"Insert(-1)", [](TIntegerList& l) { l.Insert(-1, 0); }, true},
-        IndexCase{"Insert(3)", [](TIntegerList& l) { l.Insert(3, 0); }, false},
-        IndexCase{"Delete(3)", [](TIntegerList& l) { l.Delete(3); }, true},
-        IndexCase{"Delete(-1)", [](TIntegerList& l) { l.Delete(-1); }, true},
-        IndexCase{"Exchange(0,3)", [](TIntegerList& l) { l.Exchange(0, 3); }, true},
-        IndexCase{"Exchange(-1,0)", [](TIntegerList& l) { l.Exchange(-1, 0); }, true},
-        IndexCase{"Exchange(1,1)", [](TIntegerList& l) { l.Exchange(1, 1); }, false},
-        IndexCase{"Move(0,3)", [](TIntegerList& l) { l.Move(0, 3); }, true},
-        IndexCase{"Move(3,0)", [](TIntegerList& l) { l.Move(3, 0); }, true},
-        IndexCase{"Move(7,7)", [](TIntegerList& l) { l.Move(7, 7); }, false},
-        IndexCase{"Move(-4,-4)", [](TIntegerList& l) { l.Move(-4, -4); }, false}),
+    ::testing::Values(IndexCase{"GetItem(-1)", [](TIntegerList& l) { (void)l.GetItem(-1); }, true},
+                      IndexCase{"GetItem(3)", [](TIntegerList& l) { (void)l.GetItem(3); }, true},
+                      IndexCase{"GetItem(2)", [](TIntegerList& l) { (void)l.GetItem(2); }, false},
+                      IndexCase{"Put(3)", [](TIntegerList& l) { l.Put(3, 0); }, true},
+                      IndexCase{"Insert(4)", [](TIntegerList& l) { l.Insert(4, 0); }, true},
+                      IndexCase{"Insert(-1)", [](TIntegerList& l) { l.Insert(-1, 0); }, true},
+                      IndexCase{"Insert(3)", [](TIntegerList& l) { l.Insert(3, 0); }, false},
+                      IndexCase{"Delete(3)", [](TIntegerList& l) { l.Delete(3); }, true},
+                      IndexCase{"Delete(-1)", [](TIntegerList& l) { l.Delete(-1); }, true},
+                      IndexCase{"Exchange(0,3)", [](TIntegerList& l) { l.Exchange(0, 3); }, true},
+                      IndexCase{"Exchange(-1,0)", [](TIntegerList& l) { l.Exchange(-1, 0); }, true},
+                      IndexCase{"Exchange(1,1)", [](TIntegerList& l) { l.Exchange(1, 1); }, false},
+                      IndexCase{"Move(0,3)", [](TIntegerList& l) { l.Move(0, 3); }, true},
+                      IndexCase{"Move(3,0)", [](TIntegerList& l) { l.Move(3, 0); }, true},
+                      IndexCase{"Move(7,7)", [](TIntegerList& l) { l.Move(7, 7); }, false},
+                      IndexCase{"Move(-4,-4)", [](TIntegerList& l) { l.Move(-4, -4); }, false}),
     [](const auto& info) {
         std::string n;
         for (char ch : std::string(info.param.name)) {
@@ -163,11 +165,11 @@ TEST(IntegerList, InsertDeleteExchangeMove) {
     EXPECT_EQ(Values(l), (std::vector<int32_t>{15, 20, 30, 40}));
     l.Exchange(0, 3);
     EXPECT_EQ(Values(l), (std::vector<int32_t>{40, 20, 30, 15}));
-    l.Move(0, 2);  // NewIndex counts positions after the removal
+    l.Move(0, 2); // NewIndex counts positions after the removal
     EXPECT_EQ(Values(l), (std::vector<int32_t>{20, 30, 40, 15}));
     l.Move(3, 0);
     EXPECT_EQ(Values(l), (std::vector<int32_t>{15, 20, 30, 40}));
-    l.Min = 100;  // Move ignores the range
+    l.Min = 100; // Move ignores the range
     l.Max = 200;
     l.Move(0, 1);
     EXPECT_EQ(Values(l), (std::vector<int32_t>{20, 15, 30, 40}));
@@ -215,7 +217,7 @@ TEST(IntegerList, HoldsAtMost16368Values) {
     EXPECT_EQ(l[0], 0);
     EXPECT_EQ(l[16367], 16367);
     l.Delete(0);
-    l.Insert(0, -1);  // room again after a delete
+    l.Insert(0, -1); // room again after a delete
     EXPECT_EQ(l[0], -1);
 }
 
@@ -233,7 +235,7 @@ TEST(IntegerList, IndexOfSortedUsesFind) {
     TIntegerList l;
     Fill(l, {1, 3, 3, 3, 7});
     l.Sorted = true;
-    EXPECT_EQ(l.IndexOf(3), 2);  // where the binary search met it
+    EXPECT_EQ(l.IndexOf(3), 2); // where the binary search met it
     l.Duplicates = dupAccept;
     EXPECT_EQ(l.IndexOf(3), 1);
     EXPECT_EQ(l.IndexOf(4), -1);
@@ -263,17 +265,17 @@ TEST_P(FindSearch, ResultAndIndex) {
     EXPECT_EQ(index, c.index);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FindSearch,
-    ::testing::Values(FindCase{{1, 3, 3, 3, 7}, dupIgnore, 3, true, 2},
-                      FindCase{{1, 3, 3, 3, 7}, dupAccept, 3, true, 1},
-                      FindCase{{1, 3, 3, 3, 7}, dupError, 3, true, 2},
-                      FindCase{{1, 3, 7}, dupIgnore, 5, false, 2},
-                      FindCase{{1, 3, 7}, dupIgnore, 0, false, 0},
-                      FindCase{{1, 3, 7}, dupIgnore, 9, false, 3},
-                      FindCase{{}, dupIgnore, 5, false, 0},
-                      FindCase{{-5, 0, INT32_MAX}, dupIgnore, INT32_MAX, true, 2},
-                      FindCase{{3, 3, 3, 3}, dupAccept, 3, true, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, FindSearch,
+                         ::testing::Values(FindCase{{1, 3, 3, 3, 7}, dupIgnore, 3, true, 2},
+                                           FindCase{{1, 3, 3, 3, 7}, dupAccept, 3, true, 1},
+                                           FindCase{{1, 3, 3, 3, 7}, dupError, 3, true, 2},
+                                           FindCase{{1, 3, 7}, dupIgnore, 5, false, 2},
+                                           FindCase{{1, 3, 7}, dupIgnore, 0, false, 0},
+                                           FindCase{{1, 3, 7}, dupIgnore, 9, false, 3},
+                                           FindCase{{}, dupIgnore, 5, false, 0},
+                                           FindCase{
+                                               {-5, 0, INT32_MAX}, dupIgnore, INT32_MAX, true, 2},
+                                           FindCase{{3, 3, 3, 3}, dupAccept, 3, true, 0}));
 
 // ---- sorting ----
 
@@ -304,7 +306,7 @@ TEST(IntegerList, SortDoesNothingWhenSortedOrShort) {
     l.Sorted = true;
     l.Sort();
     EXPECT_EQ(Values(l), (std::vector<int32_t>{3, 1, 2}));
-    l.Add(0);  // appended, not placed in order
+    l.Add(0); // appended, not placed in order
     EXPECT_EQ(Values(l), (std::vector<int32_t>{3, 1, 2, 0}));
 
     TIntegerList one;
@@ -343,7 +345,7 @@ TEST(IntegerList, AssignCopiesOnlyTheValuesThroughTheRange) {
     ranged.Max = 10;
     ranged.Add(4);
     EXPECT_THROW(ranged.Assign(&src), EOutOfRange);
-    EXPECT_EQ(Values(ranged), std::vector<int32_t>{1});  // cleared, then 1 added, then 50 failed
+    EXPECT_EQ(Values(ranged), std::vector<int32_t>{1}); // cleared, then 1 added, then 50 failed
 }
 
 TEST(IntegerList, AssignFromItselfKeepsTheValues) {
@@ -383,4 +385,4 @@ TEST(IntegerList, AddIntegersAppendsInOrder) {
     EXPECT_EQ(Values(a), (std::vector<int32_t>{1, 2, 7, 8, 1, 2, 7, 8}));
 }
 
-}  // namespace
+} // namespace

@@ -48,10 +48,10 @@ public:
     }
 
     std::vector<Shown> shown;
-    std::deque<TModalResult> answers;  // for MessageDlg
-    std::deque<std::string> files;     // for file dialogs; an empty string means "cancel"
-    std::vector<TFileDialogOptions> fileDialogs;   // options of each file dialog opened
-    std::vector<std::string> fileDialogNames;      // the name each file dialog opened with
+    std::deque<TModalResult> answers;            // for MessageDlg
+    std::deque<std::string> files;               // for file dialogs; an empty string means "cancel"
+    std::vector<TFileDialogOptions> fileDialogs; // options of each file dialog opened
+    std::vector<std::string> fileDialogNames;    // the name each file dialog opened with
 
 private:
     bool Answer(const TFileDialogOptions& Options, std::string& FileName) {
