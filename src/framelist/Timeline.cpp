@@ -134,8 +134,9 @@ void TTimeline::Repaint(const TTimelineDirty& Dirty) {
         update(0, 0, width(), RulerHeight);
     }
     if (Dirty.To > Dirty.From) {
-        // The ruler's marks end where the cells end, so it follows a change of length too.
-        const QRect span = ClippedSpan(Dirty.From, Dirty.To, 0, scroll_->y());
+        // The marks end where the cells end: a span to the end may move that end.
+        const int top = Dirty.To == TTimelineDirty::End ? 0 : RulerHeight;
+        const QRect span = ClippedSpan(Dirty.From, Dirty.To, top, scroll_->y() - top);
         if (span.width() > 0) {
             update(span);
         }
