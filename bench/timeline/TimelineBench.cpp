@@ -69,7 +69,10 @@ int main(int argc, char** argv) {
 
     std::printf("timeline of %d frames, %d x %d pixels\n", doc.Count(), strip.width(),
                 strip.height());
-    double worst = 0;
+    // The first paint loads the font's glyphs; it counts as a paint like any other.
+    const TFigures first = Time(1, paint);
+    std::printf("first paint: %.2f ms\n", first.Worst);
+    double worst = first.Worst;
     for (const bool thumbnails : {false, true}) {
         strip.SetThumbnails(thumbnails ? &cache : nullptr);
         for (const int zoom : {1, 4, 16, 64}) {

@@ -52,7 +52,9 @@ TTimeline::TTimeline(TFrameDocument& Document, QWidget* Parent)
         const std::int64_t max = std::max<std::int64_t>(0, layout_.Width() - width());
         const int top = std::max(scroll_->maximum(), 1);
         // The bar counts in steps of max / top when the timeline is wider than an int.
-        SetOffset(max <= INT_MAX ? Value : max * Value / top);
+        SetOffset(max <= INT_MAX
+                      ? Value
+                      : static_cast<std::int64_t>(static_cast<double>(max) * Value / top));
     });
     UpdateScrollBar();
 }
@@ -174,8 +176,10 @@ void TTimeline::UpdateScrollBar() {
     } else {
         const int top = INT_MAX / 2;
         scroll_->setRange(0, top);
-        scroll_->setPageStep(std::max<int>(1, static_cast<int>(top * width() / max)));
-        scroll_->setValue(static_cast<int>(std::min(offset_, max) * top / max));
+        // In floating point: offset times top would overflow 64 bits.
+        const double scale = static_cast<double>(top) / static_cast<double>(max);
+        scroll_->setPageStep(std::max(1, static_cast<int>(width() * scale)));
+        scroll_->setValue(static_cast<int>(static_cast<double>(std::min(offset_, max)) * scale));
     }
     if (offset_ > max) {
         SetOffset(max);
@@ -282,7 +286,7 @@ void TTimeline::PaintCell(QPainter& Painter, int Row, const QRect& Cell) {
     if (box.width() <= 0 || box.height() <= 0) {
         return;
     }
-    if (thumbnails_ != nullptr && width >= ThumbnailMinWidth) {
+    if (thumbnails_ != nullptr && width >= ThumbnailMinWidth && Row < document_.Count()) {
         const std::shared_ptr<const TSurface> made =
             thumbnails_->Find(document_.Name(Row)); // queued when not made yet
         if (made == nullptr || made->Empty()) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPaintEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -290,6 +291,15 @@ TEST_F(TimelineTest, ATimelineWiderThanAnIntScrollsAndHitsItsCells) {
     EXPECT_EQ(strip->Offset(), cell * TFrameDocument::MaxNames - strip->width());
     const QImage image = Render();
     EXPECT_EQ(Edges(image), std::vector<int>{strip->width() - 1}) << "the last cell's edge";
+    // The scroll bar counts in coarser steps, over the whole length.
+    auto* bar = strip->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bar->setValue(0);
+    EXPECT_EQ(strip->Offset(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int64_t half = (cell * TFrameDocument::MaxNames - strip->width()) / 2;
+    EXPECT_NEAR(static_cast<double>(strip->Offset()), static_cast<double>(half), half * 1e-6);
 }
 
 } // namespace
