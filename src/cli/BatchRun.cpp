@@ -128,6 +128,8 @@ int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* er
     build.MovieOptions.ConstantRate = WorkConstantRate(work);
     build.Jobs = o.Jobs;
     build.Size = OutputSizeOf(work.Size, o, output);
+    build.Sound = {work.Sound.File, work.Sound.Offset, work.Sound.Gain, work.Sound.On};
+    build.HoldToSound = WorkHoldsToSound(work);
     TBatchBuilder::StopSignal = 0;
     const auto previous = std::signal(SIGINT, OnInterrupt);
     AVIFileInit();
