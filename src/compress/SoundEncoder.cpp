@@ -27,8 +27,12 @@ const AVCodec* SoundCodecFor(const std::string& muxer) {
     return nullptr;
 }
 
-// The stored rate when the encoder takes it, else 48 kHz (which both encoders take).
+// The stored rate when the encoder takes it, else 48 kHz (which both encoders take). Opus is
+// always 48 kHz: its players decode at that rate, and count the codec's delay in it.
 int RateFor(const AVCodec* codec, int stored) {
+    if (codec->id == AV_CODEC_ID_OPUS) {
+        return 48000;
+    }
     if (codec->supported_samplerates == nullptr) {
         return stored;
     }
@@ -69,7 +73,9 @@ bool TSoundEncoder::Open(const std::string& muxer, bool globalHeader, std::strin
     encoder_->sample_rate = RateFor(codec, sound_->Rate());
     av_channel_layout_default(&encoder_->ch_layout, channels);
     encoder_->sample_fmt = Takes(codec, AV_SAMPLE_FMT_FLT) ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_FLTP;
-    encoder_->bit_rate = channels == 1 ? 96000 : 160000;
+    // At most what a frame of AAC holds at low rates (6144 bits a channel for 1024 samples).
+    encoder_->bit_rate = std::min<int64_t>(channels == 1 ? 96000 : 160000,
+                                           int64_t{encoder_->sample_rate} * 6 * channels);
     encoder_->time_base = {1, encoder_->sample_rate};
     if (globalHeader) {
         encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

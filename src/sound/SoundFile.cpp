@@ -138,6 +138,12 @@ TSoundFile::TSoundFile(const std::string& fileName) : fileName_(fileName) {
     if (s_->decoder->sample_rate <= 0 || s_->decoder->ch_layout.nb_channels <= 0) {
         throw ESoundError(fileName, "its sound has no sample rate or no channels");
     }
+    if (s_->decoder->sample_rate < MinSoundRate) {
+        // Nothing converts so few samples into a rate that is heard.
+        throw ESoundError(fileName, "its rate of " + std::to_string(s_->decoder->sample_rate) +
+                                        " samples a second is below the " +
+                                        std::to_string(MinSoundRate) + " a sound needs");
+    }
     for (unsigned i = 0; i < s_->format->nb_streams; ++i) {
         if (static_cast<int>(i) != s_->stream) {
             s_->format->streams[i]->discard = AVDISCARD_ALL;
@@ -199,20 +205,25 @@ namespace {
 bool Resample(SwrContext* resampler, AVAudioFifo* fifo, const AVFrame* frame, int channels,
               std::vector<float>& buffer) {
     const int in = frame != nullptr ? frame->nb_samples : 0;
-    const int most = swr_get_out_samples(resampler, in);
-    if (most < 0) {
-        return false;
+    const uint8_t** from =
+        frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr;
+    // Draining may take several calls: a high ratio holds many samples in the filter.
+    for (bool first = true;; first = false) {
+        const int most = std::max(swr_get_out_samples(resampler, first ? in : 0), 4096);
+        buffer.resize(static_cast<size_t>(most) * static_cast<size_t>(channels));
+        uint8_t* out[1] = {reinterpret_cast<uint8_t*>(buffer.data())};
+        const int n = swr_convert(resampler, out, most, first ? from : nullptr, first ? in : 0);
+        if (n < 0) {
+            return false;
+        }
+        void* planes[1] = {buffer.data()};
+        if (n > 0 && av_audio_fifo_write(fifo, planes, n) != n) {
+            return false;
+        }
+        if (frame != nullptr || n == 0) {
+            return true;
+        }
     }
-    buffer.resize(static_cast<size_t>(most + 1) * static_cast<size_t>(channels));
-    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(buffer.data())};
-    const int n = swr_convert(
-        resampler, out, most + 1,
-        frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, in);
-    if (n < 0) {
-        return false;
-    }
-    void* planes[1] = {buffer.data()};
-    return n == 0 || av_audio_fifo_write(fifo, planes, n) == n;
 }
 
 } // namespace

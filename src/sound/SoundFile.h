@@ -18,6 +18,9 @@ public:
     }
 };
 
+// Slower sounds are refused: no converter makes a sound that is heard from them.
+inline constexpr int MinSoundRate = 1000;
+
 class TSoundFile {
 public:
     // Opens fileName and its decoder; raises ESoundError when either cannot be done.
