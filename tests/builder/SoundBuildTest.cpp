@@ -12,6 +12,7 @@
 #include "avi/Avi.h"
 #include "builder/BuildHost.h"
 #include "sound/SoundFile.h"
+#include "support/Chromium.h"
 #include "support/Fixtures.h"
 #include "support/Movie.h"
 #include "support/RunProgram.h"
@@ -226,6 +227,85 @@ TEST_P(SoundKinds, HoldToSoundLastsToTheSoundsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SoundKinds, ::testing::ValuesIn(Kinds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct TRoad {
+    const char* name;
+    const char* file;
+    const char* compressor; // null: uncompressed
+    int jobs;
+    bool constantRate;
+    bool threadFree; // writes on the build's own thread, as the window's builds do
+};
+
+class SoundRoads : public ::testing::TestWithParam<TRoad> {};
+
+// Every road the frames take keeps the sound in step: a constant rate, a compressed build on
+// workers (packets made ahead), a compressed build frame by frame, the window's write thread.
+TEST_P(SoundRoads, ClicksStayUnderTheirFrames) {
+    const TRoad& road = GetParam();
+    TSoundBuild b({1, 3, 2, 4, 1, 2, 3, 4, 2, 2});
+    const std::vector<double> starts = b.Starts();
+    WriteWav(b.dir.File("clicks.wav"), ClickTrack(44100, 2, b.Length(), starts));
+    b.host.Jobs = road.jobs;
+    b.host.MovieOptions.ConstantRate = road.constantRate;
+    b.host.keepThreadFree = road.threadFree;
+    b.host.OutputFile = b.dir.File(road.file);
+    b.host.Sound = {b.dir.File("clicks.wav"), 0, 1.0, true};
+    if (road.compressor != nullptr) {
+        const std::string c = road.compressor;
+        b.host.Confirm(mmioFOURCC(c[0], c[1], c[2], c[3]));
+        b.host.BuildAVICompressed();
+    } else {
+        b.host.BuildAVI();
+    }
+    EXPECT_TRUE(b.host.messages.empty()) << b.host.messages.front();
+    const TDecodedSound sound = DecodeSound(b.host.OutputFile);
+    ASSERT_EQ(sound.error, "");
+    const std::vector<double> clicks = ClickTimes(sound);
+    ASSERT_EQ(clicks.size(), starts.size());
+    for (size_t i = 0; i < starts.size(); ++i) {
+        EXPECT_NEAR(clicks[i], starts[i], 0.001) << road.name << " click " << i;
+    }
+    EXPECT_NEAR(sound.start + sound.duration, b.Length(), 0.03);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, SoundRoads,
+    ::testing::Values(TRoad{"Mp4ConstantRate", "m.mp4", nullptr, 1, true, false},
+                      TRoad{"Mp4Window", "m.mp4", nullptr, 1, false, true},
+                      TRoad{"AviMotionJpegOnWorkers", "m.avi", "MJPG", 3, false, false},
+                      TRoad{"AviMsVideoFrameByFrame", "m.avi", "MSVC", 1, false, false},
+                      TRoad{"AviWindow", "m.avi", nullptr, 1, false, true},
+                      TRoad{"MkvFfv1OnWorkers", "m.mkv", "FFV1", 3, false, false},
+                      TRoad{"WebmConstantRate", "m.webm", nullptr, 1, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Chromium plays the MP4 and WebM with their sound: it decodes sound while it plays them, and
+// both last as long as the frames. (Headless, the sound plays in real time while the page runs
+// on virtual time, so playing to the end is not waited for here.)
+TEST(SoundBuild, ChromiumPlaysTheSound) {
+    if (!fs::exists(ChromiumProgram)) {
+        GTEST_SKIP() << "no Chromium";
+    }
+    TSoundBuild b({4, 4, 4});
+    WriteWav(b.dir.File("tone.wav"), ClickTrack(48000, 2, 2.0, {0.1, 0.6, 1.1}));
+    std::vector<TBrowserMovie> movies;
+    for (const char* file : {"m.mp4", "m.webm"}) {
+        movies.push_back({b.Build(file, {b.dir.File("tone.wav"), 0, 1.0, true}), {}});
+    }
+    // The same frames without a sound: Chromium decodes no sound from them.
+    movies.push_back({b.Build("plain.mp4", {}), {}});
+    const TBrowserRun run = PlayInChromium(movies);
+    ASSERT_EQ(run.error, "");
+    ASSERT_EQ(run.movies.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        const TBrowserSeen& seen = run.movies[i];
+        EXPECT_EQ(seen.error, "") << movies[i].path;
+        EXPECT_NEAR(seen.duration, b.Length(), 0.03) << movies[i].path;
+        EXPECT_GT(seen.soundBytes, 0) << movies[i].path;
+    }
+    EXPECT_EQ(run.movies[2].soundBytes, 0);
+}
 
 // The animations hold no sound: the build says so once and makes the animation.
 TEST(SoundBuild, AnimationsSayTheyHoldNoSound) {
