@@ -280,6 +280,23 @@ INSTANTIATE_TEST_SUITE_P(
                       TRoad{"WebmConstantRate", "m.webm", nullptr, 1, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Workers give the bytes one thread gives, the sound included.
+TEST(SoundBuild, WorkersGiveTheSameAviAsOneThread) {
+    std::vector<std::vector<uint8_t>> files;
+    for (const int jobs : {1, 4}) {
+        TSoundBuild b({1, 3, 2, 4, 1, 2, 3, 4, 5, 1, 1, 2});
+        WriteWav(b.dir.File("s.wav"), ClickTrack(22050, 2, 3.0, b.Starts()));
+        b.host.Jobs = jobs;
+        b.host.OutputFile = b.dir.File("m.avi");
+        b.host.Sound = {b.dir.File("s.wav"), 3, 0.8, true};
+        b.host.Confirm(mmioFOURCC('M', 'J', 'P', 'G'));
+        b.host.BuildAVICompressed();
+        EXPECT_TRUE(b.host.messages.empty()) << jobs;
+        files.push_back(ReadBytes(b.host.OutputFile));
+    }
+    EXPECT_EQ(WhereTheyDiffer(files[0], files[1]), "");
+}
+
 // Chromium plays the MP4 and WebM with their sound: it decodes sound while it plays them, and
 // both last as long as the frames. (Headless, the sound plays in real time while the page runs
 // on virtual time, so playing to the end is not waited for here.)
