@@ -281,7 +281,14 @@ private:
             }
             const int want = static_cast<int>(std::min<int64_t>(target - at, rate));
             floats_.resize(static_cast<size_t>(want) * channels);
-            const int n = sound_->Read(floats_.data(), want);
+            int n = 0;
+            try {
+                n = sound_->Read(floats_.data(), want);
+            } catch (const ESoundError& e) {
+                ShowMessage(e.Message()); // the frames go on without the rest of it
+                sound_.reset();
+                return;
+            }
             if (n == 0) {
                 break;
             }

@@ -83,6 +83,9 @@ protected:
         // The last frame lasts to the end.
         ok = ok && Codec().Encoder().Send(nullptr) >= 0 && DrainEncoder() && FlushEncoder(end);
         ok = ok && (!sound_ || sound_->Finish(end, WriteSound()));
+        if (const std::string fault = sound_ ? sound_->TakeFault() : ""; !fault.empty()) {
+            ShowMessage(fault);
+        }
         ok = ok && av_write_trailer(muxer_) >= 0;
         return CloseMuxer() && ok;
     }
@@ -149,6 +152,9 @@ private:
             // The sound of the frame's whole hold goes before it; the muxer orders them by time.
             if (!sound_->EncodeTo(end, WriteSound())) {
                 return false;
+            }
+            if (const std::string fault = sound_->TakeFault(); !fault.empty()) {
+                ShowMessage(fault);
             }
             const int r = av_interleaved_write_frame(muxer_, packet);
             Fault(muxer_->pb->error);

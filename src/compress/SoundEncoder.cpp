@@ -140,8 +140,15 @@ bool TSoundEncoder::Encode(int64_t until, bool last, const TWrite& write) {
             break;
         }
         samples_.resize(static_cast<size_t>(size) * channels);
-        int n =
-            sound_->Read(samples_.data(), static_cast<int>(std::min<int64_t>(size, until - next_)));
+        int n = 0;
+        try {
+            n = sound_->Read(samples_.data(),
+                             static_cast<int>(std::min<int64_t>(size, until - next_)));
+        } catch (const ESoundError& e) {
+            fault_ = e.Message(); // the movie keeps the sound up to here
+            done_ = true;
+            break;
+        }
         if (n == 0) {
             done_ = true;
             break;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sound/MovieSound.h"
@@ -40,6 +41,8 @@ public:
     bool EncodeTo(int64_t position, const TWrite& write);
     // Encodes to the movie's end and drains the encoder.
     bool Finish(int64_t end, const TWrite& write);
+    // Why the sound ended before its end (it could not be read further), once; else empty.
+    std::string TakeFault() { return std::exchange(fault_, {}); }
 
 private:
     // Encodes up to the movie's sample until; whole frames only unless last (the end).
@@ -53,4 +56,5 @@ private:
     std::vector<float> samples_;
     int64_t next_ = 0; // the movie's sample the next frame of sound starts at
     bool done_ = false;
+    std::string fault_;
 };

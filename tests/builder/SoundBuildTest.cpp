@@ -280,6 +280,19 @@ INSTANTIATE_TEST_SUITE_P(
                       TRoad{"WebmConstantRate", "m.webm", nullptr, 1, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The sound of a video file: a movie built with a sound gives it to the next build.
+TEST(SoundBuild, TheSoundOfAMovieIsASound) {
+    TSoundBuild b({2, 2, 2, 2});
+    WriteWav(b.dir.File("s.wav"), ClickTrack(48000, 2, 1.0, {0.25, 0.5}));
+    const std::string first = b.Build("first.mp4", {b.dir.File("s.wav"), 0, 1.0, true});
+    const std::string second = b.Build("second.avi", {first, 2, 1.0, true});
+    EXPECT_TRUE(b.host.messages.empty());
+    const std::vector<double> clicks = ClickTimes(DecodeSound(second));
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_NEAR(clicks[0], 0.5, 0.002);
+    EXPECT_NEAR(clicks[1], 0.75, 0.002);
+}
+
 // Workers give the bytes one thread gives, the sound included.
 TEST(SoundBuild, WorkersGiveTheSameAviAsOneThread) {
     std::vector<std::vector<uint8_t>> files;
