@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <numeric>
 
@@ -75,6 +76,29 @@ TGstSeen Discover(const std::string& path) {
         seen.seconds = h * 3600.0 + m * 60.0 + s;
     }
     return seen;
+}
+
+// The movie's sound as GStreamer decodes it (mono, 48 kHz, from the first sample it plays).
+TDecodedSound GstreamerSound(const std::string& movie) {
+    TDecodedSound d;
+    const std::string raw = movie + ".raw";
+    const TRun r =
+        RunProgram("/usr/bin/gst-launch-1.0",
+                   {"-q", "filesrc", "location=" + movie, "!", "decodebin", "!", "audioconvert",
+                    "!", "audioresample", "!", "audio/x-raw,format=F32LE,channels=1,rate=48000",
+                    "!", "filesink", "location=" + raw});
+    const std::vector<uint8_t> bytes = ReadBytes(raw);
+    fs::remove(raw);
+    if (r.status != 0) {
+        d.error = r.err;
+        return d;
+    }
+    d.sound.rate = 48000;
+    d.sound.channels = 1;
+    d.sound.samples.resize(bytes.size() / 4);
+    std::memcpy(d.sound.samples.data(), bytes.data(), d.sound.samples.size() * 4);
+    d.duration = static_cast<double>(d.sound.samples.size()) / 48000;
+    return d;
 }
 
 class TSoundBuild {
@@ -166,6 +190,16 @@ TEST_P(SoundKinds, EveryClickLandsUnderItsFrame) {
         EXPECT_TRUE(gst.audio) << k.name;
         EXPECT_TRUE(gst.video) << k.name;
         EXPECT_NEAR(gst.seconds, b.Length(), 0.03) << k.name;
+        // Its own decoders and its own reading of edit lists and codec delays put the clicks
+        // at the frames' times too.
+        const TDecodedSound played = GstreamerSound(movie);
+        ASSERT_EQ(played.error, "");
+        const std::vector<double> heard = ClickTimes(played);
+        ASSERT_EQ(heard.size(), starts.size()) << k.name;
+        for (size_t i = 0; i < starts.size(); ++i) {
+            EXPECT_NEAR(heard[i], starts[i], 0.001) << k.name << " click " << i;
+        }
+        EXPECT_NEAR(played.duration, b.Length(), k.lengthSlack) << k.name;
     }
 }
 
