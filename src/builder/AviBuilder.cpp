@@ -160,7 +160,8 @@ void TAviBuilder::Build(bool compressed) {
         Complete(*movie, position);
         throw;
     }
-    Complete(*movie, HoldToSound && !stopRequested_ ? std::max(position, soundEnd) : position);
+    MovieEnd = HoldToSound && !stopRequested_ ? std::max(position, soundEnd) : position;
+    Complete(*movie, MovieEnd);
 }
 
 std::size_t TAviBuilder::FindFormatFrame(TFrameReader& frames,

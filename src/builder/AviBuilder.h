@@ -51,6 +51,7 @@ public:
     // Set by the build: the number of frames, and the reader of the current frame (during the
     // build only).
     int32_t FrameCount = 0; // not bound to 16 bits: the batch builder takes long lists
+    int64_t MovieEnd = 0;   // the position the movie ends at, the last hold (or HoldToSound) in
     std::unique_ptr<TDIB> DIB;
 
     // The uncompressed build. Frames may be any image the image reader takes (FrameReader.h);

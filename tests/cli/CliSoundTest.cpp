@@ -50,8 +50,12 @@ TEST_F(CliSound, BuildsTheSoundUnderTheFramesAndCutsItThere) {
 
 TEST_F(CliSound, HoldToSoundLastsToTheSoundsEnd) {
     const std::string out = dir.File("m.avi");
-    const TRun r = Run({"-q", "-r", "8", "--sound", sound, "--hold-to-sound", "-o", out});
+    const TRun r = Run({"-r", "8", "--sound", sound, "--hold-to-sound", "-o", out});
     ASSERT_EQ(r.status, 0) << r.err;
+    // What the movie lasts: the sound's 3 s, the last frame held.
+    EXPECT_NE(r.err.find("Built " + out + ": 3 frames, 24 periods at 8 frames per second."),
+              std::string::npos)
+        << r.err;
     const TDecodedSound d = DecodeSound(out);
     EXPECT_EQ(d.codec, "pcm_s16le");
     EXPECT_NEAR(d.duration, 3.0, 0.001);
