@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/Exceptions.h"
+#include "display/PreviewImage.h"
 #include "display/PreviewRender.h"
 
 namespace {
@@ -44,4 +46,19 @@ void DrawOnionSkin(TSurface& Preview, const TSurface& Neighbour, int AreaWidth, 
             row[x] = Mix(row[x], over[x - dx], opacity);
         }
     }
+}
+
+bool RenderOnionFrame(HDRAWDIB Context, const std::string& FileName, int ScreenWidth,
+                      int ScreenHeight, TSurface& Surface) {
+    Surface.SetSize(0, 0);
+    TPreviewImage image;
+    try {
+        if (!ReadPreviewBlocks(FileName, image)) {
+            return false;
+        }
+    } catch (const Exception&) {
+        return false; // the frame's own selection reports it; a neighbour stays quiet
+    }
+    RenderPreview(Context, image, Surface, ScreenWidth, ScreenHeight);
+    return !Surface.Empty();
 }

@@ -2,6 +2,9 @@
 // against the one before (or after). Widget-free: it blends one surface into another.
 #pragma once
 
+#include <string>
+
+#include "display/DrawDib.h"
 #include "display/Surface.h"
 
 // The opacity the neighbours are drawn at unless the user sets another, in percent.
@@ -15,3 +18,10 @@ inline constexpr int OnionOpacityDefault = 30;
 // the frame before and once for the one after, the later one lies on top.
 void DrawOnionSkin(TSurface& Preview, const TSurface& Neighbour, int AreaWidth, int AreaHeight,
                    int Opacity = OnionOpacityDefault);
+
+// Frame FileName drawn into Surface as the preview draws the frame it shows (ReadPreviewBlocks,
+// then RenderPreview for a screen of ScreenWidth x ScreenHeight), ready for DrawOnionSkin. False,
+// with Surface empty, when the file gives no image (missing, unreadable, refused): a neighbour
+// that cannot be read is simply not drawn, and says nothing.
+bool RenderOnionFrame(HDRAWDIB Context, const std::string& FileName, int ScreenWidth,
+                      int ScreenHeight, TSurface& Surface);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "display/DibFixtures.h"
 #include "display/OnionSkin.h"
 
 namespace {
@@ -18,7 +19,7 @@ int Channel(std::uint32_t pixel, int shift) {
 }
 
 // A surface whose every pixel differs from its neighbours, so a misplaced blend shows.
-TSurface Pattern(int width, int height, int seed) {
+TSurface Varied(int width, int height, int seed) {
     TSurface s;
     s.SetSize(width, height);
     for (int y = 0; y < height; ++y) {
@@ -44,8 +45,8 @@ class OnionOpacityTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(OnionOpacityTest, EachPixelIsTheBlendOfTheTwoFrames) {
     const int opacity = GetParam();
-    const TSurface under = Pattern(17, 9, 1);
-    const TSurface over = Pattern(17, 9, 90);
+    const TSurface under = Varied(17, 9, 1);
+    const TSurface over = Varied(17, 9, 90);
     TSurface preview = under;
     DrawOnionSkin(preview, over, 400, 300, opacity);
     for (int y = 0; y < 9; ++y) {
@@ -71,8 +72,8 @@ TEST(OnionSkinTest, ThirtyPercentByDefaultRoundedToTheNearest) {
 }
 
 TEST(OnionSkinTest, OpacityOutsideThePercentsIsBroughtIn) {
-    const TSurface under = Pattern(4, 4, 3);
-    const TSurface over = Pattern(4, 4, 70);
+    const TSurface under = Varied(4, 4, 3);
+    const TSurface over = Varied(4, 4, 70);
     TSurface low = under;
     DrawOnionSkin(low, over, 4, 4, -20);
     TSurface high = under;
@@ -100,8 +101,8 @@ class OnionPlaceTest : public ::testing::TestWithParam<PlaceCase> {};
 // Frames of other sizes stand where the display area centres them, each on its own.
 TEST_P(OnionPlaceTest, TheNeighbourLiesWhereTheDisplayShowsIt) {
     const PlaceCase& c = GetParam();
-    const TSurface under = Pattern(c.preview[0], c.preview[1], 5);
-    const TSurface over = Pattern(c.neighbour[0], c.neighbour[1], 111);
+    const TSurface under = Varied(c.preview[0], c.preview[1], 5);
+    const TSurface over = Varied(c.neighbour[0], c.neighbour[1], 111);
     TSurface preview = under;
     DrawOnionSkin(preview, over, c.area[0], c.area[1], 40);
     for (int y = 0; y < c.preview[1]; ++y) {
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"apart", {100, 100}, {10, 10}, {2, 2}, 4, 4}));
 
 TEST(OnionSkinTest, EmptySurfacesChangeNothing) {
-    const TSurface under = Pattern(6, 6, 9);
+    const TSurface under = Varied(6, 6, 9);
     TSurface preview = under;
     DrawOnionSkin(preview, TSurface(), 6, 6);
     for (int i = 0; i < 36; ++i) {
@@ -140,9 +141,9 @@ TEST(OnionSkinTest, EmptySurfacesChangeNothing) {
 }
 
 TEST(OnionSkinTest, TheFrameAfterLiesOverTheFrameBefore) {
-    const TSurface current = Pattern(5, 5, 2);
-    const TSurface before = Pattern(5, 5, 60);
-    const TSurface after = Pattern(5, 5, 160);
+    const TSurface current = Varied(5, 5, 2);
+    const TSurface before = Varied(5, 5, 60);
+    const TSurface after = Varied(5, 5, 160);
     TSurface preview = current;
     DrawOnionSkin(preview, before, 5, 5);
     TSurface once = preview;
@@ -152,6 +153,41 @@ TEST(OnionSkinTest, TheFrameAfterLiesOverTheFrameBefore) {
             ExpectBlend(preview.Pixel(x, y), once.Pixel(x, y), after.Pixel(x, y), 30);
         }
     }
+}
+
+// From files, as the window does it: each frame drawn by the preview's rules, then blended.
+TEST(OnionSkinTest, FramesReadFromFilesBlendWhereTheDisplayShowsThem) {
+    const TTempDir dir;
+    const TPicture current = Pattern(8, 6, {0x102030, 0xF0E0D0, 0x808080, 0x00FF7F});
+    const TPicture before = Pattern(4, 2, {0xFF0000, 0x0000FF, 0x33CC99});
+    const std::string currentFile = dir.Write("b.bmp", BmpFile(RgbDib(current, 24)));
+    const std::string beforeFile = dir.Write("a.bmp", BmpFile(RgbDib(before, 24)));
+    HDRAWDIB context = DrawDibOpen();
+    ASSERT_NE(context, nullptr);
+    TSurface preview;
+    TSurface neighbour;
+    ASSERT_TRUE(RenderOnionFrame(context, currentFile, 1600, 1000, preview));
+    ASSERT_TRUE(RenderOnionFrame(context, beforeFile, 1600, 1000, neighbour));
+    DrawOnionSkin(preview, neighbour, 100, 50);
+    // Centred in 100 x 50: the 8 x 6 frame at (46, 22), the 4 x 2 one at (48, 24).
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const std::uint32_t under = 0xFF000000u | current.At(x, y);
+            const bool covered = x >= 2 && x < 6 && y >= 2 && y < 4;
+            if (covered) {
+                ExpectBlend(preview.Pixel(x, y), under, 0xFF000000u | before.At(x - 2, y - 2), 30);
+            } else {
+                ASSERT_EQ(preview.Pixel(x, y), under) << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_FALSE(
+        RenderOnionFrame(context, (dir.Path() / "missing.bmp").string(), 1600, 1000, neighbour));
+    EXPECT_TRUE(neighbour.Empty());
+    const std::string text = dir.Write("notes.bmp", TBytes{'h', 'e', 'l', 'l', 'o'});
+    EXPECT_FALSE(RenderOnionFrame(context, text, 1600, 1000, neighbour));
+    EXPECT_TRUE(neighbour.Empty());
+    DrawDibClose(context);
 }
 
 } // namespace
