@@ -149,6 +149,7 @@ TEST_F(TimelineTest, ClickSelectsTheFrameUnderIt) {
 TEST_F(TimelineTest, DraggingAnEdgeSetsTheHoldLiveAsOneUndoStep) {
     doc.SetDuration(1, 2); // typed before: a step of its own
     ShowSettled();
+    QSignalSpy clicked(strip.get(), &TTimeline::FrameClicked);
     // Frame 2 (hold 2 now) spans 8..23: its edge is at 24.
     QTest::mousePress(strip.get(), Qt::LeftButton, Qt::NoModifier, CellsPoint(23));
     QTest::mouseMove(strip.get(), CellsPoint(23 + 8));
@@ -160,6 +161,7 @@ TEST_F(TimelineTest, DraggingAnEdgeSetsTheHoldLiveAsOneUndoStep) {
     QTest::mouseRelease(strip.get(), Qt::LeftButton, Qt::NoModifier, CellsPoint(23 + 8 * 6 + 1));
     EXPECT_EQ(doc.Duration(1), 8);
     EXPECT_EQ(doc.Duration(2), 2) << "the next frame keeps its hold";
+    EXPECT_EQ(clicked.count(), 0) << "a press on an edge selects nothing";
     EXPECT_EQ(strip->Layout().Left(2), 8 + 8 * 8);
     doc.Undo();
     EXPECT_EQ(doc.Duration(1), 2) << "the whole drag is one step";
