@@ -4,11 +4,25 @@
 #include <QTest>
 
 #include "FrameListFixture.h"
-#include "app/ListHistory.h"
 #include "controls/Aspedit.h"
 #include "display/ListBox.h"
 
 namespace {
+
+// The whole frame list: the names, and every entry of the duration list (leftovers too).
+struct TFrameListState {
+    std::vector<std::string> Names;
+    std::vector<int32_t> Durations;
+    bool operator==(const TFrameListState&) const = default;
+};
+
+TFrameListState FrameListState(const TAVIListWnd& wnd) {
+    TFrameListState state{wnd.Document.Names(), {}};
+    for (int i = 0; i < wnd.FlipDurations.Count(); ++i) {
+        state.Durations.push_back(wnd.FlipDurations[i]);
+    }
+    return state;
+}
 
 class UndoWindowTest : public FrameListTest {
 protected:
