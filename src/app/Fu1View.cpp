@@ -128,7 +128,13 @@ void TAVIListWnd::ConnectViewEvents() {
             edited();
         }
     };
-    FPSSpin->OnChange = [edited](QObject*) { edited(); };
+    const TNotifyEvent rateChange = FPSSpin->OnChange; // the document takes the rate
+    FPSSpin->OnChange = [rateChange, edited](QObject* Sender) {
+        if (rateChange) {
+            rateChange(Sender);
+        }
+        edited();
+    };
     connect(Listbox1, &TListBox::currentRowChanged, this, [this] { UpdateStatusLine(); });
     qApp->installEventFilter(this);
     UpdateStatusLine();
