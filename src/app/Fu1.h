@@ -159,10 +159,12 @@ public:
     // a project the window does not show otherwise.
     std::string ProjectFile;
     TProject SavedProject;
-    // What the open project holds that this window has no control for (the output size): saved
+    // What the open project holds that this window has no control for (the output size, the
+    // soundtrack): saved
     // back as it was read, so a save here loses none of it. Switches it has no control for stay
     // in Document.
     TProjectSize OutputSize;
+    TProjectSound Sound;
     std::set<std::string> MissingFrames; // frames of the project opened whose files were missing
 
     // The Options beside those above; unlike them they are remembered between runs.

@@ -79,6 +79,7 @@ TProject TAVIListWnd::CurrentProject() const {
     p.FrameRate = FPSSpin->CheckValue(FPSSpin->Value());
     p.OutputFile = QFile::encodeName(FileEdit->text()).toStdString();
     p.Size = OutputSize;
+    p.Sound = Sound;
     for (const TOptionSwitch& option : OptionSwitches()) {
         p.Options[option.Name] = option.Get(*this);
     }
@@ -123,6 +124,7 @@ void TAVIListWnd::PutProject(const TProject& Project, const std::string& FileNam
         FileEdit->setText(Local(Project.OutputFile));
     }
     OutputSize = Project.Size;
+    Sound = Project.Sound;
     for (const TOptionSwitch& option : OptionSwitches()) {
         const auto it = Project.Options.find(option.Name);
         if (it != Project.Options.end()) {

@@ -139,6 +139,24 @@ TEST_F(ProjectWindowTest, SwitchesOfNoItemHereAreSavedBackAsTheyWere) {
 // A project as the program wrote it before the box existed: it opens with the box off, as its
 // movie was built, whatever the box showed; the switches of the window's looks it does not name
 // stay as they are.
+// The soundtrack has no control here: a save keeps it as it was read, and another project
+// brings its own.
+TEST_F(ProjectWindowTest, TheSoundtrackIsSavedBackAsItWas) {
+    MakeWork();
+    SaveAs(PathOf("walk.flickwright"));
+    TProject withSound = ReadProject(PathOf("walk.flickwright"));
+    withSound.Sound = {PathOf("music.wav"), -3, 0.5, false};
+    SaveProject(PathOf("sound.flickwright"), withSound);
+    Open(PathOf("sound.flickwright"));
+    wnd.FPSSpin->SetValue(24);
+    Run(&TAVIListWnd::SaveProject1);
+    EXPECT_EQ(ReadProject(PathOf("sound.flickwright")).Sound, withSound.Sound);
+    dialogs.answers = {mrDiscard};
+    Open(PathOf("walk.flickwright"));
+    Run(&TAVIListWnd::SaveProject1);
+    EXPECT_FALSE(ReadProject(PathOf("walk.flickwright")).Sound.Asked());
+}
+
 TEST_F(ProjectWindowTest, AProjectFromBeforeTheConstantRateBoxOpensWithItOff) {
     const std::string frame = MakeBitmap("a.bmp");
     const std::string older = WriteFile("older.flickwright", R"({
