@@ -160,9 +160,8 @@ public:
     std::string ProjectFile;
     TProject SavedProject;
     // What the open project holds that this window has no control for (the output size, the
-    // soundtrack): saved
-    // back as it was read, so a save here loses none of it. Switches it has no control for stay
-    // in Document.
+    // soundtrack): saved back as it was read, so a save here loses none of it. Switches it has
+    // no control for stay in Document.
     TProjectSize OutputSize;
     TProjectSound Sound;
     std::set<std::string> MissingFrames; // frames of the project opened whose files were missing
@@ -261,7 +260,7 @@ public:
     void WMPaletteChanged(TMessage& Msg);
 
     // Projects (Fu1Project.cpp). The project the window shows: Document's, with the Options'
-    // switches and the output size.
+    // switches, the output size and the soundtrack.
     TProject CurrentProject() const;
     // Puts Project in place of the work (the history is forgotten); the display area shows its
     // first frame, or nothing. Missing frames are marked and named in a message.
@@ -285,7 +284,6 @@ public:
     void MovieNotified();
     // true when a build runs: it is asked to stop, and the window closes after it.
     bool CloseWaitsForBuild();
-    void BuildAndPlay(TBuildWnd& Progress, TBuildKind Kind);
 
     // The remembered switches, output file and rate (Settings.cpp).
     void RestoreSettings();
@@ -308,6 +306,8 @@ protected:
     void dropEvent(QDropEvent* Event) override;
 
 private:
+    // One build inside its progress window (BuildCommands.cpp).
+    void BuildAndPlay(TBuildWnd& Progress, TBuildKind Kind);
     // The Edit menu's steps (Fu1Edit.cpp).
     std::vector<int> SelectedRows() const;
     void RemoveSelectedRows(const std::string& Caption);
