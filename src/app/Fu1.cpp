@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
+#include <utility>
 
 #include "app/About.h"
 #include "app/Application.h"
@@ -41,6 +42,7 @@
 #include "framelist/FileListCommands.h"
 #include "framelist/FileListDialog.h"
 #include "framelist/FrameListModel.h"
+#include "framelist/Timeline.h"
 #include "player/MediaPlayer.h"
 
 TAVIListWnd::TAVIListWnd(QWidget* Parent) : QMainWindow(Parent) {
@@ -65,6 +67,9 @@ TAVIListWnd::TAVIListWnd(QWidget* Parent) : QMainWindow(Parent) {
 TAVIListWnd::~TAVIListWnd() {
     // The components go after this part of the window: nothing they report may reach it.
     qApp->removeEventFilter(this);
+    // The timeline observes Document, which goes before the window's children do.
+    Timeline->SetThumbnails(nullptr);
+    delete std::exchange(Timeline, nullptr);
     ListModel->disconnect(this);
     Listbox1->disconnect(this);
     FPSSpin->OnChange = nullptr;
@@ -129,15 +134,20 @@ void TAVIListWnd::ShowCentred() {
         show();
         return;
     }
-    resize(InitialWidth, InitialHeight);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    move(area.center() - QPoint(InitialWidth / 2, InitialHeight / 2));
+    // Two thirds of the screen, never smaller than the window was designed at, nor larger than
+    // the screen leaves free.
+    const QSize outer(
+        std::min(area.width(), std::max(InitialWidth, qRound(area.width() * InitialShare))),
+        std::min(area.height(), std::max(InitialHeight, qRound(area.height() * InitialShare))));
+    resize(outer);
+    move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
     show();
     // The outer size counts the frame, which the window system knows only once it is shown.
     const QSize frame = frameGeometry().size() - geometry().size();
     if (!frame.isEmpty()) {
-        resize(InitialWidth - frame.width(), InitialHeight - frame.height());
+        resize(outer - frame);
     }
 }
 
@@ -277,9 +287,11 @@ void TAVIListWnd::Listbox1DrawItem(QObject*, int Index, QRect Rect, TOwnerDrawSt
     if (MissingFrames.count(Document.Name(Index)) != 0) {
         name += QStringLiteral(" (missing)");
     }
+    // None once the window has let its durations go at closing.
+    const std::int32_t hold = Index < Document.Durations().Count() ? Document.Duration(Index) : 1;
     if (!Thumbnails) {
         DrawFrameItem(Listbox1->Canvas(), Index, name, Rect, State.Selected, DrawFileNames,
-                      DrawFrameNumbers);
+                      DrawFrameNumbers, hold);
         return;
     }
     // What is there now; the rest comes later from the worker, so no paint waits for a file.
@@ -291,7 +303,7 @@ void TAVIListWnd::Listbox1DrawItem(QObject*, int Index, QRect Rect, TOwnerDrawSt
         thumbnail.Image.setDevicePixelRatio(Listbox1->devicePixelRatioF());
     }
     DrawFrameItem(Listbox1->Canvas(), Index, name, Rect, State.Selected, DrawFileNames,
-                  DrawFrameNumbers, thumbnail);
+                  DrawFrameNumbers, thumbnail, hold);
 }
 
 // Files dropped on the window reach WMDropFiles as the handle of their list, as the drop
@@ -355,11 +367,11 @@ void TAVIListWnd::Listbox1Click(QObject*) {
         return;
     }
     FlipSpin->SetValue(FlipDurations[index]);
-    ShowPreview(Document.Name(index));
+    ShowPreview(Document.Name(index), index);
 }
 
-void TAVIListWnd::ShowPreview(const std::string& Name) {
-    if (Name == LastPreviewName) {
+void TAVIListWnd::ShowPreview(const std::string& Name, int Row) {
+    if (Name == LastPreviewName && OnionNameFor(Row) == OnionShown) {
         return; // already shown (or already refused): no file is read, nothing is drawn
     }
     LastPreviewName = Name;
@@ -371,6 +383,7 @@ void TAVIListWnd::ShowPreview(const std::string& Name) {
     const int oldHeight = PreviewBitmap.Height();
     const QSize screen = ScreenSize();
     RenderPreview(DrawDibContext, PreviewImage, PreviewBitmap, screen.width(), screen.height());
+    LayOnionSkin(Row);
     const bool wasFitted = !FittedPreview.Empty();
     RefitPreview();
     UpdateStatusLine();
@@ -387,11 +400,12 @@ void TAVIListWnd::ShowPreview(const std::string& Name) {
 // frames.
 void TAVIListWnd::ShowListStart() {
     LastPreviewName.clear();
+    OnionShown.clear();
     PreviewImage.Release();
     PreviewBitmap.SetSize(0, 0);
     FittedPreview.SetSize(0, 0);
     if (Document.Count() > 0) {
-        ShowPreview(Document.Name(0));
+        ShowPreview(Document.Name(0), 0);
     }
     UpdateStatusLine();
     DPanel->update();
@@ -418,6 +432,9 @@ void TAVIListWnd::DPanelPaint(QObject*) {
     const qreal ratio = DPanel->devicePixelRatioF();
     if (QPainter* canvas = DPanel->Canvas()) {
         PaintPreview(*canvas, at, *shown, ratio);
+        if (Document.Count() == 0 && shown->Empty()) {
+            PaintEmptyList(*canvas);
+        }
     } else if (!shown->Empty()) {
         const QRect client = DPanel->ClientRect();
         const QRectF image(QPointF(at.X, at.Y) / ratio,

@@ -40,6 +40,7 @@ class TMediaPlayer;
 class TMenuItem;
 class TMRPanel;
 class TPlayerClock;
+class TTimeline;
 
 enum class TBuildKind { Uncompressed, Compressed };
 
@@ -55,9 +56,11 @@ class TAVIListWnd : public QMainWindow {
     Q_OBJECT
 
 public:
-    // The outer size the window first shows with, centred on the screen.
+    // The least outer size the window first shows with, centred on the screen; it takes two
+    // thirds of a larger screen (InitialShare), so a fresh start is fit to work in.
     static constexpr int InitialWidth = 474;
     static constexpr int InitialHeight = 317;
+    static constexpr double InitialShare = 2.0 / 3.0;
     // ListPanel's width stays within these bounds, so its sizing strip and DPanel can always
     // be reached: at least MinListWidth, and at least MinDisplayWidth left for DPanel.
     static constexpr int MinListWidth = 16;
@@ -66,8 +69,8 @@ public:
     explicit TAVIListWnd(QWidget* Parent = nullptr);
     ~TAVIListWnd() override;
 
-    // Shows the window for the first time: at its remembered size and place, else
-    // InitialWidth x InitialHeight, centred.
+    // Shows the window for the first time: at its remembered size and place, else at two
+    // thirds of the screen's free area (never below InitialWidth x InitialHeight), centred.
     void ShowCentred();
 
     // Components, in the order they are created.
@@ -129,6 +132,8 @@ public:
     TMenuItem* FitPreviewChk = nullptr;
     TMenuItem* FolderNamesChk = nullptr;
     TMenuItem* ThumbnailsChk = nullptr;
+    TMenuItem* TimelineChk = nullptr;
+    TMenuItem* OnionSkinChk = nullptr;
     QMenu* About1 = nullptr;
     TMenuItem* About2 = nullptr;
 
@@ -173,6 +178,20 @@ public:
     // The box a thumbnail fits into, in the window's units (the screen's pixels are finer).
     static constexpr int ThumbnailWidth = 64;
     static constexpr int ThumbnailHeight = 48;
+    bool ShowTimeline = false; // the timeline of holds along the bottom of DPanel
+    bool OnionSkin = false;    // the frame before the current one drawn faintly over the preview
+    // The strip of cells as wide as their holds, a second view of Document; hidden while
+    // ShowTimeline is off. It goes before Document does.
+    TTimeline* Timeline = nullptr;
+    // The frame before the shown one as the preview draws it, kept for the row and file it was
+    // made of, so stepping back and forth reads each neighbour once.
+    TSurface OnionFrame;
+    int OnionRow = -1;
+    std::string OnionName;
+    // What is laid over the preview now: the file of the frame drawn faintly (empty: none).
+    std::string OnionShown;
+    // The text the display area shows while the list is empty.
+    static constexpr const char* EmptyListText = "Drop images here";
     // Makes the thumbnails while ShowThumbnails is on, else nullptr.
     std::unique_ptr<TThumbnailCache> Thumbnails;
     // The held image scaled to DPanel while FitPreview is on and it is larger than DPanel;
@@ -218,6 +237,8 @@ public:
     void FitPreviewChkClick(QObject* Sender);
     void FolderNamesChkClick(QObject* Sender);
     void ThumbnailsChkClick(QObject* Sender);
+    void TimelineChkClick(QObject* Sender);
+    void OnionSkinChkClick(QObject* Sender);
 
     // The drawn list.
     void Listbox1MeasureItem(QObject* Sender, int Index, int& Height);
@@ -254,6 +275,11 @@ public:
     void FlipSpinChange(QObject* Sender);
     void DPanelPaint(QObject* Sender);
     void DPanelResize(QObject* Sender);
+    // Makes the entry Delta rows from the current one current, as a click on it does (Left and
+    // Right, comma and full stop); nothing past either end.
+    void StepItem(int Delta);
+    // A click on the timeline's cell of Row, as a click on its tile.
+    void TimelineFrameClicked(int Row);
     // Window messages: files dropped on the window, palette changes.
     void WMDropFiles(TMessage& Msg);
     void WMQueryNewPalette(TMessage& Msg);
@@ -296,7 +322,8 @@ public:
     void RefitPreview();
     // Shows the list's summary and the selected frame's size and kind in StatusLine.
     void UpdateStatusLine();
-    // DPanel's size in the screen's own pixels (its size times the device pixel ratio).
+    // The area of DPanel a preview is placed in, in the screen's own pixels (its size times the
+    // device pixel ratio), less the timeline while it shows.
     QSize DPanelPixels() const;
 
 protected:
@@ -327,8 +354,21 @@ private:
     // Shows the first frame in the display area, or clears the area when the list is empty
     // or the frame cannot be shown.
     void ShowListStart();
-    // Shows Name's frame as a click on its entry does; an unreadable one keeps the area.
-    void ShowPreview(const std::string& Name);
+    // Shows Name's frame, that of entry Row, as a click on its entry does; an unreadable one
+    // keeps the area.
+    void ShowPreview(const std::string& Name, int Row);
+    // The file whose frame lies faintly over the preview of Row: the one before it while
+    // OnionSkin is on, else empty.
+    std::string OnionNameFor(int Row) const;
+    // Lays the frame before Row over PreviewBitmap (OnionSkin on, Row > 0), reading it once.
+    void LayOnionSkin(int Row);
+    // Shows the current entry's frame again, for a switch that changes how it is drawn.
+    void RedrawCurrentPreview();
+    // The timeline marks what the list selects and shows its current entry.
+    void SyncTimelineSelection();
+    void CreateTimeline();
+    // Paints EmptyListText in the middle of the display area, in the display's colours.
+    void PaintEmptyList(class QPainter& Canvas);
 
     void MakeThumbnails();
     std::function<TSurface(const std::string&, int, int)> thumbnailReader_;

@@ -21,6 +21,7 @@
 #include "display/RegularFile.h"
 #include "framelist/FrameListModel.h"
 #include "framelist/PlaySchedule.h"
+#include "framelist/Timeline.h"
 #include "image/ImageReader.h"
 
 namespace {
@@ -59,6 +60,7 @@ QString FrameKind(const std::string& FileName, const TPreviewImage& Image) {
 } // namespace
 
 void TAVIListWnd::CreateViewParts() {
+    CreateTimeline();
     StatusLine = new QLabel(this);
     StatusLine->setObjectName("StatusLine");
     statusBar()->setObjectName("StatusBar");
@@ -73,8 +75,18 @@ void TAVIListWnd::UseFramePlayClock(TPlayerClock* Clock) {
     delete std::exchange(FramePlay, nullptr);
     FramePlay = new TFramePlay(this, Clock);
     FramePlay->setObjectName("FramePlay");
-    connect(FramePlay, &TFramePlay::Changed, DPanel, [this] { DPanel->update(); });
-    connect(FramePlay, &TFramePlay::Stopped, DPanel, [this] { DPanel->update(); });
+    connect(FramePlay, &TFramePlay::Changed, DPanel, [this] {
+        DPanel->update();
+        if (Timeline != nullptr) {
+            Timeline->SetPlayingFrame(FramePlay->ShownFrame());
+        }
+    });
+    connect(FramePlay, &TFramePlay::Stopped, DPanel, [this] {
+        DPanel->update();
+        if (Timeline != nullptr) {
+            Timeline->SetPlayingFrame(-1);
+        }
+    });
     connect(FramePlay, &TFramePlay::Skipped, this, [this](const QString& Reason) {
         statusBar()->showMessage(Reason, SkipMessageMilliseconds);
     });
@@ -90,6 +102,11 @@ void TAVIListWnd::ConnectViewEvents() {
     FitPreviewChk->SetChecked(FitPreview);
     FolderNamesChk->SetChecked(ShowFolderInNames);
     ThumbnailsChk->SetChecked(ShowThumbnails);
+    ShowTimeline = TSettings::Toggle("TimelineChk", false);
+    OnionSkin = TSettings::Toggle("OnionSkinChk", false);
+    TimelineChk->SetChecked(ShowTimeline);
+    OnionSkinChk->SetChecked(OnionSkin);
+    Timeline->setVisible(ShowTimeline);
     MakeThumbnails();
 
     Listbox1->OnItemHint = [this](int Index) {
@@ -155,6 +172,20 @@ bool TAVIListWnd::eventFilter(QObject* Watched, QEvent* Event) {
             }
         }
     }
+    // Left and Right (or comma and full stop) step through the list from the list or the
+    // timeline, the preview following; an edit box keeps them for its caret.
+    if (Event->type() == QEvent::KeyPress && Watched != nullptr &&
+        (Watched == Listbox1 || Watched == Timeline)) {
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const int step = key->key() == Qt::Key_Left || key->key() == Qt::Key_Comma     ? -1
+                         : key->key() == Qt::Key_Right || key->key() == Qt::Key_Period ? 1
+                                                                                       : 0;
+        if (step != 0 && mods == Qt::NoModifier) {
+            RunCommand([this, step] { StepItem(step); });
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(Watched, Event);
 }
 
@@ -169,7 +200,9 @@ QString TAVIListWnd::EntryName(int Index) const {
 
 QSize TAVIListWnd::DPanelPixels() const {
     const qreal ratio = DPanel->devicePixelRatioF();
-    return {qRound(DPanel->ClientWidth() * ratio), qRound(DPanel->ClientHeight() * ratio)};
+    const int strip = Timeline != nullptr && Timeline->isVisibleTo(DPanel) ? Timeline->height() : 0;
+    const int height = std::max(0, DPanel->ClientHeight() - strip);
+    return {qRound(DPanel->ClientWidth() * ratio), qRound(height * ratio)};
 }
 
 void TAVIListWnd::RefitPreview() {
@@ -237,6 +270,7 @@ void TAVIListWnd::ThumbnailsChkClick(QObject*) {
 
 void TAVIListWnd::UseThumbnailReader(std::function<TSurface(const std::string&, int, int)> Reader) {
     thumbnailReader_ = std::move(Reader);
+    Timeline->SetThumbnails(nullptr);
     Thumbnails.reset();
     MakeThumbnails();
 }
@@ -244,6 +278,7 @@ void TAVIListWnd::UseThumbnailReader(std::function<TSurface(const std::string&, 
 // Kept for the files asked for last: many screens' worth in about 32 MB.
 void TAVIListWnd::MakeThumbnails() {
     if (!ShowThumbnails) {
+        Timeline->SetThumbnails(nullptr);
         Thumbnails.reset();
         return;
     }
@@ -255,14 +290,18 @@ void TAVIListWnd::MakeThumbnails() {
     const int height = qRound(ThumbnailHeight * ratio);
     const std::size_t capacity = (std::size_t{32} << 20) / (std::size_t(width) * height * 4);
     TListBox* list = Listbox1;
+    TTimeline* timeline = Timeline;
     Thumbnails = std::make_unique<TThumbnailCache>(
         width, height, capacity,
-        [list] {
-            // From the worker: the list repaints when the GUI thread gets to it.
+        [list, timeline] {
+            // From the worker: the views repaint when the GUI thread gets to them.
             QMetaObject::invokeMethod(
                 list, [list] { list->Invalidate(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                timeline, [timeline] { timeline->ThumbnailsReady(); }, Qt::QueuedConnection);
         },
         thumbnailReader_ ? thumbnailReader_ : ReadViewThumbnail);
+    Timeline->SetThumbnails(Thumbnails.get());
 }
 
 // Plays the list from the current entry (the first when there is none); a second Play Frames

@@ -10,6 +10,7 @@
 #include "app/Options.h"
 #include "common/Dialogs.h"
 #include "controls/Aspedit.h"
+#include "controls/Mrpanel.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ const QString OutputKey = QStringLiteral("Output/File");
 const QString RateKey = QStringLiteral("Output/FrameRate");
 const QString FoldersGroup = QStringLiteral("Folders/");
 const QString GeometryKey = QStringLiteral("Window/Geometry");
+const QString ListWidthKey = QStringLiteral("Window/ListWidth");
 const QString RecentKey = QStringLiteral("RecentProjects");
 
 QString Local(const std::string& s) {
@@ -88,6 +90,17 @@ void TSettings::SetWindowGeometry(const QByteArray& Geometry) {
     Store().setValue(GeometryKey, Geometry);
 }
 
+int TSettings::ListWidth(int Default) {
+    bool ok = false;
+    const int width = Store().value(ListWidthKey, Default).toInt(&ok);
+    // A hand-edited file may hold anything: a width no screen has is not taken.
+    return ok && width > 0 && width <= 32767 ? width : Default;
+}
+
+void TSettings::SetListWidth(int Width) {
+    Store().setValue(ListWidthKey, Width);
+}
+
 QStringList TSettings::RecentProjects() {
     QStringList list = Store().value(RecentKey).toStringList();
     list.removeAll(QString());
@@ -119,6 +132,8 @@ void TAVIListWnd::RestoreSettings() {
     }
     FileEdit->setText(TSettings::OutputFile(FileEdit->text()));
     FPSSpin->SetValue(TSettings::FrameRate(FPSSpin->Value()));
+    // Kept within the page's bounds once the page has its size.
+    ListPanel->resize(TSettings::ListWidth(ListPanel->width()), ListPanel->height());
 }
 
 void TAVIListWnd::RememberSettings() const {
@@ -129,6 +144,7 @@ void TAVIListWnd::RememberSettings() const {
     // A rate typed but not yet brought into range is remembered as the build would take it.
     TSettings::SetFrameRate(FPSSpin->CheckValue(FPSSpin->Value()));
     TSettings::SetWindowGeometry(saveGeometry());
+    TSettings::SetListWidth(ListPanel->width());
 }
 
 TRememberedFolder::TRememberedFolder(const char* Dialog, TFileDialogOptions& Options,

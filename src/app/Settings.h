@@ -40,6 +40,10 @@ public:
     static QByteArray WindowGeometry();
     static void SetWindowGeometry(const QByteArray& Geometry);
 
+    // The width the list column was dragged to; Default when none (or none sensible) is kept.
+    static int ListWidth(int Default);
+    static void SetListWidth(int Width);
+
     // The projects opened or saved last, the most recent first.
     static QStringList RecentProjects();
     // Puts Path first, removing it further down and dropping the oldest past the limit.
@@ -48,8 +52,8 @@ public:
 };
 
 // The main window's remembered settings are its own RestoreSettings (into a newly made window:
-// the Options switches, output file and frame rate) and RememberSettings (also the window's
-// size and place), defined with these.
+// the Options switches, output file, frame rate and list column's width) and RememberSettings
+// (also the window's size and place), defined with these.
 
 // For the life of a file dialog command: opens the dialog in the folder remembered for Dialog,
 // and remembers the folder of the file chosen (FileName, when it changed) at the end, also

@@ -70,9 +70,13 @@ TEST_F(WindowTest, FreshStart) {
     EXPECT_EQ(wnd.FPSSpin->Text(), "8");
 }
 
+// Two thirds of the screen's free area on a first start (the test screen is larger than the
+// least size of 474 x 317).
 TEST_F(WindowTest, FirstShownCentredAtItsOuterSize) {
-    EXPECT_EQ(wnd.frameGeometry().size(), QSize(474, 317));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GT(screen.width() * 2 / 3, TAVIListWnd::InitialWidth);
+    EXPECT_EQ(wnd.frameGeometry().size(),
+              QSize(qRound(screen.width() * 2 / 3.0), qRound(screen.height() * 2 / 3.0)));
     EXPECT_LE(std::abs(wnd.frameGeometry().center().x() - screen.center().x()), 1);
     EXPECT_LE(std::abs(wnd.frameGeometry().center().y() - screen.center().y()), 1);
 }

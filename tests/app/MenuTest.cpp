@@ -63,6 +63,8 @@ const ItemCase MenuItems[] = {
     {"Options1", "FitPreviewChk", "Fit Preview", ""},
     {"Options1", "FolderNamesChk", "Show Folder In Names", ""},
     {"Options1", "ThumbnailsChk", "Show Thumbnails", ""},
+    {"Options1", "TimelineChk", "Show Timeline", ""},
+    {"Options1", "OnionSkinChk", "Onion Skin", ""},
     {"About1", "About2", "About ..", ""},
 };
 

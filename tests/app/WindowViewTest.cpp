@@ -149,7 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
     Options, RememberedOption,
     ::testing::Values(RememberCase{"FitPreviewChk", &TAVIListWnd::FitPreview, false},
                       RememberCase{"FolderNamesChk", &TAVIListWnd::ShowFolderInNames, true},
-                      RememberCase{"ThumbnailsChk", &TAVIListWnd::ShowThumbnails, false}),
+                      RememberCase{"ThumbnailsChk", &TAVIListWnd::ShowThumbnails, false},
+                      RememberCase{"TimelineChk", &TAVIListWnd::ShowTimeline, false},
+                      RememberCase{"OnionSkinChk", &TAVIListWnd::OnionSkin, false}),
     [](const auto& info) { return std::string(info.param.item); });
 
 class NamesTest : public ViewTest {

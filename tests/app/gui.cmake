@@ -47,3 +47,11 @@ fw_add_test(test_window_hidpi
     ${CMAKE_CURRENT_LIST_DIR}/HiDpiTest.cpp
     ${CMAKE_SOURCE_DIR}/tests/display/DibFixtures.cpp
     LIBS fw_app Qt6::Test)
+
+# The timeline, tile holds, onion skin and stepping keys, the first start's size and the list
+# column's width, through the real window.
+fw_add_test(test_window_timeline
+    ${CMAKE_SOURCE_DIR}/tests/support/AppTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowTimelineTest.cpp
+    ${CMAKE_SOURCE_DIR}/tests/display/DibFixtures.cpp
+    LIBS fw_app Qt6::Test)

@@ -320,14 +320,16 @@ TEST_F(ProjectWindowTest, ExitWithUnsavedChangesAsks) {
 }
 
 // Another project in place of the work: the display area shows its first frame, or nothing
-// when it has none, never the picture of a frame it does not hold.
+// when it has none, never the picture of a frame it does not hold. The frames are coloured; an
+// empty list's hint is grey on black, so it is not counted as a picture.
 TEST_F(ProjectWindowTest, OpeningAProjectShowsItsFirstFrameOrNothing) {
     const auto shownPixels = [&] {
         const QImage image = wnd.DPanel->grab().toImage().convertToFormat(QImage::Format_RGB32);
         int lit = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
-                lit += (image.pixel(x, y) & 0xFFFFFF) != 0 ? 1 : 0;
+                const QRgb p = image.pixel(x, y);
+                lit += qRed(p) != qGreen(p) || qGreen(p) != qBlue(p) ? 1 : 0;
             }
         }
         return lit;
