@@ -270,9 +270,9 @@ const AVCodecParameters* DemuxFirstPacket(TDecodeState& state, const AVInputForm
 constexpr std::uint64_t MaxPacketBytes = INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE;
 
 // Decodes the first picture from the first bytes of the source, the guard watching the
-// decoder's buffer requests.
+// decoder's buffer requests; lowres as in TImagePlan.
 void RunDecoder(TImageSource& source, const TImageKind& kind, std::uint64_t bytes,
-                const std::string& fileName, AVFrame* picture, TSizeGuard& guard) {
+                const std::string& fileName, AVFrame* picture, TSizeGuard& guard, int lowres = 0) {
     const std::string kindName = Upper(kind.Kind);
     TDecodeState state;
     state.Input.Source = &source;
@@ -326,6 +326,7 @@ void RunDecoder(TImageSource& source, const TImageKind& kind, std::uint64_t byte
     // error; the other decoders report it, and would refuse harmless oddities if told so.
     if (codecId == AV_CODEC_ID_MJPEG) {
         state.Codec->err_recognition |= AV_EF_EXPLODE;
+        state.Codec->lowres = std::clamp(lowres, 0, int{codec->max_lowres});
     }
     if (avcodec_open2(state.Codec, codec, nullptr) < 0) {
         throw EInvalidGraphic(fileName + " is a " + kindName +
@@ -441,7 +442,7 @@ void DecodeImage(TImageSource& source, const TImagePlan& plan, const std::string
     guard.Swapped = SwapsSides(plan.Orientation);
     guard.Bytes = plan.WorkingBytes;
     try {
-        RunDecoder(source, plan.Kind, plan.Bytes, fileName, picture, guard);
+        RunDecoder(source, plan.Kind, plan.Bytes, fileName, picture, guard, plan.LowRes);
     } catch (const EInvalidGraphic&) {
         if (plan.Bytes == source.Size() || guard.TooLarge) {
             throw;

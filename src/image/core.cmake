@@ -4,6 +4,8 @@
 add_library(fw_image STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ImageReader.h
     ${CMAKE_CURRENT_LIST_DIR}/ImageReader.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ImageReduced.h
+    ${CMAKE_CURRENT_LIST_DIR}/ImageReduced.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImageDecode.h
     ${CMAKE_CURRENT_LIST_DIR}/ImageDecode.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImageHeader.h

@@ -454,11 +454,13 @@ TEST_F(PlayTest, AnUnreadableFrameIsSkippedWithItsReasonInTheStatus) {
     At(125000);
     ASSERT_TRUE(WaitFor([&] { return !wnd.statusBar()->currentMessage().isEmpty(); }));
     EXPECT_EQ(wnd.statusBar()->currentMessage().toStdString(), "Cannot open file " + missing);
-    EXPECT_EQ(Rgb(Panel(), 120, 122), 0xFF0000u) << "the frame before stays";
+    const std::uint32_t marked = Showing(1);
+    EXPECT_TRUE(marked == 0x303030u || marked == 0xA0A0A0u) << "a marked empty frame in its place";
     At(250000);
     EXPECT_EQ(Showing(2), 0x0000FFu);
     At(500000);
-    EXPECT_EQ(Showing(2), 0x0000FFu);
+    const std::uint32_t again = Showing(1);
+    EXPECT_TRUE(again == 0x303030u || again == 0xA0A0A0u) << "marked again in the next round";
     EXPECT_TRUE(dialogs.shown.empty()) << "no message box for a frame";
 }
 
@@ -480,7 +482,8 @@ TEST_F(PlayTest, PlaysImagesOfOtherKindsAndSkipsFramesOverTheLimit) {
     ASSERT_TRUE(WaitFor([&] { return !wnd.statusBar()->currentMessage().isEmpty(); }));
     EXPECT_EQ(wnd.statusBar()->currentMessage().toStdString(),
               hugeName + " is too large to be a frame (33000 x 1)");
-    EXPECT_EQ(Rgb(Panel(), 120, 122), 0x00FFFFu);
+    const std::uint32_t marked = Showing(1);
+    EXPECT_TRUE(marked == 0x303030u || marked == 0xA0A0A0u) << "a marked empty frame in its place";
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
