@@ -434,7 +434,9 @@ void TAVIListWnd::Listbox1Click(QObject*) {
     if (!PreviewFileExists(name) || !IsLoadableBitmap(name)) {
         return; // the area keeps the previous image
     }
-    LoadPreviewImage(name, PreviewImage);
+    // A frame to be fitted is read no larger than the area needs.
+    const QSize box = FitPreview ? DPanelPixels() : QSize();
+    LoadPreviewImage(name, PreviewImage, box.width(), box.height());
     const int oldWidth = PreviewBitmap.Width();
     const int oldHeight = PreviewBitmap.Height();
     const QSize screen = ScreenSize();

@@ -18,6 +18,7 @@
 #include "display/DibFormat.h"
 #include "display/FrameBox.h"
 #include "display/ListBox.h"
+#include "display/Preview.h"
 #include "display/RegularFile.h"
 #include "framelist/PlaySchedule.h"
 #include "image/ImageReader.h"
@@ -167,6 +168,22 @@ QSize TAVIListWnd::DPanelPixels() const {
 
 void TAVIListWnd::RefitPreview() {
     const QSize area = DPanelPixels();
+    if (!PreviewServes(PreviewImage, FitPreview, area.width(), area.height())) {
+        // Read reduced for a smaller area, or for fitting at all: read again as it is now
+        // needed. Should the file have gone meanwhile, the reduced image is what there is.
+        const QSize box = FitPreview ? area : QSize();
+        TPreviewImage again;
+        try {
+            if (ReadPreviewBlocks(PreviewImage.ReducedFile, again, nullptr, box.width(),
+                                  box.height())) {
+                PreviewImage = std::move(again);
+                const QSize screen = ScreenSize();
+                RenderPreview(DrawDibContext, PreviewImage, PreviewBitmap, screen.width(),
+                              screen.height());
+            }
+        } catch (const Exception&) {
+        }
+    }
     const int height = std::abs(int{PreviewImage.PreviewHeight});
     const bool larger = PreviewImage.PreviewWidth > area.width() || height > area.height();
     if (!FitPreview || !PreviewImage.Held() || !larger ||
@@ -255,7 +272,7 @@ void TAVIListWnd::MakeThumbnails() {
             QMetaObject::invokeMethod(
                 list, [list] { list->Invalidate(); }, Qt::QueuedConnection);
         },
-        thumbnailReader_ ? thumbnailReader_ : ReadViewThumbnail);
+        thumbnailReader_ ? thumbnailReader_ : ReadViewThumbnail, TThumbnailCache::WindowThreads());
 }
 
 // Plays the list from the current entry (the first when there is none); a second Play Frames

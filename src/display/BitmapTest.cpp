@@ -2,7 +2,7 @@
 
 #include "display/DibFormat.h"
 #include "display/RegularFile.h"
-#include "image/ImageReader.h"
+#include "image/ImageReduced.h"
 
 bool IsLoadableBitmap(const std::string& fileName) {
     constexpr std::size_t needed = BitmapFileHeaderSize + 4;
@@ -16,5 +16,5 @@ bool IsLoadableBitmap(const std::string& fileName) {
             return true;
         }
     }
-    return IsReadableImageFile(fileName);
+    return IsReadableImageFileQuickly(fileName);
 }

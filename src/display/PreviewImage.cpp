@@ -1,6 +1,7 @@
 #include "display/PreviewImage.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -9,12 +10,16 @@
 #include "common/FrameLimit.h"
 #include "common/PlainBitmap.h"
 #include "display/DibFormat.h"
+#include "display/FrameBox.h"
 #include "display/RegularFile.h"
 #include "image/ImageReader.h"
+#include "image/ImageReduced.h"
 
 void TPreviewImage::Release() {
     PreviewBits.reset();
     PreviewInfo.reset();
+    Reduced = false;
+    ReducedFile.clear();
 }
 
 namespace {
@@ -48,7 +53,7 @@ constexpr std::int64_t MaxBlock = INT32_MAX; // the size fields are 32-bit signe
 // Any image but a plain bitmap: the image reader's DIB, or false with its message in why. The
 // reader reads the file itself, only as far as its picture needs.
 bool LoadOtherImage(const std::string& fileName, const std::vector<std::uint8_t>& head,
-                    TPreviewImage& preview, std::string& why) {
+                    TPreviewImage& preview, std::string& why, int boxWidth, int boxHeight) {
     // The file's first bytes, as for a bitmap.
     std::memset(preview.PreviewFileHeader, 0, sizeof preview.PreviewFileHeader);
     if (!head.empty()) {
@@ -58,8 +63,10 @@ bool LoadOtherImage(const std::string& fileName, const std::vector<std::uint8_t>
     preview.PreviewWidth = 0;
     preview.PreviewHeight = 0;
     TImageDib dib;
+    TImageSize own;
     try {
-        dib = ReadImageFile(fileName);
+        std::vector<std::uint8_t> scratch;
+        own = ReadImageFileReduced(fileName, boxWidth, boxHeight, dib, scratch);
     } catch (const EInvalidGraphic& e) {
         why = e.Message();
         return false;
@@ -69,8 +76,10 @@ bool LoadOtherImage(const std::string& fileName, const std::vector<std::uint8_t>
     auto bitsBlock = Block(dib.Bits.data(), dib.Bits.size(), dib.Bits, 0, 0);
     preview.PreviewColorBytes = static_cast<std::int32_t>(colorBytes);
     preview.PreviewBitsSize = static_cast<std::int32_t>(dib.Bits.size());
-    preview.PreviewWidth = static_cast<std::int16_t>(dib.Width);
-    preview.PreviewHeight = static_cast<std::int16_t>(dib.Height);
+    preview.PreviewWidth = static_cast<std::int16_t>(own.Width);
+    preview.PreviewHeight = static_cast<std::int16_t>(own.Height);
+    preview.Reduced = dib.Width != own.Width || dib.Height != own.Height;
+    preview.ReducedFile = preview.Reduced ? fileName : std::string();
     preview.PreviewInfo = std::move(infoBlock);
     preview.PreviewBits = std::move(bitsBlock);
     return true;
@@ -78,14 +87,15 @@ bool LoadOtherImage(const std::string& fileName, const std::vector<std::uint8_t>
 
 } // namespace
 
-bool ReadPreviewBlocks(const std::string& fileName, TPreviewImage& preview, std::string* why) {
+bool ReadPreviewBlocks(const std::string& fileName, TPreviewImage& preview, std::string* why,
+                       int boxWidth, int boxHeight) {
     preview.Release();
     std::string refusal;
     std::string& reason = why != nullptr ? *why : refusal;
     reason.clear();
     const std::vector<std::uint8_t> head = ReadRegularFile(fileName, PlainBitmapHeadBytes);
     if (!IsPlainBitmap(head.data(), head.size())) {
-        return LoadOtherImage(fileName, head, preview, reason);
+        return LoadOtherImage(fileName, head, preview, reason, boxWidth, boxHeight);
     }
     const std::vector<std::uint8_t> file = ReadRegularFile(fileName);
 
@@ -148,8 +158,27 @@ bool ReadPreviewBlocks(const std::string& fileName, TPreviewImage& preview, std:
 }
 
 void LoadPreviewImage(const std::string& fileName, TPreviewImage& preview) {
+    LoadPreviewImage(fileName, preview, 0, 0);
+}
+
+void LoadPreviewImage(const std::string& fileName, TPreviewImage& preview, int boxWidth,
+                      int boxHeight) {
     std::string why;
-    if (!ReadPreviewBlocks(fileName, preview, &why)) {
+    if (!ReadPreviewBlocks(fileName, preview, &why, boxWidth, boxHeight)) {
         Dialogs().ShowMessage(why);
     }
+}
+
+bool PreviewServes(const TPreviewImage& preview, bool fit, int areaWidth, int areaHeight) {
+    if (!preview.Held() || !preview.Reduced) {
+        return true;
+    }
+    const int width = preview.PreviewWidth;
+    const int height = std::abs(int{preview.PreviewHeight});
+    if (!fit || (width <= areaWidth && height <= areaHeight)) {
+        return false;
+    }
+    const TBitmapInfoHeader info = ReadInfoHeader(preview.PreviewInfo.get());
+    const TPreviewSize fitted = FitInside(width, height, areaWidth, areaHeight);
+    return info.biWidth >= fitted.Width && std::abs(info.biHeight) >= fitted.Height;
 }

@@ -26,3 +26,7 @@ struct TImageSize {
 };
 TImageSize ReadImageFileReduced(const std::string& fileName, int boxWidth, int boxHeight,
                                 TImageDib& dib, std::vector<std::uint8_t>& scratch);
+
+// IsReadableImageFile, with a JPEG's picture decoded at an eighth of its size: every bit of its
+// data is still decoded, so damage is found as before, in a fraction of the time.
+bool IsReadableImageFileQuickly(const std::string& fileName);

@@ -273,9 +273,11 @@ TEST_F(ThumbnailTest, TwoThousandEntriesPaintAtOnceAndTheirThumbnailsComeLater) 
     EXPECT_EQ(wnd.Listbox1->ItemHeight(0), 60) << "grown to the 48-pixel box and its margins";
     EXPECT_EQ(wnd.Listbox1->ItemHeight(1999), 60);
 
-    // The first screen, while the reader is held on its first file: a grey box on each tile.
+    // The first screen, while the readers are held on their first files (one a worker): a
+    // grey box on each tile.
     const QImage first = Shot();
-    EXPECT_LE(Reads(), 1) << "painting asked for thumbnails and waited for none";
+    EXPECT_LE(Reads(), TThumbnailCache::WindowThreads())
+        << "painting asked for thumbnails and waited for none";
     const QRect tile = wnd.Listbox1->ItemRect(0);
     const QPoint box(8 + 32, tile.top() + 30);
     EXPECT_TRUE(IsRgb(first, box.x(), box.y(), 128, 128, 128));

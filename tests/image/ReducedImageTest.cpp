@@ -152,6 +152,21 @@ TEST_F(ReducedFile, ADamagedJpegIsRefusedAsTheReaderRefusesIt) {
     }
     EXPECT_FALSE(whole.empty());
     EXPECT_EQ(reduced, whole);
+    EXPECT_FALSE(IsReadableImageFileQuickly(jpeg)) << "the quick test finds the damage too";
+    EXPECT_FALSE(IsReadableImageFile(jpeg));
+}
+
+TEST_F(ReducedFile, TheQuickTestAgreesWithTheWholeOneOnGoodFilesOfEveryKind) {
+    const std::string jpeg =
+        Write("good.jpg", EncodeImage("mjpeg", AV_PIX_FMT_YUVJ420P, Quadrants(800, 600)));
+    const std::string png =
+        Write("good.png", EncodeImage("png", AV_PIX_FMT_RGB24, Quadrants(8, 6)));
+    const std::string text = Write("text.jpg", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm'});
+    EXPECT_TRUE(IsReadableImageFileQuickly(jpeg));
+    EXPECT_TRUE(IsReadableImageFileQuickly(png));
+    EXPECT_FALSE(IsReadableImageFileQuickly(text));
+    EXPECT_THROW(IsReadableImageFileQuickly(::testing::TempDir() + "reduced_none.jpg"),
+                 EFOpenError);
 }
 
 } // namespace
