@@ -10,6 +10,7 @@
 // Run it under `taskset -c 0,1` for the figures on two cores.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -203,7 +204,8 @@ int main(int argc, char** argv) {
         WritePhoto(path, i);
         names.push_back(path.toStdString());
     }
-    std::printf("made %d photographs of %d x %d in %.1f s\n", Frames, Width, Height,
+    std::printf("made %d photographs of %d x %d (%.1f MB the first) in %.1f s\n", Frames, Width,
+                Height, QFileInfo(QString::fromStdString(names[0])).size() / 1e6,
                 made.elapsed() / 1000.0);
 
     TAVIListWnd wnd;

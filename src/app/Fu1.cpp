@@ -431,12 +431,12 @@ void TAVIListWnd::Listbox1Click(QObject*) {
         return; // already shown (or already refused): no file is read, nothing is drawn
     }
     LastPreviewName = name;
-    if (!PreviewFileExists(name) || !IsLoadableBitmap(name)) {
-        return; // the area keeps the previous image
-    }
     // A frame to be fitted is read no larger than the area needs.
     const QSize box = FitPreview ? DPanelPixels() : QSize();
-    LoadPreviewImage(name, PreviewImage, box.width(), box.height());
+    if (!PreviewFileExists(name) ||
+        !LoadPreviewImageIfLoadable(name, PreviewImage, box.width(), box.height())) {
+        return; // the area keeps the previous image
+    }
     const int oldWidth = PreviewBitmap.Width();
     const int oldHeight = PreviewBitmap.Height();
     const QSize screen = ScreenSize();

@@ -4,17 +4,21 @@
 #include "display/RegularFile.h"
 #include "image/ImageReduced.h"
 
-bool IsLoadableBitmap(const std::string& fileName) {
+bool IsLoadableBitmapHead(const std::uint8_t* head, std::size_t size) {
     constexpr std::size_t needed = BitmapFileHeaderSize + 4;
-    const std::vector<std::uint8_t> head = ReadRegularFile(fileName, needed);
-    if (head.empty()) {
+    if (size == 0) {
         return true; // the platform's loader gives an empty image for an empty file
     }
-    if (head.size() == needed && head[0] == 'B' && head[1] == 'M') {
-        const std::uint32_t infoSize = ReadLE32(head.data() + BitmapFileHeaderSize);
+    if (size >= needed && head[0] == 'B' && head[1] == 'M') {
+        const std::uint32_t infoSize = ReadLE32(head + BitmapFileHeaderSize);
         if (infoSize == 12 || infoSize == BitmapInfoHeaderSize) {
             return true;
         }
     }
-    return IsReadableImageFileQuickly(fileName);
+    return false;
+}
+
+bool IsLoadableBitmap(const std::string& fileName) {
+    const std::vector<std::uint8_t> head = ReadRegularFile(fileName, BitmapFileHeaderSize + 4);
+    return IsLoadableBitmapHead(head.data(), head.size()) || IsReadableImageFileQuickly(fileName);
 }

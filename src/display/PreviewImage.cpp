@@ -9,6 +9,7 @@
 #include "common/Exceptions.h"
 #include "common/FrameLimit.h"
 #include "common/PlainBitmap.h"
+#include "display/BitmapTest.h"
 #include "display/DibFormat.h"
 #include "display/FrameBox.h"
 #include "display/RegularFile.h"
@@ -167,6 +168,34 @@ void LoadPreviewImage(const std::string& fileName, TPreviewImage& preview, int b
     if (!ReadPreviewBlocks(fileName, preview, &why, boxWidth, boxHeight)) {
         Dialogs().ShowMessage(why);
     }
+}
+
+bool LoadPreviewImageIfLoadable(const std::string& fileName, TPreviewImage& preview, int boxWidth,
+                                int boxHeight) {
+    const std::vector<std::uint8_t> head = ReadRegularFile(fileName, PlainBitmapHeadBytes);
+    const bool headPasses = IsLoadableBitmapHead(head.data(), head.size());
+    if (headPasses || IsPlainBitmap(head.data(), head.size())) {
+        // The plain road (a bitmap cut short of its header size is tested by the image reader).
+        if (!headPasses && !IsReadableImageFileQuickly(fileName)) {
+            return false;
+        }
+        LoadPreviewImage(fileName, preview, boxWidth, boxHeight);
+        return true;
+    }
+    // The reading is the test: what it refuses, the test would have refused too, unless the
+    // picture decodes and only its conversion fails, which the reading reports as ever.
+    TPreviewImage read;
+    std::string why;
+    if (ReadPreviewBlocks(fileName, read, &why, boxWidth, boxHeight)) {
+        preview = std::move(read);
+        return true;
+    }
+    if (!IsReadableImageFileQuickly(fileName)) {
+        return false;
+    }
+    preview = std::move(read);
+    Dialogs().ShowMessage(why);
+    return true;
 }
 
 bool PreviewServes(const TPreviewImage& preview, bool fit, int areaWidth, int areaHeight) {

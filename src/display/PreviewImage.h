@@ -60,6 +60,12 @@ void LoadPreviewImage(const std::string& fileName, TPreviewImage& preview, int b
 bool ReadPreviewBlocks(const std::string& fileName, TPreviewImage& preview,
                        std::string* why = nullptr, int boxWidth = 0, int boxHeight = 0);
 
+// IsLoadableBitmap, then LoadPreviewImage, as a selection runs them, with an image for the image
+// reader decoded once rather than once for each: false, and preview untouched, when the bitmap
+// test fails; else as LoadPreviewImage (box included) and true. Raises what they raise.
+bool LoadPreviewImageIfLoadable(const std::string& fileName, TPreviewImage& preview, int boxWidth,
+                                int boxHeight);
+
 // Whether the held image serves a preview in an area of areaWidth x areaHeight, fitted or not:
 // always unless it is reduced, and then only for a fitted preview of an image larger than the
 // area whose fitted size the reduced one still covers.
