@@ -14,6 +14,7 @@
 #include "app/MenuItem.h"
 #include "controls/Aspedit.h"
 #include "player/PlayerClock.h"
+#include "support/PeakMemory.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ TEST_F(LargePlay, ARoundOfTwentyFourPhotographsLastsItsLengthInOrder) {
         shows.push_back({clock.Now(), wnd.FramePlay->ShownFrame()});
     });
     wnd.Listbox1->SetItemIndex(0);
+    const TPeakGrowth peak;
     wnd.PlayFramesMenu->Click();
     ASSERT_TRUE(wnd.FramePlay->Playing());
     ASSERT_TRUE(WaitFor([&] { return wnd.FramePlay->ShownFrame() == 0; }));
@@ -185,6 +187,11 @@ TEST_F(LargePlay, ARoundOfTwentyFourPhotographsLastsItsLengthInOrder) {
     EXPECT_NEAR(int(pixel >> 8 & 255), last.green(), 8);
     EXPECT_NEAR(int(pixel & 255), last.blue(), 8);
     wnd.PlayFramesMenu->Click();
+#if !defined(__SANITIZE_ADDRESS__) // whose quarantine keeps what is freed
+    // Read whole, each frame would take some 100 MB on each reader (its planes, a 36 MB DIB
+    // and the decoder's copy); at the size shown, a few MB.
+    EXPECT_LT(peak.Kb(), 120 * 1024) << "KiB more at the peak while playing";
+#endif
 
     ASSERT_GE(shows.size(), 2u);
     for (std::size_t i = 1; i < shows.size(); ++i) {
