@@ -67,11 +67,17 @@ void TFramePlay::Poll() {
     if (!schedule_) {
         return;
     }
-    const std::int64_t due = schedule_->StepAt(clock_.Now());
+    // The play begins when its first frame is there, so that the time it took to read is not
+    // taken from the frames after it.
+    const bool first = step_ < 0;
+    const std::int64_t due = first ? 0 : schedule_->StepAt(clock_.Now());
     if (due > step_) {
         // The frame due, or when it is not read yet the latest before it that is: frames come
         // in order, and none that is due waits for one that is late.
         if (std::optional<TFrameReadAhead::TFrame> frame = reader_->Take(due)) {
+            if (first) {
+                schedule_->Restart(clock_.Now());
+            }
             step_ = frame->Step;
             // Swapped in whole: the area never sees a frame being drawn.
             shown_ = std::move(frame->Image);
@@ -82,7 +88,9 @@ void TFramePlay::Poll() {
             emit Changed();
         }
     }
-    Schedule();
+    if (step_ >= 0) {
+        Schedule(); // until the first frame comes, its ready call is what wakes the play
+    }
 }
 
 void TFramePlay::Schedule() {

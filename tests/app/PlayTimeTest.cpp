@@ -108,6 +108,27 @@ TEST(FramePlay, AFrameReadLateGivesWayToTheOneDueAndTheRoundKeepsItsLength) {
     EXPECT_EQ(shows.back().At, 5 * Second / 10);
 }
 
+TEST(FramePlay, BeginsWhenItsFirstFrameIsThereAndTimesTheRestFromThen) {
+    TManualClock clock;
+    HeldReader held;
+    held.Hold("000000");
+    TFramePlay play(nullptr, &clock, held.Reader());
+    play.Start({"000000", "000001"}, {1, 1}, 10, 0, 100, 100, true);
+    clock.Set(Second); // the first file takes a second to read
+    play.Poll();
+    EXPECT_EQ(play.Shown(), nullptr);
+    held.Let("000000");
+    ASSERT_TRUE(WaitFor([&] { return play.ShownFrame() == 0; }));
+    clock.Set(Second + Second / 10 - 1);
+    play.Poll();
+    WaitFor([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(play.ShownFrame(), 0) << "the first frame has its whole period";
+    clock.Set(Second + Second / 10);
+    play.Poll();
+    EXPECT_TRUE(WaitFor([&] { return play.ShownFrame() == 1; }));
+    play.Stop();
+}
+
 // Photographs of 4032 x 3024, each one colour, made once for every test here.
 class LargePlay : public PreviewTest {
 protected:
