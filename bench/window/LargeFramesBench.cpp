@@ -5,8 +5,9 @@
 //             the median and the worst.
 // thumbnails: Show Thumbnails turned on and every entry's thumbnail asked for, until the last
 //             one has been made.
-// play:       Play Frames at 12 fps on the system clock for three rounds: the frames shown in
-//             each round, how late each was against its time, and each round's length.
+// play:       Play Frames at 12 fps on the system clock for three rounds: how long the first
+//             frame took to come, then (timed from it) the frames shown in each round, how late
+//             each was against its time, and each round's length.
 // Run it under `taskset -c 0,1` for the figures on two cores.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -151,7 +152,12 @@ void Play(TAVIListWnd& wnd) {
     Settle(static_cast<int>(rounds * Frames * period + 300));
     wnd.PlayFramesMenu->Click();
     QObject::disconnect(wnd.FramePlay, &TFramePlay::Changed, &wnd, nullptr);
-    // Each show against the time of the frame it shows, in the round it falls in.
+    // The play begins when its first frame is there; each show against the time of the frame
+    // it shows from then on, in the round it falls in.
+    const double begun = shows.empty() ? 0 : shows[0].At;
+    for (TShow& show : shows) {
+        show.At -= begun;
+    }
     std::vector<int> perRound(rounds + 1, 0);
     std::vector<double> firstOfRound(rounds + 1, -1);
     std::vector<double> late;
@@ -171,7 +177,8 @@ void Play(TAVIListWnd& wnd) {
             inOrder = false;
         }
     }
-    std::printf("play: %d frames at %d fps, %d readers' cores\n", Frames, Fps, UsableCores());
+    std::printf("play: %d frames at %d fps on %d cores; the first frame %.0f ms after the click\n",
+                Frames, Fps, UsableCores(), begun);
     for (int r = 0; r < rounds; ++r) {
         std::printf("  round %d: %d of %d frames shown; frame 0 at %.0f ms", r + 1, perRound[r],
                     Frames, firstOfRound[r]);
