@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "avi/WinTypes.h"
+#include "common/WinTypes.h"
 
 using HRESULT = int32_t;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/ByteOrder.h"
 #include "common/Exceptions.h"
 #include "common/FrameLimit.h"
 #include "image/HeifImage.h"
@@ -47,8 +48,8 @@ bool LooksLikeTga(const std::uint8_t* p, std::size_t size) {
     const int mapType = p[1];
     const int type = p[2];
     const int mapDepth = p[7];
-    const int width = p[12] | p[13] << 8;
-    const int height = p[14] | p[15] << 8;
+    const int width = static_cast<int>(Le16(p + 12));
+    const int height = static_cast<int>(Le16(p + 14));
     const int depth = p[16];
     const bool mapped = type == 1 || type == 9;
     const bool typeOk =

@@ -102,10 +102,8 @@ private:
         }
         std::uint8_t* h = store_->data() + block_;
         h[0] = last ? 1 : 0;
-        h[1] = static_cast<std::uint8_t>(used_);
-        h[2] = static_cast<std::uint8_t>(used_ >> 8);
-        h[3] = static_cast<std::uint8_t>(~used_);
-        h[4] = static_cast<std::uint8_t>(~used_ >> 8);
+        PutLe16(h + 1, static_cast<std::uint32_t>(used_));
+        PutLe16(h + 3, static_cast<std::uint32_t>(~used_));
     }
 
     z_stream z_{};

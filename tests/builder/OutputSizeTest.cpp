@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "avi/WinTypes.h"
 #include "builder/FrameFit.h"
 #include "builder/OutputSize.h"
+#include "common/ByteOrder.h"
 #include "common/Exceptions.h"
+#include "common/WinTypes.h"
 #include "compress/Compressors.h"
 #include "support/Fixtures.h"
 
@@ -129,7 +130,7 @@ TDib MakeDib(int width, int height, uint32_t (*colour)(int, int)) {
 uint32_t At(const std::vector<uint8_t>& bits, int width, int height, int x, int y) {
     const size_t row = (size_t(width) * 3 + 3) / 4 * 4;
     const uint8_t* p = bits.data() + size_t(height - 1 - y) * row + size_t(x) * 3;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    return Le24(p);
 }
 
 uint32_t ByRow(int, int y) {

@@ -3,7 +3,7 @@
 // longer than other writers allow.
 #include "PlayerFixture.h"
 #include "avi/Avi.h"
-#include "avi/WinTypes.h"
+#include "common/WinTypes.h"
 #include "player/MoviePlayback.h"
 
 namespace {
