@@ -1,5 +1,4 @@
 #include "image/PngData.h"
-#include "common/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,6 +6,8 @@
 #include <vector>
 
 #include <zlib.h>
+
+#include "common/ByteOrder.h"
 
 namespace {
 
@@ -293,9 +294,7 @@ TPngData MeasurePngData(TImageSource& source, std::uint64_t bytes, bool animated
     }
     idat->FinishStore();
     const std::uint64_t length = stored->size() - (firstIdat + 8);
-    for (int i = 0; i < 4; ++i) {
-        (*stored)[firstIdat + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
-    }
+    PutBe32(stored->data() + firstIdat, static_cast<std::uint32_t>(length));
     // The decoder checks no chunk's CRC unless asked to.
     static const std::uint8_t iend[] = {0,   0,   0,   0,   0,    0,    0,    0,
                                         'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
