@@ -45,6 +45,7 @@ struct TCliOptions {
     bool Recursive = false;                                         // a folder's sub-folders too
     bool Reverse = false; // built backwards (else: the project's switch)
     bool Bounce = false;  // built forwards and back (else: the project's switch)
+    bool Split = false;   // animations and movies become their pictures (SplitAnimations)
 };
 
 struct TCliParse {

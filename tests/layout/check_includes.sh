@@ -16,7 +16,7 @@ set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
 declare -A allowed=(
     [common]="common"
-    [framelist]="common display controls"
+    [framelist]="common image display controls"
     [display]="common image"
     [avi]="common"
     [image]="common"
