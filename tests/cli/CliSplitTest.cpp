@@ -8,8 +8,10 @@
 
 #include "framelist/Project.h"
 #include "framelist/SplitAnimations.h"
+#include "image/AnimationFrames.h"
 #include "support/Fixtures.h"
 #include "support/ImageFiles.h"
+#include "support/PeakMemory.h"
 #include "support/RunProgram.h"
 
 namespace {
@@ -241,6 +243,29 @@ TEST_F(CliSplit, MoreFramesThanAListHoldsAreRefusedBeforeAnyIsWritten) {
     EXPECT_NE(r.err.find("many.gif brings more than 16368 frames"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir.File("out_frames")));
     EXPECT_FALSE(fs::exists(dir.File("out.avi")));
+}
+
+// 300 pictures of 4 MiB each (a 1024 x 1024 canvas, one pixel changing) are read one at a time:
+// the memory is that of a few pictures, never of the animation.
+TEST_F(CliSplit, TheReaderHoldsAPictureAtATime) {
+    WriteBytes(dir.File("long.gif"), TinyGif(1024, 1024, 300));
+    ASSERT_EQ(FindAnimationKind(dir.File("long.gif"), false), TAnimationKind::Gif);
+    const TPeakGrowth peak;
+    TAnimationFrames frames(dir.File("long.gif"), TAnimationKind::Gif);
+    EXPECT_EQ(frames.Count(), 300);
+    TAnimationPicture picture;
+    int read = 0;
+    int64_t lastEnd = 0;
+    while (frames.Next(picture)) {
+        ASSERT_EQ(picture.Width, 1024);
+        ASSERT_EQ(picture.Height, 1024);
+        EXPECT_EQ(picture.Start, lastEnd);
+        EXPECT_EQ(picture.End - picture.Start, 100000) << "a tenth of a second";
+        lastEnd = picture.End;
+        ++read;
+    }
+    EXPECT_EQ(read, 300);
+    EXPECT_LT(peak.Kb(), 96 * 1024) << "300 pictures would be 1200 MiB";
 }
 
 TEST_F(CliSplit, PicturesLargerThanAFrameMayBeAreRefusedUndecoded) {
