@@ -270,25 +270,19 @@ public:
         }
         count_ = CountPackets();
         const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-        codec_ = avcodec_alloc_context3(codec);
-        packet_ = av_packet_alloc();
-        frame_ = av_frame_alloc();
-        if (codec_ == nullptr || packet_ == nullptr || frame_ == nullptr) {
+        d_.Codec = avcodec_alloc_context3(codec);
+        d_.Packet = av_packet_alloc();
+        d_.Frame = av_frame_alloc();
+        if (d_.Codec == nullptr || d_.Packet == nullptr || d_.Frame == nullptr) {
             NoMemory();
         }
-        codec_->opaque = &tooLarge_;
-        codec_->get_buffer2 = GuardedGetBuffer;
-        codec_->thread_count = 1; // one picture in memory at a time
-        if (codec == nullptr || avcodec_parameters_to_context(codec_, par) < 0 ||
-            avcodec_open2(codec_, codec, nullptr) < 0) {
+        d_.Codec->opaque = &tooLarge_;
+        d_.Codec->get_buffer2 = GuardedGetBuffer;
+        d_.Codec->thread_count = 1; // one picture in memory at a time
+        if (codec == nullptr || avcodec_parameters_to_context(d_.Codec, par) < 0 ||
+            avcodec_open2(d_.Codec, codec, nullptr) < 0) {
             throw EInvalidGraphic(fileName + " holds pictures this program cannot decode");
         }
-    }
-    ~TLavfFrames() override {
-        av_frame_free(&frame_);
-        av_packet_free(&packet_);
-        avcodec_free_context(&codec_);
-        sws_freeContext(sws_);
     }
 
     std::int64_t Count() const override { return count_; }
@@ -351,10 +345,10 @@ private:
         return n;
     }
 
-    // Decodes the next picture into frame_; false after the last.
+    // Decodes the next picture into d_.Frame; false after the last.
     bool Decode() {
         for (;;) {
-            const int ret = avcodec_receive_frame(codec_, frame_);
+            const int ret = avcodec_receive_frame(d_.Codec, d_.Frame);
             if (ret >= 0) {
                 return true;
             }
@@ -368,41 +362,41 @@ private:
             if (ended_) {
                 return false;
             }
-            const int read = av_read_frame(demux_.Format, packet_);
+            const int read = av_read_frame(demux_.Format, d_.Packet);
             demux_.ThrowIfReadFailed();
             if (read < 0) {
                 ended_ = true;
-                avcodec_send_packet(codec_, nullptr);
+                avcodec_send_packet(d_.Codec, nullptr);
                 continue;
             }
-            if (packet_->stream_index == stream_) {
-                if (static_cast<std::uint64_t>(packet_->size) > MaxPictureBytes) {
-                    av_packet_unref(packet_);
+            if (d_.Packet->stream_index == stream_) {
+                if (static_cast<std::uint64_t>(d_.Packet->size) > MaxPictureBytes) {
+                    av_packet_unref(d_.Packet);
                     throw EInvalidGraphic(fileName_ +
                                           " holds a picture larger than a frame may be");
                 }
-                const int sent = avcodec_send_packet(codec_, packet_);
+                const int sent = avcodec_send_packet(d_.Codec, d_.Packet);
                 CheckSize();
                 if (sent == AVERROR(ENOMEM)) {
-                    av_packet_unref(packet_);
+                    av_packet_unref(d_.Packet);
                     NoMemory();
                 }
             }
-            av_packet_unref(packet_);
+            av_packet_unref(d_.Packet);
         }
     }
 
     void CheckSize() const {
         if (tooLarge_) {
             throw EInvalidGraphic(FrameTooLargeText(fileName_,
-                                                    std::max(codec_->width, frame_->width),
-                                                    std::max(codec_->height, frame_->height)));
+                                                    std::max(d_.Codec->width, d_.Frame->width),
+                                                    std::max(d_.Codec->height, d_.Frame->height)));
         }
     }
 
-    // frame_ as RGBA, with its start; its length is kept in lastLength_.
+    // d_.Frame as RGBA, with its start; its length is kept in lastLength_.
     void Take(TAnimationPicture& p) {
-        const std::int64_t ts = frame_->best_effort_timestamp;
+        const std::int64_t ts = d_.Frame->best_effort_timestamp;
         if (!originSet_ && ts != AV_NOPTS_VALUE) {
             origin_ = ts;
             originSet_ = true;
@@ -411,30 +405,30 @@ private:
                                        : av_rescale_q(ts - origin_, timeBase_, {1, Microseconds});
         p.Start = std::max<std::int64_t>(p.Start, 0);
         const std::int64_t length =
-            frame_->pkt_duration > 0
-                ? av_rescale_q(frame_->pkt_duration, timeBase_, {1, Microseconds})
+            d_.Frame->pkt_duration > 0
+                ? av_rescale_q(d_.Frame->pkt_duration, timeBase_, {1, Microseconds})
                 : fallbackLength_;
         lastLength_ = std::max<std::int64_t>(length, 1);
         p.End = p.Start + lastLength_;
         lastEnd_ = p.End;
-        p.Width = frame_->width;
-        p.Height = frame_->height;
+        p.Width = d_.Frame->width;
+        p.Height = d_.Frame->height;
         try {
             p.Rgba.resize(static_cast<std::size_t>(p.Width) * static_cast<std::size_t>(p.Height) *
                           4);
         } catch (const std::bad_alloc&) {
             NoMemory();
         }
-        sws_ = sws_getCachedContext(sws_, p.Width, p.Height,
-                                    static_cast<AVPixelFormat>(frame_->format), p.Width, p.Height,
-                                    AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr, nullptr);
-        if (sws_ == nullptr) {
+        d_.Sws = sws_getCachedContext(
+            d_.Sws, p.Width, p.Height, static_cast<AVPixelFormat>(d_.Frame->format), p.Width,
+            p.Height, AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr, nullptr);
+        if (d_.Sws == nullptr) {
             throw EInvalidGraphic(fileName_ + " holds pictures this program cannot convert");
         }
         std::uint8_t* to[4] = {p.Rgba.data(), nullptr, nullptr, nullptr};
         const int toStride[4] = {p.Width * 4, 0, 0, 0};
-        sws_scale(sws_, frame_->data, frame_->linesize, 0, p.Height, to, toStride);
-        av_frame_unref(frame_);
+        sws_scale(d_.Sws, d_.Frame->data, d_.Frame->linesize, 0, p.Height, to, toStride);
+        av_frame_unref(d_.Frame);
         MarkOpaque(p);
     }
 
@@ -443,10 +437,19 @@ private:
     int stream_ = -1;
     AVRational timeBase_{1, 1};
     std::int64_t count_ = 0;
-    AVCodecContext* codec_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    SwsContext* sws_ = nullptr;
+    // The decoder's objects, freed also when the constructor throws.
+    struct TDecoding {
+        AVCodecContext* Codec = nullptr;
+        AVPacket* Packet = nullptr;
+        AVFrame* Frame = nullptr;
+        SwsContext* Sws = nullptr;
+        ~TDecoding() {
+            av_frame_free(&Frame);
+            av_packet_free(&Packet);
+            avcodec_free_context(&Codec);
+            sws_freeContext(Sws);
+        }
+    } d_;
     bool tooLarge_ = false;
     bool ended_ = false;
     bool originSet_ = false;
@@ -488,9 +491,9 @@ public:
         options.color_mode = MODE_RGBA;
         options.use_threads = 0;
         const WebPData webp{data_.data(), data_.size()};
-        decoder_ = WebPAnimDecoderNew(&webp, &options);
+        decoder_.reset(WebPAnimDecoderNew(&webp, &options));
         WebPAnimInfo info;
-        if (decoder_ == nullptr || !WebPAnimDecoderGetInfo(decoder_, &info)) {
+        if (decoder_ == nullptr || !WebPAnimDecoderGetInfo(decoder_.get(), &info)) {
             throw EInvalidGraphic(fileName + " is a damaged WebP animation");
         }
         width_ = static_cast<int>(info.canvas_width);
@@ -498,17 +501,16 @@ public:
         count_ = info.frame_count;
         fileName_ = fileName;
     }
-    ~TWebpFrames() override { WebPAnimDecoderDelete(decoder_); }
 
     std::int64_t Count() const override { return count_; }
 
     bool Next(TAnimationPicture& p) override {
-        if (!WebPAnimDecoderHasMoreFrames(decoder_)) {
+        if (!WebPAnimDecoderHasMoreFrames(decoder_.get())) {
             return false;
         }
         std::uint8_t* pixels = nullptr;
         int end = 0;
-        if (!WebPAnimDecoderGetNext(decoder_, &pixels, &end)) {
+        if (!WebPAnimDecoderGetNext(decoder_.get(), &pixels, &end)) {
             throw EInvalidGraphic(fileName_ + " is a damaged WebP animation");
         }
         p.Width = width_;
@@ -523,7 +525,10 @@ public:
 
 private:
     std::vector<std::uint8_t> data_;
-    WebPAnimDecoder* decoder_ = nullptr;
+    struct TDelete {
+        void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
+    };
+    std::unique_ptr<WebPAnimDecoder, TDelete> decoder_; // freed also when the constructor throws
     std::string fileName_;
     int width_ = 0;
     int height_ = 0;
