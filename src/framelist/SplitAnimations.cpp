@@ -1,5 +1,6 @@
 #include "framelist/SplitAnimations.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -50,7 +51,7 @@ TPictures ReadPictures(const std::string& file, TAnimationKind kind, const std::
     if (ec) {
         throw EFCreateError(request.Folder, ec.message());
     }
-    const std::int32_t rate = std::max(request.Rate, 1);
+    const std::int32_t rate = std::clamp(request.Rate, 1, 10000); // the rates a list may have
     TAnimationPicture picture;
     std::int64_t shown = 0; // periods up to the last picture kept
     bool any = false;

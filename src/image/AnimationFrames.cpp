@@ -27,6 +27,13 @@ namespace {
 
 constexpr std::int64_t Microseconds = 1000000;
 constexpr std::int64_t UnknownLength = Microseconds / 10; // a picture whose length nothing says
+// The latest time a picture may start or end (about 17 years): times count at any frame rate
+// (up to 10000 periods a second) without overflow, and adding a length to one stays far inside.
+constexpr std::int64_t MaxTime = std::int64_t{1} << 49;
+
+std::int64_t Held(std::int64_t t) {
+    return std::clamp<std::int64_t>(t, 0, MaxTime);
+}
 // The movie containers a file may be taken for: never a playlist or a script that names other
 // files, nor a raw stream any bytes pass for.
 constexpr const char* MovieFormats = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,flv,mpeg,mpegts,"
@@ -294,7 +301,7 @@ public:
                 return false;
             }
             if (!got) {
-                pending_.End = pending_.Start + pendingLength_;
+                pending_.End = Held(pending_.Start + pendingLength_);
                 picture = std::move(pending_);
                 havePending_ = false;
                 return true;
@@ -310,7 +317,7 @@ public:
             // A picture ends where the next starts; one that does not start later keeps its own
             // length.
             pending_.End =
-                next.Start > pending_.Start ? next.Start : pending_.Start + pendingLength_;
+                next.Start > pending_.Start ? next.Start : Held(pending_.Start + pendingLength_);
             if (next.Start < pending_.End) {
                 next.Start = pending_.End;
                 next.End = std::max(next.End, next.Start);
@@ -401,15 +408,18 @@ private:
             origin_ = ts;
             originSet_ = true;
         }
+        std::int64_t since = 0; // the stream's units since the first picture, without overflow
+        if (ts != AV_NOPTS_VALUE && ts > origin_ && __builtin_sub_overflow(ts, origin_, &since)) {
+            since = INT64_MAX;
+        }
         p.Start = ts == AV_NOPTS_VALUE ? lastEnd_
-                                       : av_rescale_q(ts - origin_, timeBase_, {1, Microseconds});
-        p.Start = std::max<std::int64_t>(p.Start, 0);
+                                       : Held(av_rescale_q(since, timeBase_, {1, Microseconds}));
         const std::int64_t length =
             d_.Frame->pkt_duration > 0
                 ? av_rescale_q(d_.Frame->pkt_duration, timeBase_, {1, Microseconds})
                 : fallbackLength_;
-        lastLength_ = std::max<std::int64_t>(length, 1);
-        p.End = p.Start + lastLength_;
+        lastLength_ = std::clamp<std::int64_t>(length, 1, MaxTime);
+        p.End = Held(p.Start + lastLength_);
         lastEnd_ = p.End;
         p.Width = d_.Frame->width;
         p.Height = d_.Frame->height;
@@ -516,7 +526,7 @@ public:
         p.Width = width_;
         p.Height = height_;
         p.Start = lastEnd_;
-        p.End = std::max<std::int64_t>(std::int64_t{end} * 1000, p.Start);
+        p.End = std::max<std::int64_t>(Held(std::int64_t{end} * 1000), p.Start);
         lastEnd_ = p.End;
         p.Rgba.assign(pixels, pixels + static_cast<std::size_t>(width_) * height_ * 4);
         MarkOpaque(p);
