@@ -245,6 +245,14 @@ TEST_F(CliSplit, MoreFramesThanAListHoldsAreRefusedBeforeAnyIsWritten) {
     EXPECT_FALSE(fs::exists(dir.File("out.avi")));
 }
 
+// What reading a long animation may add to the peak. AddressSanitizer's quarantine keeps up to
+// 256 MiB of freed pictures besides.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long MaxReaderGrowthKb = 512 * 1024;
+#else
+constexpr long MaxReaderGrowthKb = 96 * 1024;
+#endif
+
 // 300 pictures of 4 MiB each (a 1024 x 1024 canvas, one pixel changing) are read one at a time:
 // the memory is that of a few pictures, never of the animation.
 TEST_F(CliSplit, TheReaderHoldsAPictureAtATime) {
@@ -265,7 +273,7 @@ TEST_F(CliSplit, TheReaderHoldsAPictureAtATime) {
         ++read;
     }
     EXPECT_EQ(read, 300);
-    EXPECT_LT(peak.Kb(), 96 * 1024) << "300 pictures would be 1200 MiB";
+    EXPECT_LT(peak.Kb(), MaxReaderGrowthKb) << "300 pictures would be 1200 MiB";
 }
 
 TEST_F(CliSplit, PicturesLargerThanAFrameMayBeAreRefusedUndecoded) {
