@@ -4,9 +4,9 @@
 # 1. Each folder of src/ includes only itself and the folders listed for it below.
 # 2. The widget-free core (src/common, and every file of a folder with a core.cmake that its
 #    gui.cmake does not list) includes no Qt header and no header of a Qt side (a file a
-#    gui.cmake lists, or any file of src/app, src/controls, src/cli). src/cli includes Qt Core
-#    headers only, never Qt Gui or Qt Widgets.
-# 3. fuzz/ builds on the core alone: no Qt header, no header of a Qt side.
+#    gui.cmake lists, or any file of src/app or src/controls). src/cli includes Qt Core headers
+#    only, never Qt Gui or Qt Widgets.
+# 3. fuzz/ builds on the core and src/cli: no Qt header, no header of a Qt side.
 # 4. tests/, bench/ and fuzz/ name a header of src/ as "folder/File.h"; src/ includes nothing of
 #    theirs.
 # 5. Everywhere: project headers are quoted, never in angle brackets, and no include climbs
