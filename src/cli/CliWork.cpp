@@ -108,6 +108,12 @@ void SplitFrames(const TCliOptions& options, const std::string& target, TProject
                                    "makes each of its pictures a frame).");
         }
     }
+    for (const auto& [animation, n] : split.LeftOut) {
+        result.Notes.push_back(ShownName(animation) + ": " + std::to_string(n) +
+                               (n == 1 ? " picture lasts" : " pictures last") +
+                               " less than a frame period at " + std::to_string(work.FrameRate) +
+                               " frames per second, left out.");
+    }
     if (!options.Split || split.Animations.empty()) {
         return;
     }

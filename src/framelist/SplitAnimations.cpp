@@ -35,6 +35,7 @@ std::string Numbered(std::size_t n) {
 struct TPictures {
     std::vector<TProjectFrame> Frames;
     bool TooMany = false;
+    std::size_t LeftOut = 0; // shown for no period
 };
 
 TPictures ReadPictures(const std::string& file, TAnimationKind kind, const std::string& prefix,
@@ -60,6 +61,7 @@ TPictures ReadPictures(const std::string& file, TAnimationKind kind, const std::
         // The last picture is kept when none was, so that an animation shorter than half a
         // period still gives a frame.
         if (end <= shown) {
+            ++result.LeftOut;
             continue;
         }
         if (result.Frames.size() == room) {
@@ -81,6 +83,7 @@ TPictures ReadPictures(const std::string& file, TAnimationKind kind, const std::
         SaveTextFile(name, EncodePng(picture));
         written.push_back(name);
         result.Frames.push_back({name, 1});
+        --result.LeftOut;
     }
     return result;
 }
@@ -137,6 +140,9 @@ TSplitResult SplitAnimations(const std::vector<TProjectFrame>& frames,
                 r.Frames.clear();
                 r.FromAnimation.clear();
                 return r;
+            }
+            if (read.LeftOut > 0) {
+                r.LeftOut.emplace_back(file, read.LeftOut);
             }
             pictures = split.emplace(file, std::move(read.Frames)).first;
         }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framelist/Project.h"
@@ -30,8 +31,10 @@ struct TSplitResult {
     std::vector<bool> FromAnimation;     // by position: whether the frame is an animation's picture
     std::vector<std::string> Animations; // each animation found, once, in list order
     std::vector<std::string> Written;    // the pictures written
-    bool TooMany = false;                // the pictures would make more than Most frames
-    std::string TooManyFrom;             // the animation that would
+    // Each animation that had pictures left out as shown for no period, and how many.
+    std::vector<std::pair<std::string, std::size_t>> LeftOut;
+    bool TooMany = false;    // the pictures would make more than Most frames
+    std::string TooManyFrom; // the animation that would
 };
 
 // The frames with each one whose file is an animation (FindAnimationKind) replaced by its

@@ -161,6 +161,21 @@ TEST_P(CliSplitKind, ShortDelaysKeepTheirLength) {
         MakeAnimation(GetParam().file, GetParam().format, "2,2,2,2,2,2,2,2,2,2");
     EXPECT_EQ(Holds(SplitInto({"--split", animation, "-r", "50"})),
               std::vector<int32_t>(Pictures, 1));
+    // At 25 fps every other picture ends in the period the one before ends in (their ends are
+    // half periods, rounded up): five are shown, a period each, and a note counts the others.
+    fs::remove_all(dir.File("p_frames"));
+    TRun run;
+    const std::vector<TProjectFrame> frames = SplitInto({"--split", animation, "-r", "25"}, &run);
+    EXPECT_EQ(Holds(frames), std::vector<int32_t>(5, 1));
+    EXPECT_NE(run.err.find(std::string(GetParam().file) +
+                           ": 5 pictures last less than a frame period at 25 frames per second, "
+                           "left out."),
+              std::string::npos)
+        << run.err;
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_LE(MaxDifference(DecodeImageFile(frames[0].File).picture, pictures[0]),
+              GetParam().tolerance)
+        << "the first picture, ending half a period in, is shown in the first period";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CliSplitKind,
