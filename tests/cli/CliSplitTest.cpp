@@ -222,6 +222,42 @@ TEST_F(CliSplit, AnAnimationNamedTwiceIsWrittenOnceAndTheBuildLastsItsLength) {
     EXPECT_NE(said.err.find("Built out.avi: 10 frames, 55 periods"), std::string::npos) << said.err;
 }
 
+// In the core, as the window will call it: stills keep their place and duration, and a second
+// animation of the same name gets pictures of a name of its own.
+TEST_F(CliSplit, StillsKeepTheirPlaceAndAnimationsOfOneNameStayApart) {
+    const std::string animation = MakeAnimation("anim.gif", "gif");
+    fs::create_directories(dir.File("other"));
+    fs::copy_file(dir.File("anim.gif"), dir.File("other/anim.gif"));
+    TSplitRequest request;
+    request.Split = true;
+    request.Rate = 10;
+    request.Folder = dir.File("frames");
+    const TSplitResult r = SplitAnimations({{dir.File("p100.png"), 7},
+                                            {dir.File("anim.gif"), 1},
+                                            {dir.File("p101.png"), 3},
+                                            {dir.File("other/anim.gif"), 1}},
+                                           request);
+    ASSERT_FALSE(r.TooMany);
+    ASSERT_EQ(r.Frames.size(), 2u + 2 * Pictures);
+    EXPECT_EQ(r.Frames[0], (TProjectFrame{dir.File("p100.png"), 7}));
+    EXPECT_EQ(r.Frames[1 + Pictures], (TProjectFrame{dir.File("p101.png"), 3}));
+    EXPECT_EQ(r.Frames[1].File, dir.File("frames/anim_0001.png"));
+    EXPECT_EQ(r.Frames[2 + Pictures].File, dir.File("frames/anim-2_0001.png"));
+    EXPECT_EQ(r.Frames.back().File, dir.File("frames/anim-2_0010.png"));
+    EXPECT_EQ(r.FromAnimation, (std::vector<bool>{false, true, true, true,  true, true, true, true,
+                                                  true,  true, true, false, true, true, true, true,
+                                                  true,  true, true, true,  true, true}));
+    EXPECT_EQ(r.Animations,
+              (std::vector<std::string>{dir.File("anim.gif"), dir.File("other/anim.gif")}));
+    EXPECT_EQ(r.Written.size(), 2u * Pictures);
+    // Without the switch nothing is written and the list is as it was.
+    request.Split = false;
+    const TSplitResult kept = SplitAnimations({{dir.File("anim.gif"), 4}}, request);
+    EXPECT_EQ(kept.Frames, (std::vector<TProjectFrame>{{dir.File("anim.gif"), 4}}));
+    EXPECT_EQ(kept.Animations, std::vector<std::string>{dir.File("anim.gif")});
+    EXPECT_TRUE(kept.Written.empty());
+}
+
 TEST_F(CliSplit, WithoutTheSwitchTheFirstPictureIsTheFrameAndANoteSaysSoOnce) {
     const std::string animation = MakeAnimation("anim.webp", "webp");
     const TRun r = Run({animation, animation, "p100.png", "-o", "out.avi"});
