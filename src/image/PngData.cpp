@@ -37,9 +37,8 @@ public:
         for (; size > 0 && header_ < 2; --size) {
             head_[header_++] = *data++;
             // Deflate, a window zlib takes, no preset dictionary, the check bits right.
-            ok_ = ok_ &&
-                  (header_ < 2 || ((head_[0] & 0x0F) == 8 && (head_[0] >> 4) <= 7 &&
-                                   (head_[1] & 0x20) == 0 && (head_[0] << 8 | head_[1]) % 31 == 0));
+            ok_ = ok_ && (header_ < 2 || ((head_[0] & 0x0F) == 8 && (head_[0] >> 4) <= 7 &&
+                                          (head_[1] & 0x20) == 0 && Be16(head_) % 31 == 0));
         }
         z_.next_in = const_cast<Bytef*>(data);
         z_.avail_in = static_cast<uInt>(size);

@@ -118,9 +118,7 @@ TDib MakeDib(int width, int height, uint32_t (*colour)(int, int)) {
         for (int x = 0; x < width; ++x) {
             const uint32_t c = colour(x, y);
             uint8_t* p = d.bits.data() + size_t(height - 1 - y) * row + size_t(x) * 3;
-            p[0] = uint8_t(c);
-            p[1] = uint8_t(c >> 8);
-            p[2] = uint8_t(c >> 16);
+            PutLe24(p, c);
         }
     }
     return d;

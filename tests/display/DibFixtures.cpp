@@ -140,10 +140,7 @@ TDibBlocks IndexedDib(const TPicture& pic, int bitCount, bool topDown, std::uint
     for (std::size_t i = 0; i < entries; ++i) {
         // Unused entries get a colour no pixel has, so a wrong index shows.
         const std::uint32_t c = i < palette.size() ? palette[i] : 0x00FF00FFu;
-        dib.Info.push_back(static_cast<std::uint8_t>(c));
-        dib.Info.push_back(static_cast<std::uint8_t>(c >> 8));
-        dib.Info.push_back(static_cast<std::uint8_t>(c >> 16));
-        dib.Info.push_back(0);
+        AppendLE32(dib.Info, c & 0xFFFFFF); // blue, green, red, reserved
     }
     std::vector<std::vector<std::uint8_t>> rows;
     for (int i = 0; i < pic.Height; ++i) {
@@ -196,8 +193,7 @@ TDibBlocks RgbDib(const TPicture& pic, int bitCount, bool topDown, bool bitfield
                                                            blue >> 3)
                               : static_cast<std::uint16_t>((red >> 3) << 10 | (green >> 3) << 5 |
                                                            blue >> 3);
-                row[x * 2] = static_cast<std::uint8_t>(v);
-                row[x * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
+                PutLe16(row + x * 2, v);
             } else if (bitCount == 24) {
                 row[x * 3] = blue;
                 row[x * 3 + 1] = green;
