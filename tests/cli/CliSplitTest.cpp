@@ -270,6 +270,16 @@ TEST_F(CliSplit, WithoutTheSwitchTheFirstPictureIsTheFrameAndANoteSaysSoOnce) {
     EXPECT_FALSE(fs::exists(dir.File("out_frames")));
 }
 
+TEST_F(CliSplit, TheAnimationSplitIsNeverWrittenOverByTheBuild) {
+    const std::string animation = MakeAnimation("anim.gif", "gif");
+    const std::vector<uint8_t> before = ReadBytes(dir.File(animation));
+    const TRun r = Run({"--split", animation, "-o", animation});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("anim.gif is one of the frames it would be built from"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadBytes(dir.File(animation)), before);
+}
+
 // ---- bounds ----
 
 // A GIF of 1 x 1 pictures on a canvas of the given size, each held a tenth of a second.
