@@ -17,3 +17,5 @@ target_sources(fw_framelist PRIVATE FrameDocument.cpp DocumentCommands.cpp Docum
     DocumentFiles.cpp)
 # Animations and movies split into their pictures, read by the image reader's animation frames.
 target_sources(fw_framelist PRIVATE SplitAnimations.cpp)
+# Where each frame stands on the timeline, and what an edit moves there.
+target_sources(fw_framelist PRIVATE TimelineLayout.cpp)
