@@ -5,7 +5,6 @@ target_sources(fw_framelist PRIVATE FileListWriter.cpp)
 target_sources(fw_framelist PRIVATE FileList.cpp)
 target_sources(fw_framelist PRIVATE Project.cpp)
 target_sources(fw_framelist PRIVATE PlaySchedule.cpp)
-target_sources(fw_framelist PRIVATE UndoStack.cpp)
 target_sources(fw_framelist PRIVATE ConcatScript.cpp)
 target_sources(fw_framelist PRIVATE BuildInputs.cpp)
 # Orders of names and of play, numbered series and the images of a folder.
