@@ -50,10 +50,10 @@ QString FrameKind(const std::string& FileName, const TPreviewImage& Image) {
         return {};
     }
     const QString name = QString::fromStdString(kind).toUpper();
-    if (kind != "bmp" || !Image.Held() || Image.InfoSize() < BitmapInfoHeaderSize) {
+    if (kind != "bmp" || !Image.Held() || Image.InfoSize() < BitmapInfoHeaderBytes) {
         return name;
     }
-    const TBitmapInfoHeader info = ReadInfoHeader(Image.PreviewInfo.get());
+    const BITMAPINFOHEADER info = ReadBitmapInfoHeader(Image.PreviewInfo.get());
     return QStringLiteral("%1-bit %2").arg(info.biBitCount).arg(name);
 }
 

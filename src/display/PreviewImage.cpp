@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/ByteOrder.h"
 #include "common/Dialogs.h"
 #include "common/Exceptions.h"
 #include "common/FrameLimit.h"
@@ -72,7 +73,7 @@ bool LoadOtherImage(const std::string& fileName, const std::vector<std::uint8_t>
         why = e.Message();
         return false;
     }
-    const std::size_t colorBytes = dib.Info.size() - BitmapInfoHeaderSize;
+    const std::size_t colorBytes = dib.Info.size() - BitmapInfoHeaderBytes;
     auto infoBlock = Block(dib.Info.data(), dib.Info.size(), dib.Info, 0, 0);
     auto bitsBlock = Block(dib.Bits.data(), dib.Bits.size(), dib.Bits, 0, 0);
     preview.PreviewColorBytes = static_cast<std::int32_t>(colorBytes);
@@ -101,14 +102,14 @@ bool ReadPreviewBlocks(const std::string& fileName, TPreviewImage& preview, std:
     const std::vector<std::uint8_t> file = ReadRegularFile(fileName);
 
     // Both headers, with zeros for what a short file does not supply.
-    constexpr std::size_t headersSize = BitmapFileHeaderSize + BitmapInfoHeaderSize;
+    constexpr std::size_t headersSize = BitmapFileHeaderBytes + BitmapInfoHeaderBytes;
     std::uint8_t headers[headersSize] = {};
     if (!file.empty()) {
         std::memcpy(headers, file.data(), std::min(file.size(), headersSize));
     }
-    std::memcpy(preview.PreviewFileHeader, headers, BitmapFileHeaderSize);
-    const std::uint8_t* infoHeader = headers + BitmapFileHeaderSize;
-    const TBitmapInfoHeader info = ReadInfoHeader(infoHeader);
+    std::memcpy(preview.PreviewFileHeader, headers, BitmapFileHeaderBytes);
+    const std::uint8_t* infoHeader = headers + BitmapFileHeaderBytes;
+    const BITMAPINFOHEADER info = ReadBitmapInfoHeader(infoHeader);
 
     preview.PreviewWidth = static_cast<std::int16_t>(info.biWidth & 0xFFFF);
     preview.PreviewHeight = static_cast<std::int16_t>(info.biHeight & 0xFFFF);
@@ -141,14 +142,14 @@ bool ReadPreviewBlocks(const std::string& fileName, TPreviewImage& preview, std:
     const std::size_t colorBytes =
         Available(file, headersSize, std::min<std::uint64_t>(entries * 4, MaxBlock));
 
-    const std::uint32_t fileSize = ReadLE32(preview.PreviewFileHeader + 2);
-    const std::uint32_t bitsOffset = ReadLE32(preview.PreviewFileHeader + 10);
+    const std::uint32_t fileSize = Le32(preview.PreviewFileHeader + 2);
+    const std::uint32_t bitsOffset = Le32(preview.PreviewFileHeader + 10);
     const std::int64_t declared = std::int64_t{fileSize} - bitsOffset;
     const std::size_t bitsSize =
         Available(file, bitsOffset,
                   static_cast<std::uint64_t>(std::clamp<std::int64_t>(declared, 0, MaxBlock)));
 
-    auto infoBlock = Block(infoHeader, BitmapInfoHeaderSize, file, headersSize, colorBytes);
+    auto infoBlock = Block(infoHeader, BitmapInfoHeaderBytes, file, headersSize, colorBytes);
     auto bitsBlock = Block(nullptr, 0, file, bitsOffset, bitsSize);
 
     preview.PreviewColorBytes = static_cast<std::int32_t>(colorBytes);

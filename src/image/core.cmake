@@ -25,7 +25,12 @@ add_library(fw_image STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ImageDib.h
     ${CMAKE_CURRENT_LIST_DIR}/ImageDib.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BmpMasks.h
-    ${CMAKE_CURRENT_LIST_DIR}/BmpMasks.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/BmpMasks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SourceInput.h
+    ${CMAKE_CURRENT_LIST_DIR}/AnimationFrames.h
+    ${CMAKE_CURRENT_LIST_DIR}/AnimationFrames.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PngEncode.h
+    ${CMAKE_CURRENT_LIST_DIR}/PngEncode.cpp)
 find_package(ZLIB REQUIRED) # PNG image data is measured before it is decoded
 target_link_libraries(fw_image PUBLIC fw_common PkgConfig::FFMPEG PkgConfig::WEBP PRIVATE ZLIB::ZLIB
     PkgConfig::HEIF)
