@@ -183,11 +183,11 @@ public:
     // The strip of cells as wide as their holds, a second view of Document; hidden while
     // ShowTimeline is off. It goes before Document does.
     TTimeline* Timeline = nullptr;
-    // The frame before the shown one as the preview draws it, kept for the row and file it was
-    // made of, so stepping back and forth reads each neighbour once.
+    // The frame before the shown one as the display area would show it, kept for the file it
+    // was made of, so stepping forward reads each neighbour once.
     TSurface OnionFrame;
-    int OnionRow = -1;
     std::string OnionName;
+    QSize OnionBox; // the box it was read for (empty: at its own size)
     // What is laid over the preview now: the file of the frame drawn faintly (empty: none).
     std::string OnionShown;
     // The text the display area shows while the list is empty.
@@ -360,8 +360,13 @@ private:
     // The file whose frame lies faintly over the preview of Row: the one before it while
     // OnionSkin is on, else empty.
     std::string OnionNameFor(int Row) const;
-    // Lays the frame before Row over PreviewBitmap (OnionSkin on, Row > 0), reading it once.
+    // Lays the frame before Row over PreviewBitmap (OnionSkin on, Row > 0), reading it once,
+    // as the preview reads its own frame.
     void LayOnionSkin(int Row);
+    // Lays it, fitted as the preview is, over FittedPreview.
+    void LayFittedOnionSkin();
+    // Brings OnionFrame up to OnionShown and the way the preview reads and fits now.
+    void ReadOnionFrame();
     // Shows the current entry's frame again, for a switch that changes how it is drawn.
     void RedrawCurrentPreview();
     // The timeline marks what the list selects and shows its current entry.

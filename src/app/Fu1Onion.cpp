@@ -1,12 +1,14 @@
 // The main window's aids for judging one pose against the next: the onion skin over the
 // preview, stepping through the list by keys, and the hint an empty display area shows.
 #include <QPainter>
+#include <cstdlib>
 
 #include "app/Fu1.h"
 #include "app/MenuItem.h"
 #include "app/Settings.h"
 #include "controls/Mrpanel.h"
 #include "display/Colors.h"
+#include "display/FrameBox.h"
 #include "display/ListBox.h"
 #include "display/OnionSkin.h"
 #include "display/Preview.h"
@@ -18,19 +20,45 @@ std::string TAVIListWnd::OnionNameFor(int Row) const {
     return Document.Name(Row - 1);
 }
 
+// Read as the preview reads its own frame (reduced for a fitted preview), and shown as it would
+// be: fitted into the area when that is on and it is larger.
+void TAVIListWnd::ReadOnionFrame() {
+    const QSize area = DPanelPixels();
+    const QSize box = FitPreview ? area : QSize();
+    if (OnionName == OnionShown && OnionBox == box) {
+        return;
+    }
+    const QSize screen = ScreenSize();
+    TPreviewImage image;
+    RenderOnionFrame(DrawDibContext, OnionShown, screen.width(), screen.height(), OnionFrame,
+                     &image, box.width(), box.height());
+    const int height = std::abs(int{image.PreviewHeight});
+    const bool larger = image.PreviewWidth > area.width() || height > area.height();
+    if (FitPreview && image.Held() && larger &&
+        PreviewBox->Draw(image, area.width(), area.height(), true, OnionFrame) != TDibStatus::Ok) {
+        OnionFrame.SetSize(0, 0);
+    }
+    OnionName = OnionShown;
+    OnionBox = box;
+}
+
 void TAVIListWnd::LayOnionSkin(int Row) {
     OnionShown = OnionNameFor(Row);
     if (OnionShown.empty()) {
         return;
     }
-    if (OnionRow != Row - 1 || OnionName != OnionShown) {
-        const QSize screen = ScreenSize();
-        RenderOnionFrame(DrawDibContext, OnionShown, screen.width(), screen.height(), OnionFrame);
-        OnionRow = Row - 1;
-        OnionName = OnionShown;
-    }
+    ReadOnionFrame();
     const QSize area = DPanelPixels();
     DrawOnionSkin(PreviewBitmap, OnionFrame, area.width(), area.height(), OnionOpacityDefault);
+}
+
+void TAVIListWnd::LayFittedOnionSkin() {
+    if (OnionShown.empty() || FittedPreview.Empty()) {
+        return;
+    }
+    ReadOnionFrame(); // the area may have changed since
+    const QSize area = DPanelPixels();
+    DrawOnionSkin(FittedPreview, OnionFrame, area.width(), area.height(), OnionOpacityDefault);
 }
 
 void TAVIListWnd::RedrawCurrentPreview() {
@@ -47,8 +75,8 @@ void TAVIListWnd::OnionSkinChkClick(QObject*) {
     OnionSkinChk->SetChecked(OnionSkin);
     TSettings::SetToggle("OnionSkinChk", OnionSkin);
     if (!OnionSkin) {
-        OnionFrame.SetSize(0, 0); // read again when the switch comes back: the file may change
-        OnionRow = -1;
+        // Read again when the switch comes back: the file may have changed.
+        OnionFrame.SetSize(0, 0);
         OnionName.clear();
     }
     RedrawCurrentPreview();

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "common/Exceptions.h"
-#include "display/PreviewImage.h"
 #include "display/PreviewRender.h"
 
 namespace {
@@ -49,14 +48,19 @@ void DrawOnionSkin(TSurface& Preview, const TSurface& Neighbour, int AreaWidth, 
 }
 
 bool RenderOnionFrame(HDRAWDIB Context, const std::string& FileName, int ScreenWidth,
-                      int ScreenHeight, TSurface& Surface) {
+                      int ScreenHeight, TSurface& Surface, TPreviewImage* Image, int BoxWidth,
+                      int BoxHeight) {
     Surface.SetSize(0, 0);
-    TPreviewImage image;
+    TPreviewImage own;
+    TPreviewImage& image = Image != nullptr ? *Image : own;
+    image = TPreviewImage();
     try {
-        if (!ReadPreviewBlocks(FileName, image)) {
+        if (!ReadPreviewBlocks(FileName, image, nullptr, BoxWidth, BoxHeight)) {
+            image = TPreviewImage();
             return false;
         }
     } catch (const Exception&) {
+        image = TPreviewImage();
         return false; // the frame's own selection reports it; a neighbour stays quiet
     }
     RenderPreview(Context, image, Surface, ScreenWidth, ScreenHeight);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/DrawDib.h"
+#include "display/PreviewImage.h"
 #include "display/Surface.h"
 
 // The opacity the neighbours are drawn at unless the user sets another, in percent.
@@ -20,8 +21,12 @@ void DrawOnionSkin(TSurface& Preview, const TSurface& Neighbour, int AreaWidth, 
                    int Opacity = OnionOpacityDefault);
 
 // Frame FileName drawn into Surface as the preview draws the frame it shows (ReadPreviewBlocks,
-// then RenderPreview for a screen of ScreenWidth x ScreenHeight), ready for DrawOnionSkin. False,
-// with Surface empty, when the file gives no image (missing, unreadable, refused): a neighbour
-// that cannot be read is simply not drawn, and says nothing.
+// then RenderPreview for a screen of ScreenWidth x ScreenHeight), ready for DrawOnionSkin. With a
+// box (BoxWidth and BoxHeight above 0) it is read as a preview fitted into that box is read, at
+// a reduced size where the reader decodes one; Image, when given, keeps what was read, for
+// fitting it as the preview is fitted. False, with Surface empty (and Image holding nothing),
+// when the file gives no image (missing, unreadable, refused): a neighbour that cannot be read is
+// simply not drawn, and says nothing.
 bool RenderOnionFrame(HDRAWDIB Context, const std::string& FileName, int ScreenWidth,
-                      int ScreenHeight, TSurface& Surface);
+                      int ScreenHeight, TSurface& Surface, TPreviewImage* Image = nullptr,
+                      int BoxWidth = 0, int BoxHeight = 0);
