@@ -208,7 +208,7 @@ bool PreviewServes(const TPreviewImage& preview, bool fit, int areaWidth, int ar
     if (!fit || (width <= areaWidth && height <= areaHeight)) {
         return false;
     }
-    const TBitmapInfoHeader info = ReadInfoHeader(preview.PreviewInfo.get());
+    const BITMAPINFOHEADER info = ReadBitmapInfoHeader(preview.PreviewInfo.get());
     const TPreviewSize fitted = FitInside(width, height, areaWidth, areaHeight);
     return info.biWidth >= fitted.Width && std::abs(info.biHeight) >= fitted.Height;
 }
