@@ -207,6 +207,39 @@ TEST_F(TimelineWindowTest, OnionSkinLaysThePreviousFrameOverThePreviewAtThirtyPe
     EXPECT_EQ(Rgb(Panel(), Centre()), Blend(colours[2], colours[1], 30));
 }
 
+// Large photos with Fit Preview on: the frame before is read and fitted as the preview's own
+// frame is, and lies over the fitted preview.
+TEST_F(TimelineWindowTest, OnionSkinOverAFittedPreviewIsFittedAsThePreviewIs) {
+    const auto jpeg = [&](const char* Name, QRgb Colour) {
+        QImage image(1600, 1200, QImage::Format_RGB32);
+        image.fill(Colour);
+        const QString path = dir.filePath(Name);
+        EXPECT_TRUE(image.save(path, "JPG", 95));
+        return path.toStdString();
+    };
+    Add(jpeg("a.jpg", 0xFFC03010));
+    Add(jpeg("b.jpg", 0xFF2060E0));
+    wnd.FitPreviewChk->Click();
+    Click(0);
+    Settle();
+    const std::uint32_t first = Rgb(Panel(), Centre());
+    Click(1);
+    Settle();
+    const std::uint32_t second = Rgb(Panel(), Centre());
+    ASSERT_FALSE(wnd.FittedPreview.Empty());
+    wnd.OnionSkinChk->Action()->trigger();
+    Settle();
+    EXPECT_EQ(wnd.OnionFrame.Width(), wnd.FittedPreview.Width());
+    EXPECT_EQ(wnd.OnionFrame.Height(), wnd.FittedPreview.Height());
+    const std::uint32_t blend = Blend(second, first, 30);
+    const std::uint32_t shown = Rgb(Panel(), Centre());
+    for (int shift : {0, 8, 16}) {
+        EXPECT_NEAR(static_cast<int>(shown >> shift & 255), static_cast<int>(blend >> shift & 255),
+                    1);
+    }
+    wnd.FitPreviewChk->Click(); // remembered between runs
+}
+
 TEST_F(TimelineWindowTest, AMissingPreviousFrameLeavesThePreviewAsItIs) {
     wnd.OnionSkinChk->Action()->trigger();
     Add(dir.filePath("gone.bmp").toStdString());
