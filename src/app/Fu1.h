@@ -183,6 +183,8 @@ public:
     // The strip of cells as wide as their holds, a second view of Document; hidden while
     // ShowTimeline is off. It goes before Document does.
     TTimeline* Timeline = nullptr;
+    // Pixels per period the timeline starts at: wide enough for a thumbnail in a cell of one.
+    static constexpr int TimelineZoom = 24;
     // The frame before the shown one as the display area would show it, kept for the file it
     // was made of, so stepping forward reads each neighbour once.
     TSurface OnionFrame;

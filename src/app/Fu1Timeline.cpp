@@ -14,6 +14,7 @@ void TAVIListWnd::CreateTimeline() {
     Timeline = new TTimeline(Document, DPanel);
     Timeline->setObjectName("Timeline");
     Timeline->setFixedHeight(Timeline->minimumSizeHint().height());
+    Timeline->SetZoom(TimelineZoom);
     Timeline->setVisible(false);
     SetControlAlign(Timeline, alBottom);
     connect(Timeline, &TTimeline::FrameClicked, this,
