@@ -67,8 +67,10 @@ TAVIListWnd::TAVIListWnd(QWidget* Parent) : QMainWindow(Parent) {
 TAVIListWnd::~TAVIListWnd() {
     // The components go after this part of the window: nothing they report may reach it.
     qApp->removeEventFilter(this);
-    // The timeline observes Document, which goes before the window's children do.
+    // The timeline observes Document, which goes before the window's children do; the
+    // thumbnails' workers, which tell it of their pictures, end before it goes.
     Timeline->SetThumbnails(nullptr);
+    Thumbnails.reset();
     delete std::exchange(Timeline, nullptr);
     ListModel->disconnect(this);
     Listbox1->disconnect(this);
