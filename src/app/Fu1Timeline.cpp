@@ -6,8 +6,10 @@
 #include "app/MenuItem.h"
 #include "app/Settings.h"
 #include "controls/AlignLayout.h"
+#include "controls/Aspedit.h"
 #include "controls/Mrpanel.h"
 #include "display/ListBox.h"
+#include "framelist/FrameListModel.h"
 #include "framelist/Timeline.h"
 
 void TAVIListWnd::CreateTimeline() {
@@ -22,6 +24,16 @@ void TAVIListWnd::CreateTimeline() {
     connect(Listbox1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { SyncTimelineSelection(); });
     connect(Listbox1, &TListBox::currentRowChanged, this, [this] { SyncTimelineSelection(); });
+    // A hold set on the timeline (or by Undo) shows in the duration box as one typed there.
+    connect(ListModel.get(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& TopLeft, const QModelIndex& BottomRight) {
+                const int current = Listbox1->ItemIndex();
+                if (current >= TopLeft.row() && current <= BottomRight.row() &&
+                    current < FlipDurations.Count() &&
+                    FlipSpin->Value() != FlipDurations[current]) {
+                    FlipSpin->SetValue(FlipDurations[current]);
+                }
+            });
 }
 
 void TAVIListWnd::TimelineFrameClicked(int Row) {

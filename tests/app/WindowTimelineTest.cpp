@@ -155,7 +155,11 @@ TEST_F(TimelineWindowTest, ADurationTypedRepaintsTheCellAndTheTile) {
 TEST_F(TimelineWindowTest, DraggingACellsEdgeSetsTheHoldAsOneUndoStep) {
     MakeFrames();
     ShowTimeline();
+    Click(0);
+    Settle();
     ASSERT_FALSE(wnd.Document.CanUndo());
+    const QRect tile = wnd.Listbox1->ItemRect(0);
+    const QImage tileBefore = wnd.Listbox1->viewport()->grab(tile).toImage();
     const int zoom = wnd.Timeline->Zoom();
     const QRect cell = wnd.Timeline->CellRect(0);
     const QPoint from(cell.right(), cell.center().y());
@@ -166,10 +170,16 @@ TEST_F(TimelineWindowTest, DraggingACellsEdgeSetsTheHoldAsOneUndoStep) {
     QTest::mouseRelease(wnd.Timeline, Qt::LeftButton, {}, from + QPoint(3 * zoom, 0));
     EXPECT_EQ(wnd.Document.Duration(0), 5);
     EXPECT_EQ(wnd.Timeline->CellRect(0).width(), 5 * zoom);
+    EXPECT_EQ(wnd.FlipSpin->Value(), 5) << "the duration box shows the current entry's hold";
+    Settle();
+    EXPECT_NE(wnd.Listbox1->viewport()->grab(tile).toImage(), tileBefore) << "1 x2 became 1 x5";
     EXPECT_TRUE(wnd.Undo1->Action()->isEnabled());
     wnd.Undo1->Action()->trigger();
     EXPECT_EQ(wnd.Document.Duration(0), 2);
     EXPECT_FALSE(wnd.Document.CanUndo()) << "the whole drag was one step";
+    Click(0);
+    Settle();
+    EXPECT_EQ(wnd.Listbox1->viewport()->grab(tile).toImage(), tileBefore);
     EXPECT_EQ(wnd.Timeline->CellRect(0).width(), 2 * zoom);
 }
 
