@@ -12,11 +12,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "common/Cores.h"
 #include "compress/Compressors.h"
 #include "compress/EncodedMovie.h"
 #include "compress/MovieFormats.h"
+#include "compress/OrderedWorkers.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -32,6 +36,9 @@ constexpr uint8_t AlphaFlag = 0x10;
 constexpr long FlagsAt = 20; // VP8X's flags, after the RIFF header and VP8X's own
 constexpr uint8_t NoBlend = 0x02;
 constexpr uint8_t Clear[4] = {0, 0, 0, 0}; // a transparent pixel, which blending leaves out
+// What a worker holds per pixel: the frames queued for it and libwebp's encoder (measured).
+constexpr int64_t WorkerPixelBytes = 40;
+constexpr int64_t WorkersBudget = int64_t{240} << 20;
 
 void Put16(uint8_t* p, uint32_t value) {
     p[0] = static_cast<uint8_t>(value);
@@ -61,6 +68,21 @@ struct TWebpFrame {
     std::vector<uint8_t> Chunks;
 };
 
+struct TFrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+
+// A frame for a worker to encode, and what came of it.
+struct TWebpJob {
+    TWebpFrame Frame;
+    std::unique_ptr<AVFrame, TFrameFree> Source; // the picture whose rectangle is encoded
+    std::vector<uint8_t> Pixels;                 // or the rectangle itself (blended)
+    bool Encode = true;                          // false: the chunks are made (the still)
+    bool Ok = true;
+    std::string Name; // the frame's file and its call, for the user should it fail
+    int64_t Call = 0;
+};
+
 class TWebpMovie : public TEncodedMovie {
 public:
     using TEncodedMovie::TEncodedMovie;
@@ -88,6 +110,9 @@ protected:
             reason = "out of memory";
             return false;
         }
+        const WebPConfig config = config_;
+        workers_ = std::make_unique<TOrderedWorkers<TWebpJob>>(
+            Workers(), [config] { return [config](TWebpJob& job) { EncodeJob(config, job); }; });
         file_ = Output().Open();
         return file_ != nullptr && WriteHeader();
     }
@@ -100,34 +125,43 @@ protected:
         if (w == 0 && !Options().ConstantRate) {
             return true; // the frame before lasts longer
         }
+        TWebpJob job;
+        job.Call = Call();
+        job.Name = FileName();
         const int64_t start = TimeIn(position, 1000);
-        if (waiting_ && !WriteWaiting(start)) {
-            return false;
-        }
-        waiting_ = true;
         if (w == 0) {
-            frame_ = still_;
-            frame_.Start = start;
-            return true;
+            job.Frame = still_;
+            job.Frame.Start = start;
+            job.Encode = false;
+            return Queue(std::move(job));
         }
-        frame_ = TWebpFrame{x, y, w, h, false, false, start, {}};
+        job.Frame = TWebpFrame{x, y, w, h, false, false, start, {}};
         const uint8_t* pixels = picture->data[0] + picture->linesize[0] * y + 4 * x;
         const int stride = picture->linesize[0];
-        frame_.Blend = !shown_.empty() && Blendable(picture);
-        if (frame_.Blend ? !Encode(config_, blended_.data(), 4 * w, frame_)
-                         : !Encode(config_, pixels, stride, frame_)) {
-            return false;
+        job.Frame.Blend = !shown_.empty() && Blendable(picture, job.Frame, job.Pixels);
+        if (!job.Frame.Blend) {
+            job.Pixels.clear();
+            job.Source.reset(av_frame_clone(picture));
+            if (job.Source == nullptr) {
+                return false;
+            }
         }
         const size_t row = static_cast<size_t>(width_) * 4;
         shown_.resize(row * height_);
         for (int r = 0; r < h; ++r) {
             std::memcpy(shown_.data() + row * (y + r) + 4 * x, pixels + stride * r, 4 * size_t(w));
         }
-        return true;
+        return Queue(std::move(job));
     }
 
     bool Finish(int64_t end, bool ok) override {
-        ok = ok && file_ != nullptr && (!waiting_ || WriteWaiting(TimeIn(end, 1000))) && Patch();
+        ok = ok && file_ != nullptr && workers_ != nullptr;
+        for (int r = 1; ok && r > 0;) {
+            r = WriteOldest(true);
+            ok = r >= 0;
+        }
+        workers_.reset();
+        ok = ok && (!waiting_ || WriteWaiting(TimeIn(end, 1000))) && Patch();
         waiting_ = false;
         return CloseWritten(file_) && ok;
     }
@@ -171,34 +205,114 @@ private:
         h = bottom + 1 - y;
     }
 
-    // Makes blended_ the frame's rectangle with the pixels that did not change made transparent,
-    // to be blended over the canvas, which saves bytes. True when that can be done: lossless
+    // Makes out the frame's rectangle with the pixels that did not change made transparent, to
+    // be blended over the canvas, which saves bytes. True when that can be done: lossless
     // (lossy, the pixels beside transparent ones lose colour, frame after frame), the rectangle
     // opaque (so its other pixels replace the canvas's as they would unblended) and some of it
     // unchanged.
-    bool Blendable(const AVFrame* picture) {
+    bool Blendable(const AVFrame* picture, const TWebpFrame& frame, std::vector<uint8_t>& out) {
         if (!config_.lossless) {
             return false;
         }
         const size_t row = static_cast<size_t>(width_) * 4;
-        const size_t part = static_cast<size_t>(frame_.Width) * 4;
-        blended_.resize(part * frame_.Height);
+        const size_t part = static_cast<size_t>(frame.Width) * 4;
+        out.resize(part * frame.Height);
         size_t kept = 0;
-        for (int r = 0; r < frame_.Height; ++r) {
+        for (int r = 0; r < frame.Height; ++r) {
             const uint8_t* now =
-                picture->data[0] + picture->linesize[0] * (frame_.Y + r) + 4 * frame_.X;
-            const uint8_t* was = shown_.data() + row * (frame_.Y + r) + 4 * frame_.X;
-            uint8_t* out = blended_.data() + part * r;
+                picture->data[0] + picture->linesize[0] * (frame.Y + r) + 4 * frame.X;
+            const uint8_t* was = shown_.data() + row * (frame.Y + r) + 4 * frame.X;
+            uint8_t* to = out.data() + part * r;
             for (size_t i = 0; i < part; i += 4) {
                 if (now[i + 3] != 0xFF) {
                     return false;
                 }
                 const bool same = std::memcmp(now + i, was + i, 4) == 0;
                 kept += same ? 1 : 0;
-                std::memcpy(out + i, same ? Clear : now + i, 4);
+                std::memcpy(to + i, same ? Clear : now + i, 4);
             }
         }
         return kept > 0;
+    }
+
+    // Threads to encode on: none with Jobs 1 (each frame is encoded as it is given), else as
+    // many as asked, by default one per usable core within the memory budget.
+    int Workers() const {
+        const int jobs = Options().Jobs;
+        if (jobs > 0) {
+            return jobs == 1 ? 0 : jobs;
+        }
+        const int64_t perWorker = WorkerPixelBytes * int64_t{width_} * height_;
+        return static_cast<int>(
+            std::clamp<int64_t>(WorkersBudget / std::max<int64_t>(perWorker, 1), 1, UsableCores()));
+    }
+
+    // Encodes the job's rectangle on the worker that took it.
+    static void EncodeJob(const WebPConfig& config, TWebpJob& job) {
+        if (!job.Encode) {
+            return;
+        }
+        const TWebpFrame& f = job.Frame;
+        const AVFrame* source = job.Source.get();
+        job.Ok = source != nullptr
+                     ? Encode(config, source->data[0] + source->linesize[0] * f.Y + 4 * f.X,
+                              source->linesize[0], job.Frame)
+                     : Encode(config, job.Pixels.data(), 4 * f.Width, job.Frame);
+        job.Source.reset(); // the pixels are done with: memory for the frames queued
+        job.Pixels = {};
+    }
+
+    // Gives the job to the workers, first writing the oldest while as many as may be are
+    // queued, then whatever is done.
+    bool Queue(TWebpJob job) {
+        while (workers_->Queued() >= workers_->MostQueued()) {
+            if (WriteOldest(true) < 0) {
+                return false;
+            }
+        }
+        workers_->Send(std::move(job));
+        int r = 1;
+        while (r > 0) {
+            r = WriteOldest(false);
+        }
+        return r == 0;
+    }
+
+    // Takes the oldest job once done (waiting for it if wait) and writes the frame before it,
+    // which it ends; it then waits for its own end. 1 when it did, 0 when none was done, -1
+    // when that frame failed.
+    int WriteOldest(bool wait) {
+        TWebpJob job;
+        if (workers_->Receive(job, wait) != TOrderedTake::Taken) {
+            return 0;
+        }
+        if (!job.Ok || (waiting_ && !WriteWaiting(job.Frame.Start))) {
+            FailedFrom(job);
+            return -1;
+        }
+        frame_ = std::move(job.Frame);
+        waiting_ = true;
+        return 1;
+    }
+
+    // The job's frame failed, and every frame after it fails too: those given since are told
+    // of now, in order, as they would have been had it failed when given (the frame being given
+    // tells of itself). A full disk ends the build with one message of its own.
+    void FailedFrom(const TWebpJob& failed) {
+        failed_ = true;
+        const bool full = TReplacement::NoRoom(WriteFault());
+        int64_t told = Call(); // a call's copies (a constant rate) tell of it once
+        const auto tell = [&](const TWebpJob& job) {
+            if (!full && job.Call != told) {
+                told = job.Call;
+                (void)Failed(job.Name);
+            }
+        };
+        tell(failed);
+        TWebpJob job;
+        while (workers_->Receive(job, true) == TOrderedTake::Taken) {
+            tell(job);
+        }
     }
 
     // Encodes the frame's rectangle of BGRA pixels as a still WebP and keeps its image chunks.
@@ -332,8 +446,8 @@ private:
     std::vector<uint8_t> shown_; // the canvas's pixels as the frames written give them
     TWebpFrame frame_;           // the frame waiting for its end
     bool waiting_ = false;
-    TWebpFrame still_;             // the frame that changes nothing
-    std::vector<uint8_t> blended_; // a rectangle's pixels, those that did not change clear
+    TWebpFrame still_; // the frame that changes nothing
+    std::unique_ptr<TOrderedWorkers<TWebpJob>> workers_;
 };
 
 } // namespace
