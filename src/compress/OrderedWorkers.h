@@ -1,9 +1,9 @@
 // Jobs spread over worker threads, each worker with state of its own, and given back strictly
 // in the order they were sent, so that a writer that must store them in order can take them one
-// by one. Each worker takes the oldest job not yet taken; at most two jobs per worker are
-// queued, being worked on or waiting to be given back (the caller keeps that bound), so memory
-// does not depend on the number of jobs. A job is whatever the work fills in: its input and its
-// result, a failure included, which comes back at its own turn.
+// by one. Each worker takes the oldest job not yet taken; at most two jobs per worker (or as
+// many as the caller says) are queued, being worked on or waiting to be given back (the caller
+// keeps that bound), so memory does not depend on the number of jobs. A job is whatever the work
+// fills in: its input and its result, a failure included, which comes back at its own turn.
 #pragma once
 
 #include <algorithm>
@@ -29,9 +29,10 @@ public:
     // Makes a worker's work; called once on each worker's thread.
     using TMakeWork = std::function<TWork()>;
 
-    // workers 0: the calling thread does each job as it is sent.
-    TOrderedWorkers(int workers, TMakeWork make)
-        : make_(std::move(make)), mostQueued_(std::max(2 * workers, 1)) {
+    // workers 0: the calling thread does each job as it is sent. mostQueued 0: two a worker.
+    TOrderedWorkers(int workers, TMakeWork make, int mostQueued = 0)
+        : make_(std::move(make)),
+          mostQueued_(std::max(mostQueued > 0 && workers > 0 ? mostQueued : 2 * workers, 1)) {
         for (int i = 0; i < workers; ++i) {
             threads_.emplace_back([this] { Run(); });
         }
