@@ -79,7 +79,7 @@ protected:
     }
 
     bool Finish(int64_t end, bool ok) override {
-        ok = ok && muxer_ != nullptr;
+        ok = ok && muxer_ != nullptr && received_ != nullptr;
         // The last frame lasts to the end.
         ok = ok && Codec().Encoder().Send(nullptr) >= 0 && Drain(true, end);
         ok = ok && av_write_trailer(muxer_) >= 0;
