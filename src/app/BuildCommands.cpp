@@ -21,39 +21,38 @@
 #include "compress/Compressors.h"
 #include "compress/SaveOptions.h"
 #include "controls/Aspedit.h"
-#include "display/ListBox.h"
 #include "framelist/OwnFrames.h"
 #include "player/MediaPlayer.h"
 
 namespace {
 
-// Marks Wnd's build as running for the whole command, so a second command and a close of the
-// window that come through the message loop meanwhile know of it.
+// Marks the window's build as running for the whole command (in Running, the window's
+// RunningBuild), so a second command and a close of the window that come through the message
+// loop meanwhile know of it.
 class TRunningBuild {
 public:
-    TRunningBuild(TAVIListWnd& Wnd, TBuildWnd* Build) : wnd_(Wnd) {
-        wnd_.RunningBuild = Build;
+    TRunningBuild(TBuildWnd*& Running, TBuildWnd* Build) : running_(Running) {
+        running_ = Build;
         BuildWnd = Build;
     }
     ~TRunningBuild() {
-        if (BuildWnd == wnd_.RunningBuild) {
+        if (BuildWnd == running_) {
             BuildWnd = nullptr;
         }
-        wnd_.RunningBuild = nullptr;
+        running_ = nullptr;
     }
     TRunningBuild(const TRunningBuild&) = delete;
     TRunningBuild& operator=(const TRunningBuild&) = delete;
 
 private:
-    TAVIListWnd& wnd_;
+    TBuildWnd*& running_;
 };
 
 // A movie left from an earlier build is stopped and closed. A stop during a loop posts an
 // "aborted" notification that sets the state again after it was cleared, so the state alone
 // does not prove a movie is open: stopping nothing would raise "No MCI device open" and fail
 // this build and every later one.
-void StopMovie(TAVIListWnd& Wnd) {
-    TMediaPlayer& player = *Wnd.MediaPlayer1;
+void StopMovie(TMediaPlayer& player, bool& movieOpen, bool& moviePlaying) {
     if (player.IsOpen()) {
         player.SetWait(true);
         player.SetNotify(false);
@@ -61,8 +60,8 @@ void StopMovie(TAVIListWnd& Wnd) {
         player.SetWait(true);
         player.Close();
     }
-    Wnd.MovieOpen = false;
-    Wnd.MoviePlaying = false;
+    movieOpen = false;
+    moviePlaying = false;
 }
 
 void PlayMovie(TMediaPlayer& Player, const std::string& FileName) {
@@ -73,15 +72,15 @@ void PlayMovie(TMediaPlayer& Player, const std::string& FileName) {
     Player.Play();
 }
 
-// For one compressed build: the compression dialog opens on the project's compressor and
-// settings, and what the user confirms becomes the project's.
+// For one compressed build: the compression dialog opens on the document's compressor and
+// settings, and what the user confirms becomes the document's.
 class TProjectCompressionDialog {
 public:
-    explicit TProjectCompressionDialog(TAVIListWnd& Wnd) {
+    explicit TProjectCompressionDialog(TFrameDocument& Document) {
         previous_ = SetSaveOptionsDialog({});
-        SetSaveOptionsDialog([&Wnd, shown = previous_](const TSaveOptionsRequest& Request,
-                                                       AVICOMPRESSOPTIONS& Options) {
-            const TProjectCompression& c = Wnd.Compression;
+        SetSaveOptionsDialog([&Document, shown = previous_](const TSaveOptionsRequest& Request,
+                                                            AVICOMPRESSOPTIONS& Options) {
+            const TProjectCompression c = Document.Compression();
             if (!c.Compressor.empty()) {
                 SetCompression(Options, c.Compressor, c.Quality, c.KeyFrameEvery, c.DataRate);
             }
@@ -89,10 +88,10 @@ public:
                 shown ? shown(Request, Options) : ShowCompressDlg(Request, Options);
             if (confirmed) {
                 const TCompressor* chosen = FindCompressor(Options.fccHandler);
-                Wnd.Compression = {chosen != nullptr ? chosen->Code() : std::string(),
-                                   static_cast<int32_t>(Options.dwQuality),
-                                   static_cast<int32_t>(Options.dwKeyFrameEvery),
-                                   static_cast<int32_t>(Options.dwBytesPerSecond / 1024)};
+                Document.SetCompression({chosen != nullptr ? chosen->Code() : std::string(),
+                                         static_cast<int32_t>(Options.dwQuality),
+                                         static_cast<int32_t>(Options.dwKeyFrameEvery),
+                                         static_cast<int32_t>(Options.dwBytesPerSecond / 1024)});
             }
             return confirmed;
         });
@@ -105,27 +104,26 @@ private:
     TSaveOptionsDialog previous_;
 };
 
-std::string OutputOf(const TAVIListWnd& Wnd) {
-    return QFile::encodeName(Wnd.FileEdit->text()).toStdString();
+std::string OutputOf(const QLineEdit& fileEdit) {
+    return QFile::encodeName(fileEdit.text()).toStdString();
 }
 
+} // namespace
+
 // Step by step inside the progress window; an error leaves at once.
-void BuildAndPlay(TAVIListWnd& Wnd, TBuildWnd& Progress, TBuildKind Kind) {
-    Progress.OutputFile = OutputOf(Wnd);
-    if (Wnd.FPSSpin->Value() == 0) {
-        Wnd.FPSSpin->SetValue(1);
+void TAVIListWnd::BuildAndPlay(TBuildWnd& Progress, TBuildKind Kind) {
+    Progress.OutputFile = OutputOf(*FileEdit);
+    if (FPSSpin->Value() == 0) {
+        FPSSpin->SetValue(1);
     }
     // A typed negative rate stays in the box, but no stream can run backwards.
-    Progress.FPS = std::max(1, Wnd.FPSSpin->Value());
-    Progress.FileNames.clear();
-    for (int i = 0; i < Wnd.Listbox1->Count(); ++i) {
-        Progress.FileNames.push_back(Wnd.Listbox1->Item(i));
-    }
-    Progress.FlipDurations = &Wnd.FlipDurations;
-    Progress.MovieOptions.ConstantRate = Wnd.ConstantRateChk->isChecked();
+    Progress.FPS = std::max(1, FPSSpin->Value());
+    Progress.FileNames = Document.Names();
+    Progress.FlipDurations = &FlipDurations;
+    Progress.MovieOptions.ConstantRate = ConstantRateChk->isChecked();
 
     if (Kind == TBuildKind::Compressed) {
-        const TProjectCompressionDialog remembered(Wnd);
+        const TProjectCompressionDialog remembered(Document);
         Progress.BuildAVICompressed();
     } else {
         Progress.BuildAVI();
@@ -142,38 +140,36 @@ void BuildAndPlay(TAVIListWnd& Wnd, TBuildWnd& Progress, TBuildKind Kind) {
     Progress.DLabel->setText(Kind == TBuildKind::Compressed ? QStringLiteral("Done Construction!")
                                                             : QString());
     // A window that is closing has no use for a movie.
-    if (Wnd.AutoPlayChk->Checked() && !Wnd.CloseAfterBuild) {
-        PlayMovie(*Wnd.MediaPlayer1, Progress.OutputFile);
+    if (AutoPlayChk->Checked() && !CloseAfterBuild) {
+        PlayMovie(*MediaPlayer1, Progress.OutputFile);
     }
 }
 
-} // namespace
-
-void RunBuildCommand(TAVIListWnd& Wnd, TBuildKind Kind) {
-    if (Wnd.RunningBuild != nullptr || Wnd.Listbox1->Count() == 0) {
+void TAVIListWnd::RunBuildCommand(TBuildKind Kind) {
+    if (RunningBuild != nullptr || Document.Count() == 0) {
         return;
     }
     // Before anything else happens: the playing movie goes on, and nothing is opened.
-    RefuseBuildingOverInputs(OutputOf(Wnd), *Wnd.Listbox1, Wnd.ProjectFile);
-    if (Wnd.MovieOpen || Wnd.MoviePlaying) {
-        StopMovie(Wnd);
+    RefuseBuildingOverInputs(OutputOf(*FileEdit), Document.Names(), ProjectFile);
+    if (MovieOpen || MoviePlaying) {
+        StopMovie(*MediaPlayer1, MovieOpen, MoviePlaying);
     }
 
     std::exception_ptr error;
     {
-        auto* build = new TBuildWnd(&Wnd);
-        TRunningBuild running(Wnd, build);
+        auto* build = new TBuildWnd(this);
+        TRunningBuild running(RunningBuild, build);
         build->show();
         build->raise();
         try {
-            BuildAndPlay(Wnd, *build, Kind);
+            BuildAndPlay(*build, Kind);
         } catch (...) {
             error = std::current_exception();
         }
         build->close();
     }
 
-    if (!Wnd.CloseAfterBuild) {
+    if (!CloseAfterBuild) {
         if (error) {
             std::rethrow_exception(error);
         }
@@ -181,28 +177,28 @@ void RunBuildCommand(TAVIListWnd& Wnd, TBuildKind Kind) {
     }
     // The window was closed during the build: the user hears of an error first, then the
     // close that waited goes ahead.
-    Wnd.CloseAfterBuild = false;
+    CloseAfterBuild = false;
     if (error) {
         RunCommand([&] { std::rethrow_exception(error); });
     }
-    Wnd.close();
+    close();
 }
 
-void MovieNotified(TAVIListWnd& Wnd) {
-    TMediaPlayer& player = *Wnd.MediaPlayer1;
+void TAVIListWnd::MovieNotified() {
+    TMediaPlayer& player = *MediaPlayer1;
     // An end reported after the movie was closed (a build came first) has nothing to replay.
     if (player.NotifyValue() == nvSuccessful && player.IsOpen()) {
         player.Play();
     }
-    Wnd.MovieOpen = true;
-    Wnd.MoviePlaying = true;
+    MovieOpen = true;
+    MoviePlaying = true;
 }
 
-bool CloseWaitsForBuild(TAVIListWnd& Wnd) {
-    if (Wnd.RunningBuild == nullptr) {
+bool TAVIListWnd::CloseWaitsForBuild() {
+    if (RunningBuild == nullptr) {
         return false;
     }
-    Wnd.RunningBuild->RequestStop();
-    Wnd.CloseAfterBuild = true;
+    RunningBuild->RequestStop();
+    CloseAfterBuild = true;
     return true;
 }

@@ -19,6 +19,7 @@
 #include "display/FrameBox.h"
 #include "display/ListBox.h"
 #include "display/RegularFile.h"
+#include "framelist/FrameListModel.h"
 #include "framelist/PlaySchedule.h"
 #include "image/ImageReader.h"
 
@@ -92,7 +93,7 @@ void TAVIListWnd::ConnectViewEvents() {
     MakeThumbnails();
 
     Listbox1->OnItemHint = [this](int Index) {
-        return ShowFolderInNames ? QString() : QString::fromUtf8(Listbox1->Item(Index));
+        return ShowFolderInNames ? QString() : QString::fromUtf8(Document.Name(Index));
     };
 
     // A change of the list comes in steps (each name, then the durations): the line is drawn
@@ -107,7 +108,7 @@ void TAVIListWnd::ConnectViewEvents() {
         FramePlay->Stop();
         UpdateStatusLine();
     };
-    QAbstractItemModel* model = Listbox1->model();
+    QAbstractItemModel* model = ListModel.get();
     connect(model, &QAbstractItemModel::rowsInserted, this, listEdited);
     connect(model, &QAbstractItemModel::rowsRemoved, this, listEdited);
     connect(model, &QAbstractItemModel::rowsMoved, this, listEdited);
@@ -127,8 +128,14 @@ void TAVIListWnd::ConnectViewEvents() {
             edited();
         }
     };
-    FPSSpin->OnChange = [edited](QObject*) { edited(); };
-    connect(Listbox1, &QListWidget::currentRowChanged, this, [this] { UpdateStatusLine(); });
+    const TNotifyEvent rateChange = FPSSpin->OnChange; // the document takes the rate
+    FPSSpin->OnChange = [rateChange, edited](QObject* Sender) {
+        if (rateChange) {
+            rateChange(Sender);
+        }
+        edited();
+    };
+    connect(Listbox1, &TListBox::currentRowChanged, this, [this] { UpdateStatusLine(); });
     qApp->installEventFilter(this);
     UpdateStatusLine();
 }
@@ -152,7 +159,7 @@ bool TAVIListWnd::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 QString TAVIListWnd::EntryName(int Index) const {
-    const std::string name = Listbox1->Item(Index);
+    const std::string& name = Document.Name(Index);
     if (ShowFolderInNames) {
         return QString::fromUtf8(name);
     }
@@ -178,7 +185,7 @@ void TAVIListWnd::RefitPreview() {
 }
 
 void TAVIListWnd::UpdateStatusLine() {
-    const int count = Listbox1->Count();
+    const int count = Document.Count();
     std::vector<std::int32_t> durations;
     durations.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count && i < FlipDurations.Count(); ++i) {
@@ -188,7 +195,7 @@ void TAVIListWnd::UpdateStatusLine() {
         QString::fromStdString(ListSummaryText(count, TotalPeriods(durations), FPSSpin->Value()));
     const int index = Listbox1->ItemIndex();
     if (index >= 0 && index < count && PreviewImage.Held() &&
-        Listbox1->Item(index) == LastPreviewName) {
+        Document.Name(index) == LastPreviewName) {
         // Looked at once per frame shown, not at every change of the list.
         if (kindOf_ != LastPreviewName) {
             kindOf_ = LastPreviewName;
@@ -265,7 +272,7 @@ void TAVIListWnd::PlayFramesMenuClick(QObject*) {
         FramePlay->Stop();
         return;
     }
-    const int count = Listbox1->Count();
+    const int count = Document.Count();
     if (count == 0) {
         return;
     }
@@ -273,7 +280,7 @@ void TAVIListWnd::PlayFramesMenuClick(QObject*) {
     std::vector<std::int32_t> durations;
     names.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        names.push_back(Listbox1->Item(i));
+        names.push_back(Document.Name(i));
         durations.push_back(i < FlipDurations.Count() ? FlipDurations[i] : 1);
     }
     const QSize area = DPanelPixels();

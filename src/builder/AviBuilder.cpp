@@ -99,6 +99,10 @@ void TAviBuilder::Build(bool compressed) {
     writeMessages_ = &messages;
     TMovieOptions options = MovieOptions;
     options.Jobs = Jobs;
+    std::unique_ptr<TMovieSound> sound;
+    if (Sound.Used()) {
+        sound = std::make_unique<TMovieSound>(Sound, FPS); // ESoundError: nothing is built
+    }
     std::unique_ptr<TMovieWriter> movie = kind->Make(messages, *kind, compressed, options);
     // Through messages, so that what the first frames say while read on the write thread is
     // shown here, in its order.
@@ -131,10 +135,15 @@ void TAviBuilder::Build(bool compressed) {
 
     movie->Open(OutputFile);
     int64_t position = 0; // 64-bit: a long list of long durations passes 32 bits
+    int64_t soundEnd = -1;
     try {
         movie->CreateStream({FPS, width, height, alpha_});
         if (compressed) {
             movie->ChooseCompression(DialogOwner());
+        }
+        if (sound) {
+            soundEnd = sound->EndPosition();
+            movie->AddSound(std::move(sound));
         }
         movie->SetFormat(format.data(), format.size());
         FrameCount = static_cast<int32_t>(names.size());
@@ -151,7 +160,8 @@ void TAviBuilder::Build(bool compressed) {
         Complete(*movie, position);
         throw;
     }
-    Complete(*movie, position);
+    MovieEnd = HoldToSound && !stopRequested_ ? std::max(position, soundEnd) : position;
+    Complete(*movie, MovieEnd);
 }
 
 std::size_t TAviBuilder::FindFormatFrame(TFrameReader& frames,

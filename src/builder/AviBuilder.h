@@ -18,6 +18,7 @@
 #include "builder/OutputSize.h"
 #include "common/Exceptions.h"
 #include "compress/MovieWriter.h"
+#include "sound/MovieSound.h"
 
 class TFrameReader;
 class TWriteMessages;
@@ -37,6 +38,12 @@ public:
     TMovieOptions MovieOptions;
     // The movie's size when the user asks for one (OutputSize.h); none: the first frame's.
     TOutputSize Size;
+    // The soundtrack under the frames (none when it names no file or is off): read before
+    // anything is written, so a sound that cannot be read raises ESoundError and builds
+    // nothing. The movie lasts as long as its frames and the sound is cut there, unless
+    // HoldToSound holds the last frame until the sound ends.
+    TSoundTrack Sound;
+    bool HoldToSound = false;
     // Worker threads of a compressed build whose encoder can be split (BuildPipeline.h), or of
     // a writer that works on its frames itself (GIF palettes); 0: one per core, fewer for large
     // frames (a memory budget); 1: the frames are read and encoded on the calling thread.
@@ -44,6 +51,7 @@ public:
     // Set by the build: the number of frames, and the reader of the current frame (during the
     // build only).
     int32_t FrameCount = 0; // not bound to 16 bits: the batch builder takes long lists
+    int64_t MovieEnd = 0;   // the position the movie ends at, the last hold (or HoldToSound) in
     std::unique_ptr<TDIB> DIB;
 
     // The uncompressed build. Frames may be any image the image reader takes (FrameReader.h);

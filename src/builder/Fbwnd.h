@@ -27,7 +27,7 @@ public:
 
     // The main window's flip durations, read as each frame is written (each frame lasts one
     // period while none are given).
-    TIntegerList* FlipDurations = nullptr;
+    const TIntegerList* FlipDurations = nullptr;
 
     void FormCreate(QObject* Sender);
     void FormClose(QObject* Sender, TCloseAction& Action);

@@ -29,6 +29,8 @@ public:
     void Open(const std::string& path) override;
     void CreateStream(const TMovieStream& stream) override;
     void ChooseCompression(void* owner) override;
+    // GIF, APNG and WebP hold no sound: they say so (the containers that do override this).
+    void AddSound(std::unique_ptr<TMovieSound> sound) override;
     void SetFormat(const uint8_t* format, size_t bytes) override;
     bool WriteFrame(int64_t position, const uint8_t* bits, size_t bytes,
                     const std::string& fileName) override;

@@ -361,7 +361,7 @@ TEST_P(PreviewSameName, OnlyTheDurationChanges) {
 
     // The file now holds another image: nothing reads it, nothing is painted.
     Write("same.bmp", Bmp24(Pattern(30, 30, {0x111111})));
-    wnd.FlipDurations.Put(0, 11);
+    wnd.Document.PutDurations(0, {11});
     PaintRecorder painted(wnd.DPanel);
     Click(GetParam().second);
     EXPECT_EQ(wnd.FlipSpin->Value(), GetParam().second == 0 ? 11 : 9);

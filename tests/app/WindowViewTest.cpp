@@ -162,7 +162,7 @@ protected:
 };
 
 TEST_F(NamesTest, WithoutFolderTheTileShowsTheFileNameAndTheHintThePath) {
-    wnd.Listbox1->Add("/a/b/frame_0001.png");
+    wnd.Document.PutNames(wnd.Document.Count(), {"/a/b/frame_0001.png"});
     const QRect entry = wnd.Listbox1->ItemRect(0);
     const QFontMetrics metrics(wnd.Listbox1->font());
     const int whole = metrics.horizontalAdvance("/a/b/frame_0001.png");
@@ -202,7 +202,7 @@ TEST_F(ViewTest, StatusLineCountsFramesTimeAndTheSelectedFrame) {
     EXPECT_EQ(line->text(), "3 frames, 0:01.8 at 8 fps; frame 1: 100 x 50, 24-bit BMP");
     wnd.FPSSpin->SetValue(2);
     EXPECT_EQ(line->text(), "3 frames, 0:07.0 at 2 fps; frame 1: 100 x 50, 24-bit BMP");
-    wnd.Listbox1->Delete(2);
+    wnd.Document.TakeNames(2, 2);
     Settle();
     EXPECT_EQ(line->text(), "2 frames, 0:06.0 at 2 fps; frame 1: 100 x 50, 24-bit BMP");
 }
@@ -220,8 +220,8 @@ TEST_F(ViewTest, StatusLineNamesTheKindOfTheSelectedFileFromItsContent) {
 
 TEST_F(ViewTest, StatusLineCatchesUpWithAnEditMadeInSteps) {
     // The name first, its duration after, as a command may add them.
-    wnd.Listbox1->Add("x.bmp");
-    wnd.FlipDurations.Add(3);
+    wnd.Document.PutNames(wnd.Document.Count(), {"x.bmp"});
+    wnd.Document.AddDurations({3});
     Settle();
     EXPECT_EQ(wnd.StatusLine->text(), "1 frame, 0:00.4 at 8 fps");
 }
@@ -437,8 +437,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    EXPECT_EQ(w.FileEdit->text(), "ab ") << "typed as usual";
                                }},
                       StopCase{"DurationStored", [](TAVIListWnd& w) { w.FlipSpin->SetValue(7); }},
-                      StopCase{"EntryDeleted", [](TAVIListWnd& w) { w.Listbox1->Delete(1); }},
-                      StopCase{"EntryAdded", [](TAVIListWnd& w) { w.Listbox1->Add("x.bmp"); }},
+                      StopCase{"EntryDeleted", [](TAVIListWnd& w) { w.Document.TakeNames(1, 1); }},
+                      StopCase{"EntryAdded",
+                               [](TAVIListWnd& w) {
+                                   w.Document.PutNames(w.Document.Count(), {"x.bmp"});
+                               }},
                       StopCase{"RateChanged", [](TAVIListWnd& w) { w.FPSSpin->SetValue(12); }}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -47,10 +47,10 @@ FrameListTest::~FrameListTest() = default;
 void FrameListTest::SetUpList(const TNames& Names, const TInts& Durations, const TInts& Selected,
                               int Current) {
     for (const std::string& name : Names) {
-        wnd.Listbox1->Add(name);
+        wnd.Document.PutNames(wnd.Document.Count(), {name});
     }
     for (int d : Durations) {
-        wnd.FlipDurations.Add(d);
+        wnd.Document.AddDurations({d});
     }
     if (Current != -1) {
         wnd.Listbox1->setCurrentRow(Current, QItemSelectionModel::NoUpdate);
