@@ -248,7 +248,9 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
     const QCommandLineOption quality("quality", "Compression quality, 0 to 10000 (default 6500).",
                                      "N");
     const QCommandLineOption keyFrames(
-        "keyframes", "A key frame at least every N frames (default 7; 0: the compressor's own).",
+        "keyframes",
+        "A key frame at least every N frames (default 7 in AVI; in the other kinds the "
+        "compressor's own, 250 for H.264 and HEVC; 0: the compressor's own).",
         "N");
     const QCommandLineOption dataRate("data-rate", "Data rate in KB per second (default none).",
                                       "N");

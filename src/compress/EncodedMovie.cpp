@@ -87,6 +87,13 @@ bool TEncodedMovie::WriteFrame(int64_t position, const uint8_t* bits, size_t byt
     if (bytes == 0) {
         return true; // an empty sample: the image before it stays for longer
     }
+    struct TNaming { // FileName() names this frame while it is given
+        const std::string*& now;
+        const std::string* const before;
+        ~TNaming() { now = before; }
+    } naming{fileName_, fileName_};
+    fileName_ = &fileName;
+    ++calls_;
     if (options_.ConstantRate && !Repeat(position)) {
         failed_ = true;
         EndWhenFull();

@@ -81,6 +81,10 @@ protected:
     bool failed_ = false;
     // Tells the user that the frame of that file could not be written; false.
     bool Failed(const std::string& fileName);
+    // The file of the frame being given and the number of its WriteFrame call (from 1; 0 once
+    // none is under way), for a kind that finishes frames later.
+    const std::string& FileName() const { return *fileName_; }
+    int64_t Call() const { return fileName_ == &path_ ? 0 : calls_; }
 
 private:
     bool Repeat(int64_t position);
@@ -98,6 +102,8 @@ private:
     AVPacket* received_;
     AVPacket* waiting_; // the newest packet, until the next one tells where it ends
     int64_t lastPosition_ = -1;
+    const std::string* fileName_ = &path_;
+    int64_t calls_ = 0;
     bool ready_ = false;
     bool closed_ = false;
     bool noRoom_ = false; // the disk had no room left, and the user was told

@@ -100,6 +100,9 @@ const TCompressor* TMovieCodec::Open(int width, int height, TMessageSink& messag
     const AVOutputFormat* muxer = av_guess_format(format_.Muxer.c_str(), nullptr, nullptr);
     settings.GlobalHeader = muxer != nullptr && (muxer->flags & AVFMT_GLOBALHEADER) != 0;
     settings.ContainerTags = true; // MP4 and QuickTime in colr, Matroska in its Colour
+    // MP4, QuickTime and Matroska store decoding times beside presentation times (the encoders
+    // of the other kinds never reorder).
+    settings.Reorder = true;
     if (encoder_.Open(*compressor, size.Width, size.Height, {1, stream_.FPS}, settings, true) < 0) {
         messages.ShowMessage(compressor->Name + " cannot take frames of " + std::to_string(width) +
                              " x " + std::to_string(height) + ".");
