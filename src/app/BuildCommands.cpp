@@ -15,6 +15,7 @@
 #include "app/Application.h"
 #include "app/Fu1.h"
 #include "app/MenuItem.h"
+#include "builder/BuildJob.h"
 #include "builder/CompressDlg.h"
 #include "builder/Fbwnd.h"
 #include "compress/CompressOptions.h"
@@ -73,77 +74,73 @@ void PlayMovie(TMediaPlayer& Player, const std::string& FileName) {
     Player.Play();
 }
 
-// For one compressed build: the compression dialog opens on the project's compressor and
-// settings, and what the user confirms becomes the project's.
-class TProjectCompressionDialog {
-public:
-    explicit TProjectCompressionDialog(TAVIListWnd& Wnd) {
-        previous_ = SetSaveOptionsDialog({});
-        SetSaveOptionsDialog([&Wnd, shown = previous_](const TSaveOptionsRequest& Request,
-                                                       AVICOMPRESSOPTIONS& Options) {
-            const TProjectCompression& c = Wnd.Compression;
-            if (!c.Compressor.empty()) {
-                SetCompression(Options, c.Compressor, c.Quality, c.KeyFrameEvery, c.DataRate);
-            }
-            const bool confirmed =
-                shown ? shown(Request, Options) : ShowCompressDlg(Request, Options);
-            if (confirmed) {
-                const TCompressor* chosen = FindCompressor(Options.fccHandler);
-                Wnd.Compression = {chosen != nullptr ? chosen->Code() : std::string(),
-                                   static_cast<int32_t>(Options.dwQuality),
-                                   static_cast<int32_t>(Options.dwKeyFrameEvery),
-                                   static_cast<int32_t>(Options.dwBytesPerSecond / 1024)};
-            }
-            return confirmed;
-        });
-    }
-    ~TProjectCompressionDialog() { SetSaveOptionsDialog(previous_); }
-    TProjectCompressionDialog(const TProjectCompressionDialog&) = delete;
-    TProjectCompressionDialog& operator=(const TProjectCompressionDialog&) = delete;
-
-private:
-    TSaveOptionsDialog previous_;
-};
+// The compression dialog of a build: it opens on the project's compressor and settings, and
+// what the user confirms becomes the project's.
+TSaveOptionsDialog ProjectCompressionDialog(TAVIListWnd& Wnd) {
+    TSaveOptionsDialog shown = Wnd.CompressionDialog ? Wnd.CompressionDialog : ShowCompressDlg;
+    return [&Wnd, shown](const TSaveOptionsRequest& Request, AVICOMPRESSOPTIONS& Options) {
+        const TProjectCompression& c = Wnd.Compression;
+        if (!c.Compressor.empty()) {
+            SetCompression(Options, c.Compressor, c.Quality, c.KeyFrameEvery, c.DataRate);
+        }
+        const bool confirmed = shown(Request, Options);
+        if (confirmed) {
+            const TCompressor* chosen = FindCompressor(Options.fccHandler);
+            Wnd.Compression = {chosen != nullptr ? chosen->Code() : std::string(),
+                               static_cast<int32_t>(Options.dwQuality),
+                               static_cast<int32_t>(Options.dwKeyFrameEvery),
+                               static_cast<int32_t>(Options.dwBytesPerSecond / 1024)};
+        }
+        return confirmed;
+    };
+}
 
 std::string OutputOf(const TAVIListWnd& Wnd) {
     return QFile::encodeName(Wnd.FileEdit->text()).toStdString();
 }
 
-// Step by step inside the progress window; an error leaves at once.
-void BuildAndPlay(TAVIListWnd& Wnd, TBuildWnd& Progress, TBuildKind Kind) {
-    Progress.OutputFile = OutputOf(Wnd);
+// What the window's build is given: the list, its durations, the rate and the switches as they
+// stand now.
+TBuildJob BuildJobOf(TAVIListWnd& Wnd, TBuildKind Kind) {
+    TBuildJob job;
+    job.OutputFile = OutputOf(Wnd);
     if (Wnd.FPSSpin->Value() == 0) {
         Wnd.FPSSpin->SetValue(1);
     }
     // A typed negative rate stays in the box, but no stream can run backwards.
-    Progress.FPS = std::max(1, Wnd.FPSSpin->Value());
-    Progress.FileNames.clear();
+    job.FPS = std::max(1, Wnd.FPSSpin->Value());
     for (int i = 0; i < Wnd.Listbox1->Count(); ++i) {
-        Progress.FileNames.push_back(Wnd.Listbox1->Item(i));
+        job.FileNames.push_back(Wnd.Listbox1->Item(i));
+        job.Durations.push_back(Wnd.FlipDurations.GetItem(i));
     }
-    Progress.FlipDurations = &Wnd.FlipDurations;
-    Progress.MovieOptions.ConstantRate = Wnd.ConstantRateChk->isChecked();
-
+    job.MovieOptions.ConstantRate = Wnd.ConstantRateChk->isChecked();
     if (Kind == TBuildKind::Compressed) {
-        const TProjectCompressionDialog remembered(Wnd);
-        Progress.BuildAVICompressed();
+        job.Compression = ProjectCompressionDialog(Wnd);
+    }
+    return job;
+}
+
+// Step by step inside the progress window; an error leaves at once.
+void BuildAndPlay(TAVIListWnd& Wnd, TBuildWnd& Progress, TBuildKind Kind) {
+    const TBuildJob job = BuildJobOf(Wnd, Kind);
+    if (Kind == TBuildKind::Compressed) {
+        Progress.BuildAVICompressed(job);
     } else {
-        Progress.BuildAVI();
+        Progress.BuildAVI(job);
     }
 
-    Progress.DLabel->setText("Loading " + QString::fromLocal8Bit(Progress.OutputFile.c_str()) +
-                             " ... ");
+    Progress.DLabel->setText("Loading " + QString::fromLocal8Bit(job.OutputFile.c_str()) + " ... ");
     QCoreApplication::processEvents();
 
     std::error_code error;
-    if (!std::filesystem::is_regular_file(Progress.OutputFile, error)) {
+    if (!std::filesystem::is_regular_file(job.OutputFile, error)) {
         return;
     }
     Progress.DLabel->setText(Kind == TBuildKind::Compressed ? QStringLiteral("Done Construction!")
                                                             : QString());
     // A window that is closing has no use for a movie.
     if (Wnd.AutoPlayChk->Checked() && !Wnd.CloseAfterBuild) {
-        PlayMovie(*Wnd.MediaPlayer1, Progress.OutputFile);
+        PlayMovie(*Wnd.MediaPlayer1, job.OutputFile);
     }
 }
 

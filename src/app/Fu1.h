@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "compress/SaveOptionsDialog.h"
 #include "controls/Messages.h"
 #include "display/DrawDib.h"
 #include "display/PreviewImage.h"
@@ -146,6 +147,9 @@ public:
     // the window meanwhile waits for the build to end (CloseAfterBuild).
     TBuildWnd* RunningBuild = nullptr;
     bool CloseAfterBuild = false;
+    // Who answers the compression-options dialog of a compressed build; empty: the program's
+    // own dialog (tests answer it in code).
+    TSaveOptionsDialog CompressionDialog;
     // The list's history for Undo and Redo; clean at the state last opened or saved.
     TUndoStack History;
     // The project's file (empty for untitled work), what was last opened or saved, and what of

@@ -33,8 +33,8 @@ void TEncodedMovie::CreateStream(const TMovieStream& stream) {
     codec_.CreateStream(stream);
 }
 
-void TEncodedMovie::ChooseCompression(void* owner) {
-    codec_.Choose(owner, Messages());
+void TEncodedMovie::ChooseCompression(const TSaveOptionsDialog& dialog, void* owner) {
+    codec_.Choose(dialog, owner, Messages());
 }
 
 void TEncodedMovie::SetFormat(const uint8_t* format, size_t bytes) {
@@ -71,8 +71,18 @@ bool TEncodedMovie::Failed(const std::string& fileName) {
     return false;
 }
 
-bool TEncodedMovie::WriteFrame(int64_t position, const uint8_t* bits, size_t bytes,
-                               const std::string& fileName) {
+TFrameWrite TEncodedMovie::Write(const TMovieFrame& frame) {
+    if (frame.Carries != TMovieFrame::TCarries::Pixels) {
+        Failed(frame.FileName); // this kind said it takes neither pictures nor packets
+        return TFrameWrite::Failed;
+    }
+    return WritePixels(frame.Position, frame.Data, frame.Bytes, frame.FileName)
+               ? TFrameWrite::Written
+               : TFrameWrite::Failed;
+}
+
+bool TEncodedMovie::WritePixels(int64_t position, const uint8_t* bits, size_t bytes,
+                                const std::string& fileName) {
     if (failed_) {
         EndWhenFull(); // the kind failed at a write of its own meanwhile
     }

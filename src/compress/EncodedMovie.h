@@ -28,10 +28,10 @@ public:
 
     void Open(const std::string& path) override;
     void CreateStream(const TMovieStream& stream) override;
-    void ChooseCompression(void* owner) override;
+    void ChooseCompression(const TSaveOptionsDialog& dialog, void* owner) override;
     void SetFormat(const uint8_t* format, size_t bytes) override;
-    bool WriteFrame(int64_t position, const uint8_t* bits, size_t bytes,
-                    const std::string& fileName) override;
+    // Takes frames with pixels only: the kind encodes them itself.
+    TFrameWrite Write(const TMovieFrame& frame) override;
     std::string Close(int64_t end) override;
     bool ReadsPixels() const override { return true; }
 
@@ -81,6 +81,9 @@ protected:
     bool Failed(const std::string& fileName);
 
 private:
+    // One frame's DIB pixel block (none: an empty sample) at position; false when it failed.
+    bool WritePixels(int64_t position, const uint8_t* bits, size_t bytes,
+                     const std::string& fileName);
     bool Repeat(int64_t position);
     // A write the disk had no room for ends the build, with one message: every frame after it
     // would fail too.
