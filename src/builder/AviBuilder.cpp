@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "builder/BuildPipeline.h"
 #include "builder/FrameFit.h"
 #include "builder/FrameReader.h"
@@ -22,14 +26,29 @@ constexpr int64_t WorkersBudget = int64_t{240} << 20;
 
 // About what a worker that reads frames of the DIB format holds with its frame in flight: the
 // file read, the decoder's picture, the DIB made of it, the frame fitted and what is handed on,
-// each up to four bytes a pixel.
+// each up to four bytes a pixel, and what the heap keeps of them (measured at 1920 x 1080).
 int64_t ReaderBytes(const std::vector<uint8_t>& format) {
     if (format.size() < 12) {
         return 1;
     }
     const int64_t width = static_cast<int32_t>(Le32(format.data() + 4));
     const int64_t height = static_cast<int32_t>(Le32(format.data() + 8));
-    return 16 * std::max<int64_t>(std::abs(width), 1) * std::max<int64_t>(std::abs(height), 1);
+    return 20 * std::max<int64_t>(std::abs(width), 1) * std::max<int64_t>(std::abs(height), 1);
+}
+
+// Frames are decoded into blocks of megabytes, taken and freed for every frame on the workers'
+// threads. glibc gives blocks that large back to the kernel at each free and maps them afresh,
+// so every page of every frame faulted in again (a second of system time for 300 frames of
+// 1920 x 1080); kept in the heap, they serve frame after frame.
+void KeepFrameBlocks() {
+#if defined(__GLIBC__)
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        return true;
+    }();
+    (void)kept;
+#endif
 }
 
 } // namespace
@@ -84,6 +103,7 @@ void TAviBuilder::Build(const TBuildJob& given, bool compressed) {
         ~TDone() { flag = false; }
     } done{building_};
 
+    KeepFrameBlocks();
     // A copy, so that nothing the caller does during the build changes the frames under it.
     const TBuildJob job = given;
     const std::vector<std::string>& names = job.FileNames;
@@ -248,6 +268,9 @@ void TAviBuilder::WriteFrames(TMovieWriter& movie, const TBuildJob& job, std::si
         Write([&] { written = movie.Write(frame); });
         if (written == TFrameWrite::Refused) {
             pipeline.NotTaken();
+        }
+        if (work.Makes == TMakes::Pixels) {
+            pipeline.Recycle(std::move(made.Data));
         }
         position += job.DurationAt(static_cast<size_t>(i));
         if (stopRequested_) {

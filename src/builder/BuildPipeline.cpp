@@ -208,6 +208,14 @@ void TBuildPipeline::NotTaken() {
     changed_.notify_all();
 }
 
+void TBuildPipeline::Recycle(std::vector<uint8_t>&& pixels) {
+    std::lock_guard<std::mutex> hold(lock_);
+    // As many as can be in flight at once; more would only hold memory.
+    if (pixels.capacity() > 0 && static_cast<int>(spare_.size()) < MostGroups()) {
+        spare_.push_back(std::move(pixels));
+    }
+}
+
 void TBuildPipeline::Work() {
     TWorker worker(work_, scaling_);
     for (;;) {
@@ -250,6 +258,13 @@ void TBuildPipeline::MakeGroup(TGroup& group, TWorker& worker) {
 void TBuildPipeline::MakeForMovie(const TBuildFrame& frame, TPipelineFrame& f, TWorker& worker) {
     if (work_.Makes == TPipelineWork::TMakes::Pixels) {
         if (frame.Bits != nullptr) {
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                if (!spare_.empty()) {
+                    f.Data = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+            }
             f.Data.assign(frame.Bits, frame.Bits + frame.Bytes);
         }
         return;

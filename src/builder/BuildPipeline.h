@@ -85,6 +85,9 @@ public:
     TPipelineFrame Next(const std::function<void()>& idle);
     // The frame Next gave last did not reach the encoder (the writer refused its position).
     void NotTaken();
+    // Gives back the pixels of a frame Next gave, once written, for a later frame to be made
+    // in: large blocks taken afresh for every frame cost the kernel more than copying them.
+    void Recycle(std::vector<uint8_t>&& pixels);
 
     // Groups planned or held at most: the bound of memory.
     int MostGroups() const { return workers_ + 2; }
@@ -121,6 +124,7 @@ private:
     std::deque<std::shared_ptr<TGroup>> groups_; // planned, in list order
     std::deque<std::shared_ptr<TGroup>> queue_;  // planned and not yet taken by a worker
     std::set<int> notTaken_;                     // frames never to be encoded
+    std::vector<std::vector<uint8_t>> spare_;    // pixel blocks given back (Recycle)
     int planned_ = 0;                            // first frame of the next group to plan
     int next_ = 0;                               // the frame Next gives next
     size_t heldBytes_ = 0;                       // in the groups' Ready frames
