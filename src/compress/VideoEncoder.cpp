@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/cpu.h>
 #include <libavutil/opt.h>
 }
 
@@ -13,6 +14,21 @@ namespace {
 // Quality 0..10000 onto an encoder scale that runs from worst to best.
 double Scale(int quality, double worst, double best) {
     return worst + (best - worst) * std::clamp(quality, 0, 10000) / 10000.0;
+}
+
+// x264's AVX-512 routines make its output depend on what its own fresh buffers held before:
+// the same frames through the same settings then come out as other bytes from build to build
+// (a different quantiser here and there). A machine with AVX-512 has every older extension
+// x264 uses, so those are named instead; its output is then the same every time, at a few
+// per cent more CPU time. Other machines keep x264's own choice.
+void KeepX264Reproducible(AVCodecContext* ctx) {
+    if (!(av_get_cpu_flags() & AV_CPU_FLAG_AVX512)) {
+        return;
+    }
+    av_opt_set(ctx->priv_data, "x264-params",
+               "asm=MMX2,SSE,SSE2,SSE2Fast,LZCNT,SSSE3,SSE4.1,SSE4.2,AVX,FMA3,BMI1,BMI2,AVX2,"
+               "Cache64",
+               0);
 }
 
 } // namespace
@@ -77,6 +93,9 @@ int TVideoEncoder::Open(const TCompressor& compressor, int width, int height, AV
             av_opt_set(ctx->priv_data, e->key, e->value, 0);
         }
         av_dict_free(&options);
+    }
+    if (std::string(compressor.Encoder->name) == "libx264") {
+        KeepX264Reproducible(ctx);
     }
     if (settings.GlobalHeader) {
         ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -542,6 +544,57 @@ TEST_F(Stream, TakesPicturesMadeForItAsTheBlocksTheyAreMadeOf) {
         av_frame_free(&picture);
         ReleaseAll();
         EXPECT_TRUE(ReadBytes(path) == ReadBytes(blocks)) << "the files differ";
+    }
+}
+
+namespace {
+
+// Leaves the heap's free memory holding other bytes than before: blocks of many sizes filled
+// with Seed's pattern, then freed, so that the next allocations come back with them.
+void StirFreeMemory(unsigned seed) {
+    std::vector<void*> blocks;
+    unsigned x = seed * 2654435761u + 1;
+    for (size_t size = 16; size <= (size_t{1} << 20); size = size * 5 / 4 + 8) {
+        for (int copies = 0; copies < 3; ++copies) {
+            void* block = std::malloc(size);
+            if (block == nullptr) {
+                continue;
+            }
+            auto* bytes = static_cast<uint8_t*>(block);
+            for (size_t i = 0; i < size; ++i) {
+                x = x * 1103515245u + 12345u;
+                bytes[i] = static_cast<uint8_t>(x >> 24);
+            }
+            blocks.push_back(block);
+        }
+    }
+    for (void* block : blocks) {
+        std::free(block);
+    }
+}
+
+} // namespace
+
+// The same frames through the same settings give the same bytes build after build, whatever the
+// encoder's fresh buffers held before (x264 once let that show in its output).
+TEST_F(Stream, GivesTheSameH264BytesBuildAfterBuild) {
+    const FOURCC h264 = mmioFOURCC('H', '2', '6', '4');
+    if (FindCompressor(h264) == nullptr) {
+        GTEST_SKIP() << "no H.264 encoder";
+    }
+    std::vector<uint8_t> first;
+    for (unsigned build = 0; build < 40; ++build) {
+        path = dir.File("h264.avi");
+        StirFreeMemory(build);
+        Open(64, 48);
+        ASSERT_EQ(Make(h264, 3), AVIERR_OK);
+        WriteFrames(7, 64, 48);
+        const std::vector<uint8_t> bytes = ReadBytes(path);
+        if (build == 0) {
+            first = bytes;
+        } else {
+            ASSERT_TRUE(bytes == first) << "build " << build << " differs from the first";
+        }
     }
 }
 
