@@ -33,7 +33,7 @@ fi
 if [ ! -x "$build/src/cli/flickwright-build" ]; then
     scripts/build.sh "$build" -DFW_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 fi
-fw=$PWD/$build/src/cli/flickwright-build
+fw=$(realpath "$build/src/cli/flickwright-build")
 if [ -n "${FW_BENCH_DIR:-}" ]; then
     scratch=$FW_BENCH_DIR
     mkdir -p "$scratch"

@@ -63,6 +63,9 @@ protected:
         return true;
     }
 
+    // The encoder takes the pictures as they are made.
+    bool PicturesAhead() const override { return true; }
+
     bool Take(AVFrame* picture, int64_t position) override {
         (void)position; // the picture's pts
         return Codec().Encoder().Send(picture) >= 0 && DrainEncoder();

@@ -1,7 +1,8 @@
 // Frames read and decoded on the build's workers, ahead of the writer, on every road (an
-// uncompressed AVI, a kind that encodes in its writer, a frame-by-frame compressor that takes
-// pictures, a compressor split over the workers): the same file byte for byte and the same
-// progress, messages and notes in the same order as the build that reads each frame itself
+// uncompressed AVI, kinds that encode in their writer from pixels or from pictures made ahead, a
+// frame-by-frame compressor of AVI that takes pictures, a compressor split over the workers): the
+// same file byte for byte and the same progress, messages and notes in the same order as the build
+// that reads each frame itself
 // (--jobs 1), with a frame that cannot be opened, or holds no picture, at each position of the
 // list's first groups.
 #include <gtest/gtest.h>
@@ -143,6 +144,7 @@ TEST_P(DecodeAhead, GivesTheBuildOfOneThreadWhenAFrameHoldsNoPicture) {
 INSTANTIATE_TEST_SUITE_P(Roads, DecodeAhead,
                          ::testing::Values(TRoadCase{"UncompressedAvi", "out.avi", nullptr},
                                            TRoadCase{"Apng", "out.apng", nullptr},
+                                           TRoadCase{"Mp4Pictures", "out.mp4", nullptr},
                                            TRoadCase{"Gif", "out.gif", nullptr},
                                            TRoadCase{"CinepakPictures", "out.avi", "cvid"},
                                            TRoadCase{"MotionJpegOnWorkers", "out.avi", "MJPG"}),
