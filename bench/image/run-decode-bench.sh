@@ -4,7 +4,11 @@
 #   ffmpeg -framerate 30 -i %04d.png -c:v rawvideo -pix_fmt bgr24 out.avi
 # and (b) into MP4 (H.264 at the program's default quality 6500, rate factor 17.85), against
 #   ffmpeg -framerate 30 -i %04d.png -c:v libx264 -crf 17.85 -pix_fmt yuv420p out.mp4
-# on every core and pinned to two (taskset -c 0,1). The commands of a row run in turn, RUNS times
+# and (c) a split build (Motion JPEG at the program's presets, each group of frames on a worker
+# of its own) against its ceiling: N ffmpeg processes at once, each encoding 1/N of the frames
+#   ffmpeg -framerate 30 -start_number K -i %04d.png -frames:v M -c:v mjpeg -q:v 12 -pix_fmt yuvj420p
+# (N the cores the row runs on; its peak is the largest process's), on every core and pinned to
+# two (taskset -c 0,1). The commands of a row run in turn, RUNS times
 # (default 5), so that the machine's load falls on each alike; the table gives the median wall
 # time, the largest peak resident memory (GNU time -v) and the output's size, and for (b) the
 # PSNR of each output against the frames (RGB, ffmpeg's psnr filter). FW_BEFORE names another
@@ -17,7 +21,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build-bench}
 runs=${RUNS:-5}
-cases=${CASES:-a b}
+cases=${CASES:-a b c}
 pins=${PINS:-all two}
 count=300
 
@@ -77,9 +81,11 @@ psnr() { # movie
 echo "$count PNG frames of 1920 x 1080; median of $runs runs in turn; load average $(cut -d' ' -f1 /proc/loadavg) at the start"
 printf "%-4s %-5s %-20s %8s %9s %9s %8s\n" case cores tool "wall s" "peak MiB" "file MiB" "PSNR dB"
 for c in $cases; do
-    ext=$([ "$c" = a ] && echo avi || echo mp4)
+    ext=$([ "$c" = b ] && echo mp4 || echo avi)
     ffargs=(-c:v rawvideo -pix_fmt bgr24)
+    ourargs=()
     [ "$c" = b ] && ffargs=(-c:v libx264 -crf 17.85 -pix_fmt yuv420p)
+    [ "$c" = c ] && ourargs=(-c MJPG)
     tools=(ours ffmpeg)
     [ -n "${FW_BEFORE:-}" ] && tools=(before ours ffmpeg)
     for pin in $pins; do
@@ -90,10 +96,20 @@ for c in $cases; do
             for t in "${tools[@]}"; do
                 out=$scratch/$t.$ext
                 case $t in
-                ours) run_once "$out" "${prefix[@]}" "$fw" -q -r 30 -o "$out" "${files[@]}" ;;
-                before) run_once "$out" "${prefix[@]}" "$FW_BEFORE" -q -r 30 -o "$out" "${files[@]}" ;;
-                ffmpeg) run_once "$out" "${prefix[@]}" ffmpeg -v error -y -framerate 30 \
-                    -i "$frames/%04d.png" "${ffargs[@]}" "$out" ;;
+                ours) run_once "$out" "${prefix[@]}" "$fw" -q -r 30 "${ourargs[@]}" -o "$out" "${files[@]}" ;;
+                before) run_once "$out" "${prefix[@]}" "$FW_BEFORE" -q -r 30 "${ourargs[@]}" -o "$out" "${files[@]}" ;;
+                ffmpeg) if [ "$c" = c ]; then
+                    run_once "$out" "${prefix[@]}" bash -c 'n=$1; dir=$2; out=$3; per=$(( ('"$count"' + n - 1) / n ))
+                        for k in $(seq 0 $((n - 1))); do
+                            ffmpeg -v error -y -framerate 30 -start_number $((1 + k * per)) -i "$dir/%04d.png" \
+                                -frames:v "$per" -c:v mjpeg -q:v 12 -pix_fmt yuvj420p "$out.$k.avi" &
+                        done
+                        wait; cat "$out".*.avi > "$out"; rm -f "$out".*.avi' _ \
+                        "$([ "$pin" = two ] && echo 2 || nproc)" "$frames" "$out"
+                else
+                    run_once "$out" "${prefix[@]}" ffmpeg -v error -y -framerate 30 \
+                        -i "$frames/%04d.png" "${ffargs[@]}" "$out"
+                fi ;;
                 esac
                 walls[$t]="${walls[$t]:-} $w"
                 [ "${peaks[$t]:-0}" -lt "$p" ] && peaks[$t]=$p
