@@ -1,6 +1,6 @@
 # The widget-free core: these libraries are what the command-line tool, the fuzzers and the
 # benchmarks link, so none of them may reach Qt Widgets, directly or through another library.
-set(FW_CORE_LIBRARIES fw_common fw_framelist fw_display fw_image fw_avi fw_compress fw_builder fw_player)
+set(FW_CORE_LIBRARIES fw_common fw_framelist fw_display fw_image fw_avi fw_sound fw_compress fw_builder fw_player)
 
 # Collects every target that `target` links, transitively, into the variable `out`.
 function(fw_linked_targets target out)

@@ -4,7 +4,7 @@ _flickwright_build() {
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
     case $prev in
-    -o | --output | --save-project | --save-concat)
+    -o | --output | --save-project | --save-concat | --sound)
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         compopt -o filenames 2>/dev/null
         return
@@ -22,7 +22,7 @@ _flickwright_build() {
         mapfile -t COMPREPLY < <(compgen -W "natural name none" -- "$cur")
         return
         ;;
-    -r | --fps | -d | --duration | --durations | --quality | --keyframes | --data-rate | --loop | -j | --jobs)
+    -r | --fps | -d | --duration | --durations | --quality | --keyframes | --data-rate | --loop | -j | --jobs | --sound-offset)
         return
         ;;
     --size)
@@ -41,7 +41,7 @@ _flickwright_build() {
         mapfile -t COMPREPLY < <(compgen -W "-o --output -f --format -r --fps -d --duration
             --durations -c --compressor --quality --keyframes --data-rate --loop --constant-rate
             --save-project --save-concat --build -j --jobs --list-compressors -q --quiet
-            --sort --recursive --reverse --bounce
+            --sort --recursive --reverse --bounce --sound --sound-offset --hold-to-sound
             -h --help --version --size --width --height --fit" -- "$cur")
         return
     fi

@@ -2,10 +2,12 @@
 // writer. Every operation returns a status, 0 (AVIERR_OK) for success; an operation on a handle
 // that was never created, or that has been released, returns AVIERR_BADHANDLE and does nothing.
 //
-// What the writer produces (one video stream per file):
-//   RIFF 'AVI ' { LIST 'hdrl' { avih, LIST 'strl' { strh, strf, indx }, LIST 'odml' { dmlh } },
-//                 LIST 'movi' { 00db|00dc chunks..., ix00 }, idx1 }
-//   RIFF 'AVIX' { LIST 'movi' { chunks..., ix00 } } ...   once a segment passes 1 GiB
+// What the writer produces (one video stream per file, and at most one sound stream after it):
+//   RIFF 'AVI ' { LIST 'hdrl' { avih, LIST 'strl' { strh, strf, indx }, [LIST 'strl' (sound)],
+//                               LIST 'odml' { dmlh } },
+//                 LIST 'movi' { 00db|00dc chunks... [01wb chunks among them], ix00, [ix01] },
+//                 idx1 }
+//   RIFF 'AVIX' { LIST 'movi' { chunks..., ix00, [ix01] } } ...   once a segment passes 1 GiB
 // strh is the AVISTREAMINFO given to AVIFileCreateStream, except that dwLength becomes the
 // stream's length and dwSuggestedBufferSize the largest sample when that is larger. strf is the
 // format block exactly as given, and each sample holds exactly the bytes given. Positions that a
@@ -47,6 +49,7 @@ constexpr unsigned OF_CREATE = 0x1000;
 constexpr uint32_t AVIIF_KEYFRAME = 0x10;
 
 constexpr FOURCC streamtypeVIDEO = mmioFOURCC('v', 'i', 'd', 's');
+constexpr FOURCC streamtypeAUDIO = mmioFOURCC('a', 'u', 'd', 's');
 
 struct AVISTREAMINFO {
     FOURCC fccType = 0;
@@ -88,7 +91,11 @@ void AVIFileExit();
 HRESULT AVIFileOpen(PAVIFILE* ppfile, const char* szFile, unsigned uMode, void* lpHandler);
 
 // Adds the file's video stream (one per file: a second gives AVIERR_UNSUPPORTED). The stream
-// takes its header from *psi. *ppavi is null on failure.
+// takes its header from *psi. *ppavi is null on failure. After it, and before its first
+// sample, one sound stream (fccType streamtypeAUDIO, dwSampleSize the bytes of a sample of
+// every channel, dwRate / dwScale samples a second): its format is a WAVEFORMATEX
+// (WaveFormat.h), and AVIStreamWrite stores lSamples samples in one '01wb' chunk at lStart,
+// which must be the stream's end.
 HRESULT AVIFileCreateStream(PAVIFILE pfile, PAVISTREAM* ppavi, const AVISTREAMINFO* psi);
 
 // Sets the stream's format block (for video a BITMAPINFOHEADER and its colour table) at

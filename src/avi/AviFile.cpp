@@ -1,6 +1,17 @@
 #include "avi/AviFile.h"
 
 HRESULT TAviFile::CreateStream(PAVISTREAM* ppavi, const AVISTREAMINFO& info) {
+    if (info.fccType == streamtypeAUDIO) {
+        // After the video stream, before the first sample: the header is laid out then.
+        if (!writer_.HasStream() || writer_.HasSound() || info.dwSampleSize == 0 ||
+            writer_.Info().dwLength != 0) {
+            return AVIERR_UNSUPPORTED;
+        }
+        writer_.AddSound(info);
+        AVIFileAddRef(this);
+        *ppavi = new TAviSoundStream(this);
+        return AVIERR_OK;
+    }
     if (writer_.HasStream()) {
         return AVIERR_UNSUPPORTED; // one video stream per file
     }
@@ -51,5 +62,35 @@ HRESULT TAviFileStream::SetFrame(const RECT& rcFrame) {
 }
 
 HRESULT TAviFileStream::Close() {
+    return AVIFileRelease(file_);
+}
+
+HRESULT TAviSoundStream::SetFormat(int32_t lPos, const void* lpFormat, int32_t cbFormat) {
+    if (lPos != 0) {
+        return AVIERR_UNSUPPORTED;
+    }
+    return file_->Writer().SetSoundFormat(lpFormat, cbFormat);
+}
+
+HRESULT TAviSoundStream::Write(int32_t lStart, int32_t lSamples, const void* lpBuffer,
+                               int32_t cbBuffer, uint32_t dwFlags, int32_t* plSampWritten,
+                               int32_t* plBytesWritten) {
+    (void)dwFlags; // every sound chunk starts a sample
+    const HRESULT r = file_->Writer().WriteSound(lStart, lSamples, lpBuffer, cbBuffer);
+    if (plSampWritten) {
+        *plSampWritten = r == AVIERR_OK ? lSamples : 0;
+    }
+    if (plBytesWritten) {
+        *plBytesWritten = r == AVIERR_OK ? cbBuffer : 0;
+    }
+    return r;
+}
+
+HRESULT TAviSoundStream::Info(AVISTREAMINFO& info) {
+    info = file_->Writer().SoundInfo();
+    return AVIERR_OK;
+}
+
+HRESULT TAviSoundStream::Close() {
     return AVIFileRelease(file_);
 }

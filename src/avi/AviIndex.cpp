@@ -34,9 +34,9 @@ private:
 } // namespace
 
 void PutStandardIndex(TAviOutput& out, FOURCC chunkId, uint64_t base,
-                      const std::vector<TIndexRun>& runs, uint32_t entries) {
+                      const std::vector<TIndexRun>& runs, uint32_t entries, FOURCC tag) {
     uint8_t head[32];
-    PutLE32(head, mmioFOURCC('i', 'x', '0', '0'));
+    PutLE32(head, tag);
     PutLE32(head + 4, static_cast<uint32_t>(StandardIndexBytes(entries) - 8));
     PutLE16(head + 8, 2); // wLongsPerEntry
     head[10] = 0;         // bIndexSubType
@@ -58,20 +58,31 @@ void PutStandardIndex(TAviOutput& out, FOURCC chunkId, uint64_t base,
 }
 
 void PutIdx1(TAviOutput& out, FOURCC chunkId, uint64_t moviTag, const std::vector<TIndexRun>& runs,
-             uint32_t entries) {
+             uint32_t entries, FOURCC soundId, const std::vector<TIndexRun>& soundRuns) {
     uint8_t head[8];
     PutLE32(head, mmioFOURCC('i', 'd', 'x', '1'));
-    PutLE32(head + 4, static_cast<uint32_t>(Idx1Bytes(entries) - 8));
+    PutLE32(head + 4, static_cast<uint32_t>(Idx1Bytes(entries + soundRuns.size()) - 8));
     out.Put(head, sizeof head);
     TEntryBlock<16> block(out);
-    for (const TIndexRun& run : runs) {
+    const auto put = [&](FOURCC id, const TIndexRun& run) {
         const uint32_t flags = run.Key ? 0x10 : 0;
         for (uint32_t i = 0; i < run.Count; ++i) {
             uint8_t* e = block.Next();
-            PutLE32(e, chunkId);
+            PutLE32(e, id);
             PutLE32(e + 4, flags);
             PutLE32(e + 8, static_cast<uint32_t>(run.Offset + 8 * uint64_t{i} - moviTag));
             PutLE32(e + 12, run.Size);
         }
+    };
+    // No sound chunk lies inside a run: a run's chunks were written one after the other.
+    size_t next = 0;
+    for (const TIndexRun& run : runs) {
+        for (; next < soundRuns.size() && soundRuns[next].Offset < run.Offset; ++next) {
+            put(soundId, soundRuns[next]);
+        }
+        put(chunkId, run);
+    }
+    for (; next < soundRuns.size(); ++next) {
+        put(soundId, soundRuns[next]);
     }
 }

@@ -24,10 +24,13 @@ constexpr uint64_t Idx1Bytes(uint64_t entries) {
     return 8 + 16 * entries;
 }
 
-// Queues the 'ix00' chunk for entries chunks with id chunkId; offsets count from base (the
-// segment's 'movi' tag).
+// Queues the standard index chunk (tag 'ix00' for the first stream, 'ix01' for the second) for
+// entries chunks with id chunkId; offsets count from base (the segment's 'movi' tag).
 void PutStandardIndex(TAviOutput& out, FOURCC chunkId, uint64_t base,
-                      const std::vector<TIndexRun>& runs, uint32_t entries);
-// Queues the 'idx1' chunk; offsets count from moviTag, the position of the 'movi' tag.
+                      const std::vector<TIndexRun>& runs, uint32_t entries,
+                      FOURCC tag = mmioFOURCC('i', 'x', '0', '0'));
+// Queues the 'idx1' chunk; offsets count from moviTag, the position of the 'movi' tag. The
+// second stream's chunks (soundId, soundRuns: each run one chunk) are listed among the first's
+// in file order.
 void PutIdx1(TAviOutput& out, FOURCC chunkId, uint64_t moviTag, const std::vector<TIndexRun>& runs,
-             uint32_t entries);
+             uint32_t entries, FOURCC soundId = 0, const std::vector<TIndexRun>& soundRuns = {});

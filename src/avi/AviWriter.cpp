@@ -1,5 +1,7 @@
 #include "avi/AviWriter.h"
 
+#include "avi/WaveFormat.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -20,6 +22,7 @@ constexpr uint64_t SuperIndexEntryBytes = 16;
 constexpr uint64_t MaxSegment = uint64_t{1} << 31; // keeps RIFF sizes and ix00 offsets in 32 bits
 constexpr int32_t MaxFormatBytes = 16 << 20;
 constexpr uint32_t EmptyChunksPerBlock = 8192;
+constexpr FOURCC SoundChunkId = mmioFOURCC('0', '1', 'w', 'b');
 
 uint32_t Clamp32(uint64_t v) {
     return static_cast<uint32_t>(std::min<uint64_t>(v, 0xFFFFFFFFu));
@@ -112,6 +115,35 @@ HRESULT TAviWriter::SetFrame(const RECT& rcFrame) {
     return AVIERR_OK;
 }
 
+void TAviWriter::AddSound(const AVISTREAMINFO& info) {
+    hasSound_ = true;
+    soundInfo_ = info;
+}
+
+HRESULT TAviWriter::SetSoundFormat(const void* format, int32_t size) {
+    if (format == nullptr || size <= 0) {
+        return AVIERR_BADPARAM;
+    }
+    if (size > MaxFormatBytes) {
+        return AVIERR_BADSIZE;
+    }
+    const uint8_t* p = static_cast<const uint8_t*>(format);
+    if (headerWritten_) {
+        const bool same = static_cast<size_t>(size) == soundFormat_.size() &&
+                          std::memcmp(p, soundFormat_.data(), soundFormat_.size()) == 0;
+        return same ? AVIERR_OK : AVIERR_UNSUPPORTED;
+    }
+    soundFormat_.assign(p, p + size);
+    return AVIERR_OK;
+}
+
+AVISTREAMINFO TAviWriter::SoundInfo() const {
+    AVISTREAMINFO info = soundInfo_;
+    info.dwLength = Clamp32(soundLength_);
+    info.dwSuggestedBufferSize = std::max(soundInfo_.dwSuggestedBufferSize, soundLargest_);
+    return info;
+}
+
 AVISTREAMINFO TAviWriter::Info() const {
     AVISTREAMINFO info = info_;
     info.dwLength = Clamp32(length_);
@@ -125,6 +157,11 @@ uint64_t TAviWriter::HeaderBytes() const {
         n += 12 + 8 + StreamHeaderBytes;                                // LIST strl, strh
         n += 8 + format_.size() + (format_.size() & 1);                 // strf
         n += 8 + SuperIndexHead + SuperIndexEntryBytes * superEntries_; // indx
+    }
+    if (hasSound_) {
+        n += 12 + 8 + StreamHeaderBytes;
+        n += 8 + soundFormat_.size() + (soundFormat_.size() & 1);
+        n += 8 + SuperIndexHead + SuperIndexEntryBytes * superEntries_;
     }
     n += 12 + 8 + ExtHeaderBytes; // LIST odml, dmlh
     return n + 12;                // LIST movi
@@ -149,14 +186,17 @@ std::vector<uint8_t> TAviWriter::MakeHeader() const {
     }
     const uint64_t usPerFrame =
         info.dwRate ? (uint64_t{1000000} * info.dwScale + info.dwRate / 2) / info.dwRate : 0;
-    const uint64_t bytesPerSec = info.dwScale ? uint64_t{largest_} * info.dwRate / info.dwScale : 0;
+    uint64_t bytesPerSec = info.dwScale ? uint64_t{largest_} * info.dwRate / info.dwScale : 0;
+    if (hasSound_ && soundInfo_.dwScale != 0) {
+        bytesPerSec += uint64_t{soundInfo_.dwRate} * soundInfo_.dwSampleSize / soundInfo_.dwScale;
+    }
     b.U32(Clamp32(usPerFrame));
     b.U32(Clamp32(bytesPerSec));
     b.U32(0); // dwPaddingGranularity
     b.U32((first && first->HasIdx1 ? AVIF_HASINDEX : 0) | AVIF_ISINTERLEAVED | AVIF_TRUSTCKTYPE);
     b.U32(first ? first->Entries : 0); // dwTotalFrames: the first segment's
     b.U32(0);                          // dwInitialFrames
-    b.U32(hasStream_ ? 1 : 0);
+    b.U32(hasStream_ ? (hasSound_ ? 2 : 1) : 0);
     b.U32(info.dwSuggestedBufferSize);
     b.U32(width);
     b.U32(height);
@@ -213,6 +253,10 @@ std::vector<uint8_t> TAviWriter::MakeHeader() const {
         b.Zeros(SuperIndexEntryBytes * (superEntries_ - used));
         b.End(indx);
         b.End(strl);
+        if (hasSound_) {
+            const std::vector<uint8_t> sound = SoundList();
+            b.Bytes(sound.data(), sound.size());
+        }
     }
 
     const size_t odml = b.Begin("LIST");
@@ -225,15 +269,66 @@ std::vector<uint8_t> TAviWriter::MakeHeader() const {
     b.End(hdrl);
 
     b.Tag("LIST");
-    const uint64_t moviEnd =
-        first
-            ? (first->Closed && first->IndexPos ? first->IndexPos + first->IndexBytes : first->End)
-            : b.v.size() + 8;
+    const uint64_t moviEnd = first ? MoviEnd(*first) : b.v.size() + 8;
     b.U32(static_cast<uint32_t>(moviEnd - (b.v.size() + 4)));
     b.Tag("movi");
     const uint64_t riffEnd = first ? (first->Closed ? first->RiffEnd : first->End) : b.v.size();
     PutLE32(b.v.data() + riff - 4, static_cast<uint32_t>(riffEnd - 8));
     return b.v;
+}
+
+std::vector<uint8_t> TAviWriter::SoundList() const {
+    const AVISTREAMINFO info = SoundInfo();
+    TBytes b;
+    const size_t strl = b.Begin("LIST");
+    b.Tag("strl");
+    const size_t strh = b.Begin("strh");
+    b.U32(info.fccType);
+    b.U32(info.fccHandler);
+    b.U32(info.dwFlags);
+    b.U16(info.wPriority);
+    b.U16(info.wLanguage);
+    b.U32(info.dwInitialFrames);
+    b.U32(info.dwScale);
+    b.U32(info.dwRate);
+    b.U32(info.dwStart);
+    b.U32(info.dwLength);
+    b.U32(info.dwSuggestedBufferSize);
+    b.U32(info.dwQuality);
+    b.U32(info.dwSampleSize);
+    b.Zeros(8); // rcFrame
+    b.End(strh);
+    const size_t strf = b.Begin("strf");
+    b.Bytes(soundFormat_.data(), soundFormat_.size());
+    b.End(strf);
+    b.Zeros(soundFormat_.size() & 1);
+    const size_t indx = b.Begin("indx");
+    uint32_t inUse = 0;
+    for (const TSegment& s : segments_) {
+        inUse += s.Closed && s.SoundIndexPos != 0 ? 1 : 0;
+    }
+    b.U16(4);
+    b.U16(0);
+    b.U32(inUse);
+    b.Tag("01wb");
+    b.Zeros(12);
+    uint32_t used = 0;
+    for (const TSegment& s : segments_) {
+        if (s.Closed && s.SoundIndexPos != 0 && used < superEntries_) {
+            b.U64(s.SoundIndexPos);
+            b.U32(static_cast<uint32_t>(s.SoundIndexBytes));
+            b.U32(Clamp32(s.SoundSamples)); // its duration, in the stream's samples
+            ++used;
+        }
+    }
+    b.Zeros(SuperIndexEntryBytes * (superEntries_ - used));
+    b.End(indx);
+    b.End(strl);
+    return b.v;
+}
+
+uint64_t TAviWriter::MoviEnd(const TSegment& s) {
+    return s.Closed ? s.End + s.IndexBytes + s.SoundIndexBytes : s.End;
 }
 
 void TAviWriter::PutHeader() {
@@ -262,14 +357,18 @@ void TAviWriter::PutHeader() {
     headerWritten_ = true;
 }
 
-uint64_t TAviWriter::IndexBytes(const TSegment& s, uint32_t extraEntries) const {
+uint64_t TAviWriter::IndexBytes(const TSegment& s, uint32_t extraEntries,
+                                uint32_t extraSound) const {
     const uint64_t entries = uint64_t{s.Entries} + extraEntries;
+    const uint64_t sound = uint64_t{s.SoundEntries} + extraSound;
     const bool first = &s == &segments_[0];
-    return StandardIndexBytes(entries) + (first ? Idx1Bytes(entries) : 0);
+    return StandardIndexBytes(entries) + (sound > 0 ? StandardIndexBytes(sound) : 0) +
+           (first ? Idx1Bytes(entries + sound) : 0);
 }
 
-uint64_t TAviWriter::SegmentBytes(const TSegment& s, uint32_t extraEntries) const {
-    return (s.End - s.RiffStart) + IndexBytes(s, extraEntries);
+uint64_t TAviWriter::SegmentBytes(const TSegment& s, uint32_t extraEntries,
+                                  uint32_t extraSound) const {
+    return (s.End - s.RiffStart) + IndexBytes(s, extraEntries, extraSound);
 }
 
 void TAviWriter::CloseSegment(TSegment& s) {
@@ -281,11 +380,19 @@ void TAviWriter::CloseSegment(TSegment& s) {
         s.IndexBytes = StandardIndexBytes(s.Entries);
         PutStandardIndex(out_, chunkId_, s.MoviList + 8, s.Runs, s.Entries);
     }
-    s.RiffEnd = s.End + s.IndexBytes;
+    s.SoundIndexPos = 0;
+    s.SoundIndexBytes = 0;
+    if (s.SoundEntries > 0) {
+        s.SoundIndexPos = s.End + s.IndexBytes;
+        s.SoundIndexBytes = StandardIndexBytes(s.SoundEntries);
+        PutStandardIndex(out_, SoundChunkId, s.MoviList + 8, s.SoundRuns, s.SoundEntries,
+                         mmioFOURCC('i', 'x', '0', '1'));
+    }
+    s.RiffEnd = s.End + s.IndexBytes + s.SoundIndexBytes;
     s.HasIdx1 = first;
     if (first) {
-        PutIdx1(out_, chunkId_, s.MoviList + 8, s.Runs, s.Entries);
-        s.RiffEnd += Idx1Bytes(s.Entries);
+        PutIdx1(out_, chunkId_, s.MoviList + 8, s.Runs, s.Entries, SoundChunkId, s.SoundRuns);
+        s.RiffEnd += Idx1Bytes(s.Entries + s.SoundEntries);
     }
     s.Closed = true;
 }
@@ -321,7 +428,7 @@ HRESULT TAviWriter::AppendEmpties(uint64_t count) {
         const uint64_t used = SegmentBytes(s, 0);
         uint64_t fit = used < tuning_.SegmentSize ? (tuning_.SegmentSize - used) / perEntry : 0;
         if (fit == 0) {
-            if (s.Entries > 0) {
+            if (s.Entries + s.SoundEntries > 0) {
                 if (!StartSegment()) {
                     return AVIERR_BADSIZE;
                 }
@@ -345,7 +452,7 @@ HRESULT TAviWriter::AppendEmpties(uint64_t count) {
 
 HRESULT TAviWriter::AppendChunk(const void* data, uint32_t size, bool key) {
     const uint64_t chunkBytes = 8 + uint64_t{size} + (size & 1);
-    if (segments_.back().Entries > 0 &&
+    if (segments_.back().Entries + segments_.back().SoundEntries > 0 &&
         SegmentBytes(segments_.back(), 1) + chunkBytes > tuning_.SegmentSize) {
         if (!StartSegment()) {
             return AVIERR_BADSIZE;
@@ -371,8 +478,10 @@ TAviWriter::TState TAviWriter::Save() const {
     if (!segments_.empty()) {
         st.last = segments_.back();
         st.lastRuns = segments_.back().Runs.size();
+        st.lastSoundRuns = segments_.back().SoundRuns.size();
     }
     st.length = length_;
+    st.soundLength = soundLength_;
     st.headerWritten = headerWritten_;
     return st;
 }
@@ -383,9 +492,11 @@ void TAviWriter::Restore(const TState& st) {
     if (!segments_.empty()) {
         TSegment& s = segments_.back();
         s.Runs.resize(st.lastRuns);
+        s.SoundRuns.resize(st.lastSoundRuns);
         static_cast<TSegmentHead&>(s) = st.last;
     }
     length_ = st.length;
+    soundLength_ = st.soundLength;
     headerWritten_ = st.headerWritten;
 }
 
@@ -393,6 +504,9 @@ void TAviWriter::ReleaseClosedRuns() {
     for (TSegment& s : segments_) {
         if (s.Closed && !s.Runs.empty()) {
             std::vector<TIndexRun>().swap(s.Runs);
+        }
+        if (s.Closed && !s.SoundRuns.empty()) {
+            std::vector<TIndexRun>().swap(s.SoundRuns);
         }
     }
 }
@@ -446,12 +560,84 @@ HRESULT TAviWriter::Write(int32_t start, const void* data, int32_t size, bool ke
     return AVIERR_OK;
 }
 
+HRESULT TAviWriter::WriteSound(int32_t start, int32_t samples, const void* data, int32_t size) {
+    if (!hasSound_ || samples <= 0 || size <= 0 || data == nullptr ||
+        uint64_t(size) != uint64_t(samples) * soundInfo_.dwSampleSize) {
+        return AVIERR_BADPARAM;
+    }
+    if (start < 0 || static_cast<uint64_t>(start) != soundLength_) {
+        return AVIERR_BADPARAM; // a sound stream has no gaps
+    }
+    const TState st = Save();
+    const uint64_t room = tuning_.ReserveIndexRoom ? out_.Room() : 0;
+    const uint64_t chunkBytes = 8 + uint64_t(size) + (size & 1);
+    if (tuning_.ReserveIndexRoom && chunkBytes + 24 > room) {
+        writeFailed_ = true;
+        noRoom_ = true;
+        error_ = ENOSPC;
+        return AVIERR_FILEWRITE;
+    }
+    if (!headerWritten_) {
+        PutHeader();
+    }
+    HRESULT r = AVIERR_OK;
+    if (segments_.back().Entries + segments_.back().SoundEntries > 0 &&
+        SegmentBytes(segments_.back(), 0, 1) + chunkBytes > tuning_.SegmentSize) {
+        r = StartSegment() ? AVIERR_OK : AVIERR_BADSIZE;
+    }
+    if (r == AVIERR_OK) {
+        TSegment& s = segments_.back();
+        uint8_t head[8];
+        PutLE32(head, SoundChunkId);
+        PutLE32(head + 4, static_cast<uint32_t>(size));
+        out_.Put(head, sizeof head);
+        out_.PutDirect(data, static_cast<size_t>(size));
+        out_.PutZeros(static_cast<size_t>(size) & 1);
+        s.SoundRuns.push_back({s.End, static_cast<uint32_t>(size), 1, true});
+        s.End += chunkBytes;
+        s.SoundEntries += 1;
+        s.SoundSamples += static_cast<uint64_t>(samples);
+    }
+    if (r == AVIERR_OK && tuning_.ReserveIndexRoom &&
+        (out_.End() - st.end) + IndexBytes(segments_.back()) > room) {
+        r = AVIERR_FILEWRITE;
+        error_ = ENOSPC;
+    }
+    if (r == AVIERR_OK && !out_.Flush()) {
+        r = AVIERR_FILEWRITE;
+        error_ = 0;
+    }
+    noRoom_ = noRoom_ || (r == AVIERR_FILEWRITE && TReplacement::NoRoom(WriteError()));
+    if (r != AVIERR_OK) {
+        Restore(st);
+        writeFailed_ = writeFailed_ || r == AVIERR_FILEWRITE;
+        return r;
+    }
+    soundLength_ += static_cast<uint64_t>(samples);
+    soundLargest_ = std::max(soundLargest_, static_cast<uint32_t>(size));
+    ReleaseClosedRuns();
+    return AVIERR_OK;
+}
+
 bool TAviWriter::DropTail(TSegment& s, uint64_t room, uint64_t slack) {
     const bool first = &s == &segments_[0];
     const uint64_t perEntry = 8 + (first ? 16 : 0); // index bytes an entry costs
     auto need = [&] { return IndexBytes(s) + slack; };
     uint64_t freed = 0;
-    while (s.Entries > 0 && need() > room + freed) {
+    while (s.Entries + s.SoundEntries > 0 && need() > room + freed) {
+        // The sound's chunks lie among the frames': the last chunk in the file goes first.
+        if (!s.SoundRuns.empty() &&
+            (s.Runs.empty() || s.SoundRuns.back().Offset > s.Runs.back().Offset)) {
+            const TIndexRun& r = s.SoundRuns.back();
+            freed += 8 + uint64_t{r.Size} + (r.Size & 1);
+            const uint64_t samples = soundInfo_.dwSampleSize ? r.Size / soundInfo_.dwSampleSize : 0;
+            s.SoundSamples -= samples;
+            soundLength_ -= samples;
+            s.SoundEntries -= 1;
+            s.End = r.Offset;
+            s.SoundRuns.pop_back();
+            continue;
+        }
         TIndexRun& r = s.Runs.back();
         const uint64_t chunkBytes = 8 + uint64_t{r.Size} + (r.Size & 1);
         const uint64_t deficit = need() - (room + freed);
@@ -468,7 +654,7 @@ bool TAviWriter::DropTail(TSegment& s, uint64_t room, uint64_t slack) {
         }
     }
     out_.Rollback(s.End);
-    return s.Entries > 0;
+    return s.Entries + s.SoundEntries > 0;
 }
 
 bool TAviWriter::CompleteLastSegment() {
@@ -496,6 +682,7 @@ bool TAviWriter::CompleteLastSegment() {
     out_.Rollback(s.End);
     if (segments_.size() > 1) {
         length_ -= s.Entries;
+        soundLength_ -= s.SoundSamples;
         out_.Rollback(s.RiffStart);
         segments_.pop_back();
         return false;
@@ -503,6 +690,8 @@ bool TAviWriter::CompleteLastSegment() {
     s.Closed = true;
     s.IndexPos = 0;
     s.IndexBytes = 0;
+    s.SoundIndexPos = 0;
+    s.SoundIndexBytes = 0;
     s.HasIdx1 = false;
     s.RiffEnd = s.End;
     return false;
@@ -513,7 +702,7 @@ bool TAviWriter::PatchAll() {
     bool ok = out_.Patch(0, header.data(), header.size());
     for (size_t i = 1; i < segments_.size(); ++i) {
         const TSegment& s = segments_[i];
-        const uint64_t moviEnd = s.IndexPos ? s.IndexPos + s.IndexBytes : s.End;
+        const uint64_t moviEnd = MoviEnd(s);
         uint8_t size[4];
         PutLE32(size, static_cast<uint32_t>(s.RiffEnd - s.RiffStart - 8));
         ok = out_.Patch(s.RiffStart + 4, size, 4) && ok;

@@ -1,4 +1,5 @@
-// The RIFF/AVI writer behind the AVIFile operations: one file with at most one video stream.
+// The RIFF/AVI writer behind the AVIFile operations: one file with at most one video stream and,
+// after it, one sound stream (fixed-size samples, '01wb' chunks among the frames' own).
 // The header is laid out when the first sample is written (the format is known by then), the
 // samples follow in RIFF segments, and Finish writes the last index and patches sizes, counts
 // and the header. Every Write is all or nothing: when the file system refuses a byte, the file
@@ -35,6 +36,17 @@ public:
     // The stream's information with its current length.
     AVISTREAMINFO Info() const;
 
+    // The sound stream, added after the video stream and before the first sample; its samples
+    // are info.dwSampleSize bytes each.
+    bool HasSound() const { return hasSound_; }
+    void AddSound(const AVISTREAMINFO& info);
+    // Its format block (a WAVEFORMATEX); as SetFormat.
+    HRESULT SetSoundFormat(const void* format, int32_t size);
+    // Stores samples sound samples (size bytes) in one chunk, at start: the sound's end, since
+    // a sound stream has no gaps (AVIERR_BADPARAM otherwise). All or nothing, as Write.
+    HRESULT WriteSound(int32_t start, int32_t samples, const void* data, int32_t size);
+    AVISTREAMINFO SoundInfo() const;
+
     // The system's error number of the latest write refused (ENOSPC when the file system had
     // no room left for a sample and its index); 0: none.
     int WriteError() const { return error_ ? error_ : out_.Error(); }
@@ -46,33 +58,45 @@ public:
 private:
     struct TSegmentHead {
         uint64_t RiffStart = 0;
-        uint64_t MoviList = 0; // offset of the movi LIST header; its tag is 8 bytes on
-        uint64_t End = 0;      // end of the chunks in movi
-        uint32_t Entries = 0;  // positions (chunks) in the segment
+        uint64_t MoviList = 0;     // offset of the movi LIST header; its tag is 8 bytes on
+        uint64_t End = 0;          // end of the chunks in movi
+        uint32_t Entries = 0;      // positions (chunks) in the segment
+        uint32_t SoundEntries = 0; // sound chunks in the segment
+        uint64_t SoundSamples = 0; // and the sound samples they hold
         // Filled when the segment is closed.
         bool Closed = false;
-        uint64_t IndexPos = 0;   // ix00, 0 when the segment has none
-        uint64_t IndexBytes = 0; // whole ix00 chunk
+        uint64_t IndexPos = 0;      // ix00, 0 when the segment has none
+        uint64_t IndexBytes = 0;    // whole ix00 chunk
+        uint64_t SoundIndexPos = 0; // ix01, 0 when the segment has none
+        uint64_t SoundIndexBytes = 0;
         bool HasIdx1 = false;
         uint64_t RiffEnd = 0;
     };
     struct TSegment : TSegmentHead {
-        std::vector<TIndexRun> Runs; // freed once the segment's index is on disk
+        std::vector<TIndexRun> Runs;      // freed once the segment's index is on disk
+        std::vector<TIndexRun> SoundRuns; // one chunk each
     };
     struct TState { // what a failed Write restores
         uint64_t end = 0;
         size_t segments = 0;
         TSegmentHead last;
         size_t lastRuns = 0;
+        size_t lastSoundRuns = 0;
         uint64_t length = 0;
+        uint64_t soundLength = 0;
         bool headerWritten = false;
     };
 
     uint64_t HeaderBytes() const;
     std::vector<uint8_t> MakeHeader() const;
     void PutHeader();
-    uint64_t IndexBytes(const TSegment& s, uint32_t extraEntries = 0) const;
-    uint64_t SegmentBytes(const TSegment& s, uint32_t extraEntries) const;
+    uint64_t IndexBytes(const TSegment& s, uint32_t extraEntries = 0,
+                        uint32_t extraSound = 0) const;
+    uint64_t SegmentBytes(const TSegment& s, uint32_t extraEntries, uint32_t extraSound = 0) const;
+    // Where the segment's movi list ends: its chunks and, once closed, its indexes.
+    static uint64_t MoviEnd(const TSegment& s);
+    // The sound stream's LIST strl (strh, strf, indx) as it stands.
+    std::vector<uint8_t> SoundList() const;
     bool StartSegment();
     void CloseSegment(TSegment& s);
     HRESULT AppendEmpties(uint64_t count);
@@ -103,4 +127,9 @@ private:
     std::vector<TSegment> segments_;
     std::vector<uint8_t> header_;      // queued at the first write
     std::vector<uint8_t> emptyChunks_; // a block of empty chunks, written for skipped positions
+    bool hasSound_ = false;
+    AVISTREAMINFO soundInfo_;
+    std::vector<uint8_t> soundFormat_;
+    uint64_t soundLength_ = 0;  // sound samples written
+    uint32_t soundLargest_ = 0; // largest sound chunk
 };

@@ -2,6 +2,7 @@
 # 0 = success). Standard C++ only; it includes nothing but src/common.
 add_library(fw_avi STATIC
     ${CMAKE_CURRENT_LIST_DIR}/WinTypes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WaveFormat.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Avi.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AviFile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AviIndex.cpp

@@ -135,6 +135,10 @@ void TAviBuilder::Build(const TBuildJob& given, bool compressed) {
     writeMessages_ = &messages;
     TMovieOptions options = job.MovieOptions;
     options.Jobs = job.Jobs;
+    std::unique_ptr<TMovieSound> sound;
+    if (job.Sound.Used()) {
+        sound = std::make_unique<TMovieSound>(job.Sound, fps); // ESoundError: nothing is built
+    }
     std::unique_ptr<TMovieWriter> movie = kind->Make(messages, *kind, compressed, options);
     // Through messages, so that what the first frames say while read on the write thread is
     // shown here, in its order.
@@ -167,10 +171,15 @@ void TAviBuilder::Build(const TBuildJob& given, bool compressed) {
 
     movie->Open(job.OutputFile);
     int64_t position = 0; // 64-bit: a long list of long durations passes 32 bits
+    int64_t soundEnd = -1;
     try {
         movie->CreateStream({fps, width, height, alpha_});
         if (compressed) {
             movie->ChooseCompression(job.Compression, sink_.DialogOwner());
+        }
+        if (sound) {
+            soundEnd = sound->EndPosition();
+            movie->AddSound(std::move(sound));
         }
         movie->SetFormat(format.data(), format.size());
         frameCount_ = static_cast<int32_t>(names.size());
@@ -179,7 +188,8 @@ void TAviBuilder::Build(const TBuildJob& given, bool compressed) {
         Complete(*movie, position);
         throw;
     }
-    Complete(*movie, position);
+    movieEnd_ = job.HoldToSound && !stopRequested_ ? std::max(position, soundEnd) : position;
+    Complete(*movie, movieEnd_);
 }
 
 std::size_t TAviBuilder::FindFormatFrame(TFrameReader& frames,

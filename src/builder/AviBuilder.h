@@ -16,6 +16,7 @@
 #include "builder/Dib.h"
 #include "builder/FrameFit.h"
 #include "compress/MovieWriter.h"
+#include "sound/MovieSound.h"
 
 class TFrameReader;
 class TWriteMessages;
@@ -36,7 +37,8 @@ public:
     // one that holds no frame is reported and leaves an empty sample. A frame file that cannot be
     // opened or read, or memory running out, ends the build: the file is still completed with the
     // frames written so far, then the error goes on to the caller. A failed write shows its
-    // message and the build goes on. Does nothing while a build runs.
+    // message and the build goes on. A soundtrack in the job that cannot be read raises
+    // ESoundError before anything is written. Does nothing while a build runs.
     void BuildAVI(const TBuildJob& job);
     // The compressed build: as BuildAVI, with the frames passed through the compressor picked
     // through the job's compression-options dialog.
@@ -48,6 +50,8 @@ public:
     // The frames of the build that runs or ran last (not bound to 16 bits: the batch builder
     // takes long lists).
     int32_t FrameCount() const { return frameCount_; }
+    // The position the movie that ran last ends at, the last hold (or HoldToSound) in.
+    int64_t MovieEnd() const { return movieEnd_; }
     // During a build: the reader that gave the movie its format; null otherwise.
     const TDIB* Dib() const { return dib_.get(); }
 
@@ -74,6 +78,7 @@ private:
     TBuildSink& sink_;
     std::unique_ptr<TDIB> dib_;
     int32_t frameCount_ = 0;
+    int64_t movieEnd_ = 0;
     bool building_ = false;
     bool stopRequested_ = false;
     bool alpha_ = false; // during a build: the frames' fourth byte is alpha (TMovieStream)

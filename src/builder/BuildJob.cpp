@@ -11,5 +11,8 @@ TBuildJob BuildJobOf(const TProject& project) {
     job.OutputFile = project.OutputFile;
     job.FPS = project.FrameRate;
     job.MovieOptions.ConstantRate = OptionOn(project.Options, ConstantRateOption);
+    const TProjectSound& sound = project.Sound;
+    job.Sound = {sound.File, sound.Offset, sound.Gain, sound.On};
+    job.HoldToSound = OptionOn(project.Options, HoldToSoundOption);
     return job;
 }

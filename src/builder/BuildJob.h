@@ -12,6 +12,7 @@
 #include "compress/MovieWriter.h"
 #include "compress/SaveOptionsDialog.h"
 #include "framelist/Project.h"
+#include "sound/MovieSound.h"
 
 struct TBuildJob {
     std::string OutputFile;
@@ -29,6 +30,12 @@ struct TBuildJob {
     // palettes); 0: one per core, fewer for large frames (a memory budget); 1: the frames are
     // read and encoded on the calling thread.
     int Jobs = 0;
+    // The soundtrack under the frames (none when it names no file or is off): read before
+    // anything is written, so a sound that cannot be read raises ESoundError and builds
+    // nothing. The movie lasts as long as its frames and the sound is cut there, unless
+    // HoldToSound holds the last frame until the sound ends.
+    TSoundTrack Sound;
+    bool HoldToSound = false;
     // Who answers the compression-options dialog of a compressed build (the window's dialog,
     // the command line's options); empty: no dialog can be shown.
     TSaveOptionsDialog Compression;
@@ -39,8 +46,8 @@ struct TBuildJob {
     }
 };
 
-// The frames of a project as it plays (its order switches applied), its rate, output and
-// constant-rate switch; the caller adds what the project does not say.
+// The frames of a project as it plays (its order switches applied), its rate, output,
+// soundtrack and the switches the build takes; the caller adds what the project does not say.
 TBuildJob BuildJobOf(const TProject& project);
 
 // Where a build reports: progress, messages and notes, and the turns of a message loop.

@@ -15,6 +15,8 @@ public:
     // The build, with this as its sink (AviBuilder.h).
     void BuildAVI(const TBuildJob& job) { builder_.BuildAVI(job); }
     void BuildAVICompressed(const TBuildJob& job) { builder_.BuildAVICompressed(job); }
+    // The position the movie built last ends at (AviBuilder.h).
+    int64_t MovieEnd() const { return builder_.MovieEnd(); }
 
     void ShowProgress(const std::string& Text, int Frame, int Count) override;
     void ShowMessage(const std::string& Text) override;

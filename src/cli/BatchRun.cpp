@@ -1,5 +1,6 @@
 #include "cli/BatchRun.h"
 
+#include <algorithm>
 #include <csignal>
 #include <new>
 
@@ -162,8 +163,9 @@ int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* er
         // What the movie lasts, whatever its kind stores: every frame's hold, the last one's too.
         const TCompressor* c = compressed ? FindCompressor(o.Compressor) : nullptr;
         Print(err, "Built " + ShownName(output) + ": " + Count(job.FileNames.size(), "frame") +
-                       ", " + Count(static_cast<size_t>(periods), "period") + " at " +
-                       std::to_string(work.FrameRate) + " frames per second" +
+                       ", " +
+                       Count(static_cast<size_t>(std::max(periods, build.MovieEnd())), "period") +
+                       " at " + std::to_string(work.FrameRate) + " frames per second" +
                        (c ? ", compressed with " + c->Name : "") + ".\n");
     }
     return 0;

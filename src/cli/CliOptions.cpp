@@ -267,6 +267,18 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
     const QCommandLineOption jobs(
         {"j", "jobs"},
         "Encode on N threads, 1 to 1024 (default one per core; 1: the frames one by one).", "N");
+    const QCommandLineOption sound(
+        "sound",
+        "A soundtrack under the frames, from any sound or video file FFmpeg reads; kept in MP4, "
+        "QuickTime, Matroska, WebM and AVI, cut where the frames end.",
+        "FILE");
+    const QCommandLineOption soundOffset(
+        "sound-offset",
+        "Start the sound under the frame period N (below 0: the movie starts N periods into the "
+        "sound; default 0).",
+        "N");
+    const QCommandLineOption holdToSound("hold-to-sound",
+                                         "Hold the last frame until the sound ends.");
     const QCommandLineOption quiet({"q", "quiet"}, "Show no progress.");
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     const QCommandLineOption version("version", "Show the version.");
@@ -277,6 +289,7 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
     parser.addOptions({sizeOptions.size, sizeOptions.width, sizeOptions.height, sizeOptions.fit});
     const TOrderOptions order;
     parser.addOptions({order.sort, order.recursive, order.reverse, order.bounce});
+    parser.addOptions({sound, soundOffset, holdToSound});
     parser.addPositionalArgument("FILE",
                                  "An image (.bmp, .png, .jpg, ...), a file list (.lst, .txt), a "
                                  "project (.flickwright), a concat script or a folder (its images "
@@ -358,6 +371,26 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
                       Bytes(parser.value(jobs));
         return result;
     }
+    if (parser.isSet(sound)) {
+        o.Sound = Bytes(parser.value(sound));
+        if (o.Sound.empty()) {
+            result.Text = "--sound needs a file";
+            return result;
+        }
+    }
+    if (parser.isSet(soundOffset)) {
+        bool ok = false;
+        const qlonglong n = parser.value(soundOffset).toLongLong(&ok);
+        if (!ok || n < -MaxProjectSoundOffset || n > MaxProjectSoundOffset) {
+            result.Text = "--sound-offset takes a whole number of frame periods within " +
+                          std::to_string(-MaxProjectSoundOffset) + ".." +
+                          std::to_string(MaxProjectSoundOffset);
+            return result;
+        }
+        o.SoundOffset = n;
+        o.SoundOffsetGiven = true;
+    }
+    o.HoldToSound = parser.isSet(holdToSound);
     o.OutputGiven = parser.isSet(output);
     o.FPSGiven = parser.isSet(fps);
     o.DurationGiven = parser.isSet(duration);

@@ -45,6 +45,13 @@ struct TCliOptions {
     bool Recursive = false;                                         // a folder's sub-folders too
     bool Reverse = false; // built backwards (else: the project's switch)
     bool Bounce = false;  // built forwards and back (else: the project's switch)
+
+    // The soundtrack (--sound), where it starts in frame periods (--sound-offset, below 0 into
+    // the sound) and --hold-to-sound; each given wins over a project's.
+    std::string Sound;
+    int64_t SoundOffset = 0;
+    bool SoundOffsetGiven = false;
+    bool HoldToSound = false;
 };
 
 struct TCliParse {

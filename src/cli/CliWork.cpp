@@ -189,8 +189,26 @@ TCommandLineWork CommandLineWork(const TCliOptions& Options, const TTextReader& 
     if (Options.Bounce) {
         work.Options[BounceOption] = true;
     }
+    if (!Options.Sound.empty()) {
+        work.Sound.File = Options.Sound;
+        work.Sound.On = true;
+    }
+    if (Options.SoundOffsetGiven) {
+        work.Sound.Offset = Options.SoundOffset;
+    }
+    if (Options.HoldToSound) {
+        work.Options[HoldToSoundOption] = true;
+    }
+    if (work.Sound.Asked()) {
+        read.Sounds.push_back(work.Sound.File);
+    }
     read.Frames = std::move(names);
     return result;
+}
+
+bool WorkHoldsToSound(const TProject& Work) {
+    const auto on = Work.Options.find(HoldToSoundOption);
+    return on != Work.Options.end() && on->second;
 }
 
 bool WorkConstantRate(const TProject& Work) {

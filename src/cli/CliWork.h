@@ -33,3 +33,5 @@ TCliOptions WithWorkCompression(TCliOptions Options, const TProjectCompression& 
 
 // Whether the work is built at a constant rate: its constant-rate switch, off when unnamed.
 bool WorkConstantRate(const TProject& Work);
+// Whether the work holds its last frame until the sound ends.
+bool WorkHoldsToSound(const TProject& Work);

@@ -6,12 +6,16 @@
 // Frames of a size the compressor cannot take are stored padded with black to one it takes;
 // the user hears of it once. A disk that has no room left ends the build with one message
 // naming the output and the reason; the earlier file of that name then stays.
+// A soundtrack goes in a second stream as 16-bit PCM, interleaved with the frames: before each
+// frame the sound of its period, and through a long hold a chunk of at most a second before an
+// empty sample of the hold, as AVI players expect.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 
+#include "avi/WaveFormat.h"
 #include "common/Replacement.h"
 #include "compress/AviCompress.h"
 #include "compress/CompressedStream.h"
@@ -52,6 +56,7 @@ public:
         info.rcFrame = {0, 0, stream.Width, stream.Height};
         width_ = stream.Width;
         height_ = stream.Height;
+        fps_ = std::max(stream.FPS, 1);
         alpha_ = stream.Alpha;
         if (AVIFileCreateStream(file_, &stream_, &info) != AVIERR_OK) {
             ShowMessage("AVIFileCreateStream");
@@ -87,6 +92,30 @@ public:
         }
     }
 
+    void AddSound(std::unique_ptr<TMovieSound> sound) override {
+        // 16-bit PCM at the sound's rate within what players take, mono or stereo.
+        const int rate = std::clamp(sound->Rate(), 8000, 192000);
+        const int channels = sound->Channels() == 1 ? 1 : 2;
+        const WAVEFORMATEX wave =
+            PcmWaveFormat(static_cast<uint32_t>(rate), static_cast<uint16_t>(channels));
+        AVISTREAMINFO info;
+        info.fccType = streamtypeAUDIO;
+        info.dwScale = wave.nBlockAlign;
+        info.dwRate = wave.nAvgBytesPerSec;
+        info.dwSampleSize = wave.nBlockAlign;
+        info.dwQuality = 0xFFFFFFFFu; // the default quality
+        uint8_t format[WaveFormatExBytes];
+        WriteWaveFormatEx(wave, format);
+        if (AVIFileCreateStream(file_, &soundStream_, &info) != AVIERR_OK ||
+            AVIStreamSetFormat(soundStream_, 0, format, sizeof format) != AVIERR_OK) {
+            ShowMessage("Unable to add the sound " + ShownName(sound->FileName()) + " to " +
+                        ShownName(path_));
+            return;
+        }
+        sound->Convert(rate, channels);
+        sound_ = std::move(sound);
+    }
+
     void SetFormat(const uint8_t* format, size_t bytes) override {
         formatSet_ =
             AVIStreamSetFormat(Target(), 0, format, static_cast<int32_t>(bytes)) == AVIERR_OK;
@@ -104,6 +133,12 @@ public:
         // A position outside what AVI can address is refused like any failed write.
         const int64_t position = frame.Position;
         const bool addressable = position >= 0 && position <= std::numeric_limits<int32_t>::max();
+        if (frame.Carries == TCarries::Packet) {
+            packets_ = true;
+        }
+        if (addressable) {
+            SoundTo(position + 1, position);
+        }
         const auto at = static_cast<int32_t>(position);
         const auto bytes = static_cast<int32_t>(frame.Bytes);
         HRESULT r = AVIERR_BADPARAM;
@@ -120,7 +155,6 @@ public:
             }
             break;
         case TCarries::Packet:
-            packets_ = true;
             if (!frame.Failed && compressed != nullptr && addressable) {
                 r = compressed->WriteEncoded(at, frame.Data, bytes, frame.Key);
             }
@@ -150,8 +184,20 @@ public:
     }
 
     std::string Close(int64_t end) override {
+        std::string failure;
         if (!noRoom_) {
+            // The sound is cut where the movie ends.
+            const int64_t last = std::min<int64_t>(end, std::numeric_limits<int32_t>::max());
+            try {
+                SoundTo(last, last - 1);
+            } catch (const EMovieWriteError& e) {
+                failure = e.Message(); // the file is still completed first
+            }
             HoldLastFrame(end);
+        }
+        if (soundStream_) {
+            (void)AVIStreamRelease(soundStream_);
+            soundStream_ = nullptr;
         }
         const PAVIFILE file = file_;
         HRESULT status = AVIERR_OK;
@@ -170,6 +216,9 @@ public:
             file_ = nullptr;
         }
         FreeOptions();
+        if (!failure.empty()) {
+            return failure;
+        }
         if (status == AVIERR_OK || noRoom_) {
             return {}; // a full disk was told already
         }
@@ -199,6 +248,70 @@ private:
 
     void Reached(int64_t position) { lastPosition_ = std::max(lastPosition_, position); }
 
+    // The sound up to the start of position end, in chunks of at most a second. A chunk that
+    // starts after the next period of the frames already written fills the hold up to that
+    // period with empty samples first (before limit, the position about to be written), so the
+    // sound never runs far ahead of the frames.
+    void SoundTo(int64_t end, int64_t limit) {
+        if (!sound_ || noRoom_) {
+            return;
+        }
+        const int rate = sound_->ConvertedRate();
+        const int channels = sound_->ConvertedChannels();
+        const int64_t target = sound_->SampleAt(end);
+        while (!sound_->Ended() && sound_->Given() < target) {
+            const int64_t at = sound_->Given();
+            // The periods that start before the chunk come before it in the file.
+            const int64_t period =
+                static_cast<int64_t>((static_cast<__int128>(at) * fps_ + rate - 1) / rate);
+            if (lastPosition_ >= 0 && period - 1 > lastPosition_ && period - 1 < limit) {
+                WriteEmpty(static_cast<int32_t>(period - 1));
+            }
+            const int want = static_cast<int>(std::min<int64_t>(target - at, rate));
+            floats_.resize(static_cast<size_t>(want) * channels);
+            int n = 0;
+            try {
+                n = sound_->Read(floats_.data(), want);
+            } catch (const ESoundError& e) {
+                ShowMessage(e.Message()); // the frames go on without the rest of it
+                sound_.reset();
+                return;
+            }
+            if (n == 0) {
+                break;
+            }
+            pcm_.resize(static_cast<size_t>(n) * channels * 2);
+            for (size_t i = 0; i < static_cast<size_t>(n) * channels; ++i) {
+                const float v = std::clamp(floats_[i], -1.0f, 1.0f) * 32767.0f;
+                const auto sample = static_cast<int16_t>(std::lrint(v));
+                PutLE16(pcm_.data() + 2 * i, static_cast<uint16_t>(sample));
+            }
+            const HRESULT r =
+                AVIStreamWrite(soundStream_, static_cast<int32_t>(soundWritten_), n, pcm_.data(),
+                               static_cast<int32_t>(pcm_.size()), 0, nullptr, nullptr);
+            if (r != AVIERR_OK) {
+                EndWhenFull();
+                ShowMessage("Unable to write the sound " + ShownName(sound_->FileName()) +
+                            " into " + ShownName(path_));
+                sound_.reset(); // the frames go on without it
+                return;
+            }
+            soundWritten_ += n;
+        }
+    }
+
+    // An empty sample at position, by the road the frames took: packets encoded ahead, or
+    // samples through the stream.
+    void WriteEmpty(int32_t at) {
+        auto* compressed = dynamic_cast<TCompressedStream*>(compressedStream_);
+        if (compressed_ && packets_ && compressed != nullptr) {
+            (void)compressed->WriteEncoded(at, nullptr, 0, false);
+        } else {
+            (void)AVIStreamWrite(Target(), at, 1, nullptr, 0, 0, nullptr, nullptr);
+        }
+        lastPosition_ = at;
+    }
+
     // The positions the last frame covers are empty samples, so that the stream lasts the sum
     // of the holds (an empty sample at the end fills the gap before it).
     void HoldLastFrame(int64_t end) {
@@ -206,15 +319,7 @@ private:
         if (lastPosition_ < 0 || last <= lastPosition_ || Target() == nullptr) {
             return;
         }
-        auto* compressed = dynamic_cast<TCompressedStream*>(compressedStream_);
-        const int32_t at = static_cast<int32_t>(last);
-        // The road the frames took: packets encoded ahead, or samples through the stream.
-        if (compressed_ && packets_ && compressed != nullptr) {
-            (void)compressed->WriteEncoded(at, nullptr, 0, false);
-        } else {
-            (void)AVIStreamWrite(Target(), at, 1, nullptr, 0, 0, nullptr, nullptr);
-        }
-        lastPosition_ = last;
+        WriteEmpty(static_cast<int32_t>(last));
     }
 
     // The compressed stream stores padded frames under a frame rectangle of their size.
@@ -276,6 +381,12 @@ private:
     int64_t lastPosition_ = -1; // the latest position a frame was stored at
     bool packets_ = false;      // the frames came encoded (as packets)
     bool noRoom_ = false;       // the disk had no room left, and the user was told
+    int32_t fps_ = 1;
+    std::unique_ptr<TMovieSound> sound_; // the soundtrack, if any
+    PAVISTREAM soundStream_ = nullptr;
+    int64_t soundWritten_ = 0; // its samples in the file
+    std::vector<float> floats_;
+    std::vector<uint8_t> pcm_;
 };
 
 } // namespace

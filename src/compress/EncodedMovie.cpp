@@ -37,6 +37,11 @@ void TEncodedMovie::ChooseCompression(const TSaveOptionsDialog& dialog, void* ow
     codec_.Choose(dialog, owner, Messages());
 }
 
+void TEncodedMovie::AddSound(std::unique_ptr<TMovieSound> sound) {
+    ShowNote(codec_.Format().Description + " holds no sound: the movie is made without " +
+             ShownName(sound->FileName()) + ".");
+}
+
 void TEncodedMovie::SetFormat(const uint8_t* format, size_t bytes) {
     if (picture_ == nullptr || received_ == nullptr || waiting_ == nullptr ||
         frames_.SetFormat(format, bytes) != TDibStatus::Ok) {

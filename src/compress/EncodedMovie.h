@@ -29,6 +29,8 @@ public:
     void Open(const std::string& path) override;
     void CreateStream(const TMovieStream& stream) override;
     void ChooseCompression(const TSaveOptionsDialog& dialog, void* owner) override;
+    // GIF, APNG and WebP hold no sound: they say so (the containers that do override this).
+    void AddSound(std::unique_ptr<TMovieSound> sound) override;
     void SetFormat(const uint8_t* format, size_t bytes) override;
     // Takes frames with pixels, and pictures where the kind lets the build make them ahead
     // (PicturesAhead): it encodes them itself.

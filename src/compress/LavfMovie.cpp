@@ -1,8 +1,11 @@
 // The containers libavformat writes (MP4, QuickTime, Matroska, WebM): each frame is encoded
 // once and stored as one packet whose time is its position and whose duration is its hold, the
 // last frame's included. A packet waits until the next one (or the end) tells its hold.
+// A soundtrack goes in a second stream, encoded as the frames advance and cut at the movie's
+// end; the two are interleaved by time.
 #include "compress/EncodedMovie.h"
 #include "compress/MovieFormats.h"
+#include "compress/SoundEncoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,6 +25,10 @@ public:
         CloseMuxer();
     }
 
+    void AddSound(std::unique_ptr<TMovieSound> sound) override {
+        sound_ = std::make_unique<TSoundEncoder>(std::move(sound));
+    }
+
 protected:
     bool OpenOutput(const TCompressor& compressor, std::string& reason) override {
         if (avformat_alloc_output_context2(&muxer_, nullptr, format_.Muxer.c_str(), nullptr) < 0 ||
@@ -37,6 +44,9 @@ protected:
         // The container's own tag for the codec, unless the code tells more.
         stream->codecpar->codec_tag = compressor.StoresCode ? compressor.Handler : 0;
         stream->time_base = {1, Stream().FPS};
+        if (sound_ && !AddSoundStream(reason)) {
+            return false;
+        }
         // "file:" keeps a name such as "concat:x" from reaching another protocol.
         const std::string url = "file:" + Output().Path();
         if (avio_open(&muxer_->pb, url.c_str(), AVIO_FLAG_WRITE) < 0) {
@@ -75,11 +85,50 @@ protected:
         ok = ok && muxer_ != nullptr;
         // The last frame lasts to the end.
         ok = ok && Codec().Encoder().Send(nullptr) >= 0 && DrainEncoder() && FlushEncoder(end);
+        ok = ok && (!sound_ || sound_->Finish(end, WriteSound()));
+        if (const std::string fault = sound_ ? sound_->TakeFault() : ""; !fault.empty()) {
+            ShowMessage(fault);
+        }
         ok = ok && av_write_trailer(muxer_) >= 0;
         return CloseMuxer() && ok;
     }
 
 private:
+    bool AddSoundStream(std::string& reason) {
+        const bool global = (muxer_->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+        if (!sound_->Open(format_.Muxer, global, reason)) {
+            reason = ShownName(sound_->Sound().FileName()) + ": " + reason;
+            return false;
+        }
+        AVStream* stream = avformat_new_stream(muxer_, nullptr);
+        if (stream == nullptr || sound_->ParametersTo(stream->codecpar) < 0) {
+            reason = "out of memory";
+            return false;
+        }
+        stream->time_base = {1, sound_->Rate()};
+        if (format_.Muxer == "matroska" || format_.Muxer == "webm") {
+            // Matroska keeps the codec's delay (CodecDelay), which a reader takes off the sound's
+            // times: the sound's packets are stored that much later, from 0, and nothing else
+            // moves (shifting every stream for the sound's first time would put the frames late).
+            muxer_->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
+            soundDelay_ = sound_->Delay();
+        }
+        return true;
+    }
+
+    TSoundEncoder::TWrite WriteSound() {
+        return [this](AVPacket* packet) {
+            AVStream* stream = muxer_->streams[1];
+            packet->stream_index = 1;
+            packet->pts += soundDelay_;
+            packet->dts += soundDelay_;
+            av_packet_rescale_ts(packet, {1, sound_->Rate()}, stream->time_base);
+            const int r = av_interleaved_write_frame(muxer_, packet);
+            Fault(muxer_->pb->error);
+            return r >= 0 && muxer_->pb->error >= 0;
+        };
+    }
+
     bool CloseMuxer() {
         bool ok = true;
         if (muxer_ != nullptr) {
@@ -102,6 +151,18 @@ private:
         packet->stream_index = 0;
         packet->dts = packet->pts; // no frame comes out of order
         av_packet_rescale_ts(packet, {1, Stream().FPS}, stream->time_base);
+        if (sound_) {
+            // The sound of the frame's whole hold goes before it; the muxer orders them by time.
+            if (!sound_->EncodeTo(end, WriteSound())) {
+                return false;
+            }
+            if (const std::string fault = sound_->TakeFault(); !fault.empty()) {
+                ShowMessage(fault);
+            }
+            const int r = av_interleaved_write_frame(muxer_, packet);
+            Fault(muxer_->pb->error);
+            return r >= 0 && muxer_->pb->error >= 0;
+        }
         const int r = av_write_frame(muxer_, packet);
         Fault(muxer_->pb->error);
         return r >= 0 && muxer_->pb->error >= 0;
@@ -116,6 +177,8 @@ private:
     int WriteFault() const override { return fault_; }
 
     const TMovieFormat& format_;
+    std::unique_ptr<TSoundEncoder> sound_; // the soundtrack, if any
+    int64_t soundDelay_ = 0;               // samples its packets are stored later by
     AVFormatContext* muxer_ = nullptr;
     int fault_ = 0; // the system's error number of the first write that failed
 };

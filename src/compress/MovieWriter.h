@@ -1,16 +1,19 @@
 // The one interface the builders write a movie through, whatever its container. A build calls
 // the steps in this order: Open, CreateStream, ChooseCompression (compressed builds only),
-// SetFormat, Write once per frame, Close. A failed step tells the user through the message
-// sink with that container's own text and the build goes on, so a writer takes every later step
-// in any state. The kinds and the table that picks one are in MovieFormats.h.
+// AddSound (builds with a soundtrack only), SetFormat, Write once per frame, Close. A failed
+// step tells the user through the message sink with that container's own text and the build goes
+// on, so a writer takes every later step in any state. The kinds and the table that picks one are
+// in MovieFormats.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/Exceptions.h"
 #include "compress/SaveOptionsDialog.h"
+#include "sound/MovieSound.h"
 
 // What the user chose besides the codec; containers that have no use for a setting ignore it.
 struct TMovieOptions {
@@ -78,6 +81,14 @@ public:
     virtual void ChooseCompression(const TSaveOptionsDialog& dialog, void* owner) {
         (void)dialog;
         (void)owner;
+    }
+    // A soundtrack under the frames, given after CreateStream (and ChooseCompression): the
+    // writer reads it itself as the frames' positions advance, interleaves it with them and keeps
+    // it to the movie's end (Close), where it is cut. A kind that holds no sound says so once and
+    // makes the movie without it.
+    virtual void AddSound(std::unique_ptr<TMovieSound> sound) {
+        ShowNote("This kind of movie holds no sound: " + ShownName(sound->FileName()) +
+                 " is left out.");
     }
     // The frames' DIB format: info header and colour table, as the first frame gives them.
     virtual void SetFormat(const uint8_t* format, size_t bytes) = 0;

@@ -17,11 +17,13 @@ add_library(fw_compress STATIC
     ${CMAKE_CURRENT_LIST_DIR}/MovieCodec.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EncodedMovie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LavfMovie.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SoundEncoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FilterGraph.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FrameWorkers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GifMerge.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GifMovie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ApngMovie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WebpMovie.cpp)
-target_link_libraries(fw_compress PUBLIC fw_avi fw_display fw_common PkgConfig::FFMPEG PkgConfig::WEBPENC)
+target_link_libraries(fw_compress PUBLIC fw_avi fw_display fw_sound fw_common PkgConfig::FFMPEG
+    PkgConfig::WEBPENC)
 set_target_properties(fw_compress PROPERTIES AUTOMOC OFF)

@@ -1,6 +1,7 @@
 #include "display/ListDraw.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "display/Colors.h"
 
@@ -28,6 +29,22 @@ void DrawTile(TListCanvas& Canvas, int L, int T, int R, int B, bool Selected) {
     }
 }
 
+// What stands at the number's place: the frame number when shown, then the hold when it is more
+// than 1 ("12 x3"; "x3" alone with numbers hidden). Empty when there is nothing to draw.
+QString NumberLabel(int Index, std::int32_t Hold, bool DrawFrameNumbers) {
+    const QString hold = Hold > 1 ? QStringLiteral("x%1").arg(Hold) : QString();
+    if (!DrawFrameNumbers) {
+        return hold;
+    }
+    const QString number = QString::number(Index + 1);
+    return hold.isEmpty() ? number : number + QLatin1Char(' ') + hold;
+}
+
+// The width the name keeps clear of: the label's, or the number's when no label is drawn.
+int LabelWidth(const TListCanvas& Canvas, int Index, const QString& Label) {
+    return Canvas.TextExtent(Label.isEmpty() ? QString::number(Index + 1) : Label).width();
+}
+
 } // namespace
 
 int ThumbnailItemHeight(const TListCanvas& Canvas, QSize Box) {
@@ -36,7 +53,7 @@ int ThumbnailItemHeight(const TListCanvas& Canvas, QSize Box) {
 
 void DrawFrameItem(TListCanvas& Canvas, int Index, const QString& Name, const QRect& Rect,
                    bool Selected, bool DrawFileNames, bool DrawFrameNumbers,
-                   const TItemThumbnail& Thumbnail) {
+                   const TItemThumbnail& Thumbnail, std::int32_t Hold) {
     const int L = Rect.left();
     const int T = Rect.top();
     const int R = Rect.left() + Rect.width();
@@ -57,8 +74,8 @@ void DrawFrameItem(TListCanvas& Canvas, int Index, const QString& Name, const QR
     // Number and name as without a thumbnail, in the part of the tile right of it.
     const int left = box.right() + 1;
     Canvas.FontColor = ColorToQColor(clMaroon);
-    const QString number = QString::number(Index + 1);
-    const int n = Canvas.TextExtent(number).width();
+    const QString label = NumberLabel(Index, Hold, DrawFrameNumbers);
+    const int n = LabelWidth(Canvas, Index, label);
     if (DrawFileNames) {
         const QSize extent = Canvas.TextExtent(Name);
         const int x = std::max((left + R) / 2 - extent.width() / 2, left + n + 8);
@@ -67,18 +84,18 @@ void DrawFrameItem(TListCanvas& Canvas, int Index, const QString& Name, const QR
                         Name);
     }
     Canvas.FontColor = ColorToQColor(clNavy);
-    if (DrawFrameNumbers) {
+    if (!label.isEmpty()) {
         if (DrawFileNames) {
-            Canvas.TextOut(left + 6, T + 6, number);
+            Canvas.TextOut(left + 6, T + 6, label);
         } else {
-            const int h = Canvas.TextExtent(number).height();
-            Canvas.TextOut((left + R) / 2 - n / 2, (B - T) / 2 + T - h / 2, number);
+            const int h = Canvas.TextExtent(label).height();
+            Canvas.TextOut((left + R) / 2 - n / 2, (B - T) / 2 + T - h / 2, label);
         }
     }
 }
 
 void DrawFrameItem(TListCanvas& Canvas, int Index, const QString& Name, const QRect& Rect,
-                   bool Selected, bool DrawFileNames, bool DrawFrameNumbers) {
+                   bool Selected, bool DrawFileNames, bool DrawFrameNumbers, std::int32_t Hold) {
     // Right and bottom are exclusive, as the list gives an entry's rectangle.
     const int L = Rect.left();
     const int T = Rect.top();
@@ -88,8 +105,8 @@ void DrawFrameItem(TListCanvas& Canvas, int Index, const QString& Name, const QR
     DrawTile(Canvas, L, T, R, B, Selected);
 
     Canvas.FontColor = ColorToQColor(clMaroon);
-    const QString number = QString::number(Index + 1);
-    const int n = Canvas.TextExtent(number).width();
+    const QString label = NumberLabel(Index, Hold, DrawFrameNumbers);
+    const int n = LabelWidth(Canvas, Index, label);
 
     if (DrawFileNames) {
         const QSize extent = Canvas.TextExtent(Name);
@@ -106,12 +123,12 @@ void DrawFrameItem(TListCanvas& Canvas, int Index, const QString& Name, const QR
     }
 
     Canvas.FontColor = ColorToQColor(clNavy);
-    if (DrawFrameNumbers) {
+    if (!label.isEmpty()) {
         if (DrawFileNames) {
-            Canvas.TextOut(L + 6, T + 6, number);
+            Canvas.TextOut(L + 6, T + 6, label);
         } else {
-            const int h = Canvas.TextExtent(number).height();
-            Canvas.TextOut(R / 2 - n / 2, (B - T) / 2 + T - h / 2, number);
+            const int h = Canvas.TextExtent(label).height();
+            Canvas.TextOut(R / 2 - n / 2, (B - T) / 2 + T - h / 2, label);
         }
     }
 }

@@ -1,11 +1,14 @@
 // How the frame list draws its entries: each entry is a silver tile, raised unless selected,
 // with the file name in maroon and the 1-based frame number in navy, as the two switches say.
+// A frame held more than one period shows its hold after the number ("12 x3"), whatever the
+// switches; the hold is given, never looked up.
 #pragma once
 
 #include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <cstdint>
 
 #include "display/ListCanvas.h"
 
@@ -13,9 +16,10 @@
 int FrameItemHeight(const TListCanvas& Canvas);
 
 // Draws entry Index (0-based) with the text Name into Rect, in the list's client coordinates.
-// The pen width becomes 3 on the first unselected entry and stays so on the canvas.
+// The pen width becomes 3 on the first unselected entry and stays so on the canvas. Hold is the
+// entry's duration; at 1 (or less) the tile is drawn without it.
 void DrawFrameItem(TListCanvas& Canvas, int Index, const QString& Name, const QRect& Rect,
-                   bool Selected, bool DrawFileNames, bool DrawFrameNumbers);
+                   bool Selected, bool DrawFileNames, bool DrawFrameNumbers, std::int32_t Hold = 1);
 
 // The thumbnail an entry shows at its left: Image (null while it is being made: a dark box is
 // drawn in its place) centred in a box of Box pixels, 8 pixels in from the tile's left edge.
@@ -32,4 +36,4 @@ int ThumbnailItemHeight(const TListCanvas& Canvas, QSize Box);
 // in the part of the tile right of the thumbnail.
 void DrawFrameItem(TListCanvas& Canvas, int Index, const QString& Name, const QRect& Rect,
                    bool Selected, bool DrawFileNames, bool DrawFrameNumbers,
-                   const TItemThumbnail& Thumbnail);
+                   const TItemThumbnail& Thumbnail, std::int32_t Hold = 1);

@@ -23,7 +23,9 @@ add_library(fw_display STATIC
     ${CMAKE_CURRENT_LIST_DIR}/RegularFile.h
     ${CMAKE_CURRENT_LIST_DIR}/RegularFile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Surface.h
-    ${CMAKE_CURRENT_LIST_DIR}/Surface.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/Surface.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OnionSkin.h
+    ${CMAKE_CURRENT_LIST_DIR}/OnionSkin.cpp)
 find_package(Threads REQUIRED)
 target_link_libraries(fw_display PUBLIC fw_image fw_common PkgConfig::FFMPEG Threads::Threads)
 # Nothing here is a Qt object.

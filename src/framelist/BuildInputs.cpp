@@ -13,7 +13,8 @@ std::string WhyOutputIsAnInput(const std::string& Output, const TBuildInputs& In
     } kinds[] = {{Inputs.Projects, " is the project it would be built from"},
                  {Inputs.Lists, " is the list it would be built from"},
                  {Inputs.Folders, " is a folder it would take frames from"},
-                 {Inputs.Frames, " is one of the frames it would be built from"}};
+                 {Inputs.Frames, " is one of the frames it would be built from"},
+                 {Inputs.Sounds, " is the sound it would be built with"}};
     for (const auto& kind : kinds) {
         if (FindOutputAmongInputs(Output, kind.names)) {
             return ShownName(Output) + kind.what;

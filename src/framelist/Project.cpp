@@ -203,6 +203,45 @@ TProjectSize ReadSize(const TReading& r, const json& v) {
     return size;
 }
 
+TProjectSound ReadSound(const TReading& r, const json& v, const std::string& projectFile) {
+    r.Object(v, "\"sound\"", {"file", "offset", "gain", "on"});
+    if (!v.contains("file")) {
+        r.Fail("\"sound\" names no file");
+    }
+    TProjectSound sound;
+    const std::string stored = r.Name(v["file"], "the sound's file");
+    if (stored.empty()) {
+        r.Fail("the sound's file is empty");
+    }
+    sound.File = ResolvedName(stored, projectFile);
+    if (v.contains("offset")) {
+        const json& offset = v["offset"];
+        if (!offset.is_number_integer() ||
+            (offset.is_number_unsigned() && offset.get<uint64_t>() > MaxProjectSoundOffset) ||
+            (!offset.is_number_unsigned() && offset.get<int64_t>() < -MaxProjectSoundOffset)) {
+            r.Fail("the sound's offset must be a whole number within " +
+                   std::to_string(-MaxProjectSoundOffset) + ".." +
+                   std::to_string(MaxProjectSoundOffset) + ", not " + offset.dump());
+        }
+        sound.Offset = offset.get<int64_t>();
+    }
+    if (v.contains("gain")) {
+        const json& gain = v["gain"];
+        if (!gain.is_number() ||
+            !(gain.get<double>() >= 0 && gain.get<double>() <= MaxProjectGain)) {
+            r.Fail("the sound's gain must be a number within 0..16, not " + gain.dump());
+        }
+        sound.Gain = gain.get<double>();
+    }
+    if (v.contains("on")) {
+        if (!v["on"].is_boolean()) {
+            r.Fail("the sound's \"on\" must be true or false, not " + TReading::Kind(v["on"]));
+        }
+        sound.On = v["on"].get<bool>();
+    }
+    return sound;
+}
+
 std::vector<TProjectFrame> ReadFrames(const TReading& r, const json& v,
                                       const std::string& projectFile) {
     if (!v.is_array()) {
@@ -382,8 +421,9 @@ TProject ParseProject(const std::string& Text, const std::string& ProjectFile) {
         r.Fail("its version " + version.dump() + " is not one this program reads (" +
                std::to_string(ProjectVersion) + ")");
     }
-    r.Object(doc, "the project",
-             {"version", "frames", "frameRate", "output", "compression", "options", "size"});
+    r.Object(
+        doc, "the project",
+        {"version", "frames", "frameRate", "output", "compression", "options", "size", "sound"});
     if (!doc.contains("frames")) {
         r.Fail("it has no \"frames\"");
     }
@@ -414,6 +454,9 @@ TProject ParseProject(const std::string& Text, const std::string& ProjectFile) {
     }
     if (doc.contains("size")) {
         project.Size = ReadSize(r, doc["size"]);
+    }
+    if (doc.contains("sound")) {
+        project.Sound = ReadSound(r, doc["sound"], ProjectFile);
     }
     return project;
 }
@@ -471,6 +514,16 @@ std::string ProjectText(const TProject& Project, const std::string& ProjectFile)
         }
         size["fit"] = Project.Size.Fit;
         doc["size"] = size;
+    }
+    if (Project.Sound.Asked()) {
+        const TProjectSound& s = Project.Sound;
+        nlohmann::ordered_json sound;
+        sound["file"] =
+            StoredBytes(StoredName(s.File, ProjectFile), "the sound's file name", ProjectFile);
+        sound["offset"] = s.Offset;
+        sound["gain"] = s.Gain;
+        sound["on"] = s.On;
+        doc["sound"] = sound;
     }
     doc["frames"] = nlohmann::ordered_json::array();
     for (const TProjectFrame& f : Project.Frames) {

@@ -1,6 +1,7 @@
 // Projects: a file (.flickwright) that keeps the whole work, where a file list keeps names only:
 // the frames in order with their durations, the frame rate, the output file, the compressor
-// with its settings, the Options switches and the movie's size when one was asked. UTF-8 JSON with
+// with its settings, the Options switches, the movie's size when one was asked and the
+// soundtrack when there is one. UTF-8 JSON with
 // a version number; an object that names a key twice is refused.
 //
 // Names are bytes, and JSON holds only UTF-8 text: a frame's file or the output file whose name
@@ -47,6 +48,20 @@ struct TProjectSize {
     bool operator==(const TProjectSize&) const = default;
 };
 
+// The soundtrack under the frames, a key of its own, "sound", written only when there is one: a
+// project without it reads, and is written, exactly as before. Its file is named as frames are.
+struct TProjectSound {
+    std::string File;   // empty: none; absolute once read from a project
+    int64_t Offset = 0; // frame periods: the position the sound starts at; below 0 into it
+    double Gain = 1;    // a factor on every sample, 0..MaxProjectGain
+    bool On = true;     // off: kept, but left out of the movie
+    bool Asked() const { return !File.empty(); }
+    bool operator==(const TProjectSound&) const = default;
+};
+
+inline constexpr double MaxProjectGain = 16;
+inline constexpr int64_t MaxProjectSoundOffset = 2147483647; // either way, in periods
+
 inline constexpr const char* ProjectFits[] = {"contain", "cover", "stretch"};
 inline constexpr int32_t MaxProjectSide = 32767;
 
@@ -59,12 +74,16 @@ struct TProject {
     // added later is one more name, not a new version.
     std::map<std::string, bool> Options;
     TProjectSize Size;
+    TProjectSound Sound;
     bool operator==(const TProject&) const = default;
 };
 
 // The switch of the Options page's "Constant frame rate" box, which the batch builder reads and
 // writes too. A project that does not name it was built without it.
 inline constexpr char ConstantRateOption[] = "ConstantRateChk";
+// The switch that holds the last frame until the sound ends (else the sound is cut where the
+// frames end).
+inline constexpr char HoldToSoundOption[] = "HoldToSoundChk";
 
 inline constexpr int ProjectVersion = 1;
 inline constexpr char ProjectExtension[] = ".flickwright";

@@ -15,3 +15,5 @@ target_link_libraries(fw_framelist PUBLIC fw_display)
 # The frame document: the list with its fields, its edits as steps of a history, its files.
 target_sources(fw_framelist PRIVATE FrameDocument.cpp DocumentCommands.cpp DocumentHistory.cpp
     DocumentFiles.cpp)
+# Where each frame stands on the timeline, and what an edit moves there.
+target_sources(fw_framelist PRIVATE TimelineLayout.cpp)

@@ -1,5 +1,5 @@
 # fw_framelist_gui: the frame list's commands over the list box: editing, dropped files, the
-# duration box, and the file-list commands with their dialogs.
+# duration box, the file-list commands with their dialogs, and the timeline of holds.
 add_library(fw_framelist_gui STATIC
     ${CMAKE_CURRENT_LIST_DIR}/DroppedFiles.h
     ${CMAKE_CURRENT_LIST_DIR}/DroppedFiles.cpp
@@ -16,6 +16,8 @@ add_library(fw_framelist_gui STATIC
     ${CMAKE_CURRENT_LIST_DIR}/OwnFrames.h
     ${CMAKE_CURRENT_LIST_DIR}/OwnFrames.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RefusedNames.h
-    ${CMAKE_CURRENT_LIST_DIR}/RefusedNames.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/RefusedNames.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Timeline.h
+    ${CMAKE_CURRENT_LIST_DIR}/Timeline.cpp)
 target_link_libraries(fw_framelist_gui
     PUBLIC fw_framelist fw_display_gui fw_display fw_controls fw_common Qt6::Widgets)

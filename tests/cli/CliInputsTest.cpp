@@ -171,7 +171,7 @@ TEST(WhyOutputIsAnInput, NamesTheKindOfInputOrNothing) {
         WriteBytes(dir.File(name), {1});
     }
     const TBuildInputs inputs{
-        {dir.File("f.bmp")}, {dir.File("l.lst")}, {dir.File("p.flickwright")}};
+        {dir.File("f.bmp")}, {dir.File("l.lst")}, {dir.File("p.flickwright")}, {}, {}};
     EXPECT_EQ(WhyOutputIsAnInput(dir.File("new.avi"), inputs), "");
     EXPECT_EQ(WhyOutputIsAnInput(dir.File("f.bmp"), inputs),
               dir.File("f.bmp") + " is one of the frames it would be built from");
@@ -182,9 +182,9 @@ TEST(WhyOutputIsAnInput, NamesTheKindOfInputOrNothing) {
     EXPECT_EQ(WhyOutputIsAnInput(dir.File("f.bmp"), TBuildInputs{}), "");
     // A name that is not UTF-8 shows escaped.
     WriteBytes(dir.File("\xff.bmp"), {2});
-    EXPECT_EQ(
-        WhyOutputIsAnInput(dir.File("\xff.bmp"), TBuildInputs{{dir.File("\xff.bmp")}, {}, {}}),
-        dir.File("\\xFF.bmp") + " is one of the frames it would be built from");
+    EXPECT_EQ(WhyOutputIsAnInput(dir.File("\xff.bmp"),
+                                 TBuildInputs{{dir.File("\xff.bmp")}, {}, {}, {}, {}}),
+              dir.File("\\xFF.bmp") + " is one of the frames it would be built from");
 }
 
 // ---- names are bytes ----

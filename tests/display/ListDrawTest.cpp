@@ -36,6 +36,15 @@ protected:
         DrawFrameItem(canvas, index, name, QRect(0, top, Width, Height), selected, names, numbers);
         canvas.End();
     }
+    void DrawHeld(int index, const QString& name, int top, int32_t hold, bool names = true,
+                  bool numbers = true) {
+        QPainter painter(&image);
+        canvas.Font = ListFont();
+        canvas.Begin(&painter);
+        DrawFrameItem(canvas, index, name, QRect(0, top, Width, Height), false, names, numbers,
+                      hold);
+        canvas.End();
+    }
 
     int TextWidth(const QString& text) const {
         return QFontMetrics(ListFont()).horizontalAdvance(text);
@@ -175,6 +184,70 @@ TEST_F(ListDrawTest, BothHiddenLeavesPlainTiles) {
     EXPECT_TRUE(InkBox(image, all, IsMaroonInk).isEmpty());
     EXPECT_TRUE(IsRgb(image, 4, Height / 2, 255, 255, 255)) << "raised where unselected";
     EXPECT_TRUE(IsRgb(image, Width / 2, Height + Height / 2, 192, 192, 192));
+}
+
+// The hold after the number: given by the caller, drawn only when more than 1.
+class ListDrawHoldTest : public ListDrawTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(ListDrawHoldTest, HoldOfOneOrLessDrawsTheTileAsBefore) {
+    canvas.PenWidth = 3; // as any unselected entry leaves it, for both tiles alike
+    for (const bool names : {true, false}) {
+        for (const bool numbers : {true, false}) {
+            Draw(11, "frame.bmp", 0, false, names, numbers);
+            DrawHeld(11, "frame.bmp", Height, GetParam(), names, numbers);
+            EXPECT_EQ(image.copy(0, 0, Width, Height), image.copy(0, Height, Width, Height))
+                << "names " << names << " numbers " << numbers;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, ListDrawHoldTest, ::testing::Values(1, 0, -3));
+
+TEST_F(ListDrawTest, HoldFollowsTheNumberAndTheNameKeepsClearOfBoth) {
+    const QString name = QString("/a/very/long/path/to/some/frame/").repeated(4);
+    DrawHeld(0, name, 0, 3);
+    const QRect navy = InkBox(image, QRect(0, 0, Width, Height), IsNavyInk);
+    const QRect label(6, 6, TextWidth("1 x3"), TextHeight());
+    EXPECT_TRUE(label.contains(navy));
+    EXPECT_GT(navy.right(), 6 + TextWidth("1 ")) << "the x3 stands after the number";
+    const QRect maroon = InkBox(image, QRect(0, 0, Width, Height), IsMaroonInk);
+    EXPECT_GE(maroon.left(), TextWidth("1 x3") + 8);
+    EXPECT_LE(maroon.left(), TextWidth("1 x3") + 8 + 3);
+}
+
+TEST_F(ListDrawTest, HoldIsCentredWithTheNumberWhenNamesAreHidden) {
+    DrawHeld(9, "frame.bmp", 0, 250, false, true);
+    const int n = TextWidth("10 x250");
+    const QRect cell(Width / 2 - n / 2, Height / 2 - TextHeight() / 2, n, TextHeight());
+    const QRect navy = InkBox(image, QRect(0, 0, Width, Height), IsNavyInk);
+    EXPECT_TRUE(cell.contains(navy));
+    EXPECT_GT(navy.width(), TextWidth("10 x")) << "all of the hold is drawn";
+}
+
+TEST_F(ListDrawTest, HoldStandsAloneWhenNumbersAreHidden) {
+    DrawHeld(99, "frame.bmp", 0, 4, true, false);
+    const QRect navy = InkBox(image, QRect(0, 0, Width, Height), IsNavyInk);
+    ASSERT_FALSE(navy.isEmpty());
+    EXPECT_TRUE(QRect(6, 6, TextWidth("x4"), TextHeight()).contains(navy)) << "no number";
+    DrawHeld(99, "frame.bmp", Height, 4, false, false);
+    const int n = TextWidth("x4");
+    const QRect centred(Width / 2 - n / 2, Height + Height / 2 - TextHeight() / 2, n, TextHeight());
+    const QRect alone = InkBox(image, QRect(0, Height, Width, Height), IsNavyInk);
+    ASSERT_FALSE(alone.isEmpty());
+    EXPECT_TRUE(centred.contains(alone));
+}
+
+TEST_F(ListDrawTest, HoldBesideAThumbnail) {
+    QPainter painter(&image);
+    canvas.Begin(&painter);
+    const TItemThumbnail thumbnail{QImage(), QSize(40, 24)};
+    DrawFrameItem(canvas, 0, "frame.bmp", QRect(0, 0, Width, Height), false, true, true, thumbnail,
+                  7);
+    canvas.End();
+    const QRect navy = InkBox(image, QRect(0, 0, Width, Height), IsNavyInk);
+    const int left = 8 + 40;
+    EXPECT_TRUE(QRect(left + 6, 6, TextWidth("1 x7"), TextHeight()).contains(navy));
+    EXPECT_GT(navy.right(), left + 6 + TextWidth("1 "));
 }
 
 } // namespace

@@ -10,6 +10,7 @@ fw_add_test(test_display_core
     ${CMAKE_CURRENT_LIST_DIR}/PreviewImageTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FrameBoxTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ThumbnailCacheTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OnionSkinTest.cpp
     LIBS fw_display)
 set_target_properties(test_display_core PROPERTIES AUTOMOC OFF)
 # Photos turned by their EXIF orientation, pictures too large to decode and the memory of a

@@ -321,3 +321,69 @@ TEST_F(ProjectFileTest, FailedSaveLeavesTheEarlierProject) {
 }
 
 } // namespace
+
+namespace {
+
+// The soundtrack is a key of its own, written only when there is one: a project without it has
+// the text it always had; one with it reads back whole, its file named as frames are, so a
+// moved project finds its sound.
+TEST_F(ProjectFileTest, SoundReadsBackMovesAlongAndIsWrittenOnlyWhenThere) {
+    EXPECT_EQ(ProjectText(Sample(), In("p.flickwright")).find("sound"), std::string::npos);
+    TProject p = Sample();
+    p.Sound = {In("sound/voice.flac"), -12, 0.5, false};
+    p.Options[HoldToSoundOption] = true;
+    SaveProject(In("work.flickwright"), p);
+    EXPECT_EQ(ReadProject(In("work.flickwright")), p);
+    const nlohmann::json doc = nlohmann::json::parse(ReadAll(In("work.flickwright")));
+    EXPECT_EQ(doc["sound"]["file"], "sound/voice.flac");
+    EXPECT_EQ(doc["sound"]["offset"], -12);
+    EXPECT_EQ(doc["sound"]["gain"], 0.5);
+    EXPECT_EQ(doc["sound"]["on"], false);
+    const fs::path moved = dir.string() + "-moved";
+    fs::rename(dir, moved);
+    const TProject read = ReadProject((moved / "work.flickwright").string());
+    fs::rename(moved, dir);
+    EXPECT_EQ(read.Sound.File, (moved / "sound/voice.flac").string());
+    // The shortest sound takes the defaults.
+    const TProject shortest = ParseProject(
+        R"({"version": 1, "sound": {"file": "s.wav"}, "frames": [{"file": "a.bmp"}]})", In("p"));
+    EXPECT_EQ(shortest.Sound, (TProjectSound{In("s.wav"), 0, 1.0, true}));
+}
+
+class HostileSoundTest : public ProjectFileTest,
+                         public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileSoundTest, IsRefusedNamingTheFileAndTheFault) {
+    const std::string file = In("bad.flickwright");
+    const std::string text =
+        R"({"version": 1, "frames": [{"file": "a.bmp"}], "sound": )" + GetParam().text + "}";
+    std::ofstream(file, std::ios::binary) << text;
+    try {
+        ReadProject(file);
+        FAIL() << "read";
+    } catch (const EProjectError& e) {
+        EXPECT_NE(e.Message().find("Cannot open project " + file + ": "), std::string::npos)
+            << e.Message();
+        EXPECT_NE(e.Message().find(GetParam().says), std::string::npos) << e.Message();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileSoundTest,
+    ::testing::Values(
+        HostileCase{"NoFile", R"({"offset": 2})", "names no file"},
+        HostileCase{"EmptyFile", R"({"file": ""})", "sound's file is empty"},
+        HostileCase{"Unknown", R"({"file": "s.wav", "loud": 1})", "unknown entry"},
+        HostileCase{"OffsetText", R"({"file": "s.wav", "offset": "2"})",
+                    "offset must be a whole number"},
+        HostileCase{"OffsetHuge", R"({"file": "s.wav", "offset": 99999999999})",
+                    "offset must be a whole number"},
+        HostileCase{"OffsetFraction", R"({"file": "s.wav", "offset": 1.5})",
+                    "offset must be a whole number"},
+        HostileCase{"GainNegative", R"({"file": "s.wav", "gain": -1})",
+                    "gain must be a number within 0..16"},
+        HostileCase{"GainText", R"({"file": "s.wav", "gain": "x"})", "gain must be a number"},
+        HostileCase{"OnNumber", R"({"file": "s.wav", "on": 1})", "must be true or false"},
+        HostileCase{"NotObject", R"("s.wav")", "must be an object"}));
+
+} // namespace

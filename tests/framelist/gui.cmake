@@ -26,3 +26,8 @@ fw_add_test(test_document_window
     ${CMAKE_CURRENT_LIST_DIR}/FrameListFixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DocumentAgainstWindowTest.cpp
     LIBS fw_app fw_framelist_gui Qt6::Test)
+# The timeline strip over a frame document, offscreen.
+fw_add_test(test_timeline
+    ${CMAKE_SOURCE_DIR}/tests/support/QtTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TimelineTest.cpp
+    LIBS fw_framelist_gui Qt6::Test)

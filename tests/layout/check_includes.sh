@@ -9,13 +9,14 @@ declare -A allowed=(
     [framelist]="common display controls"
     [display]="common image"
     [avi]="common"
+    [sound]="common"
     [image]="common"
-    [compress]="common avi display image"
-    [builder]="common avi compress display image framelist controls"
+    [compress]="common avi display image sound"
+    [builder]="common avi compress display image framelist controls sound"
     [player]="common"
     [controls]="common"
-    [app]="common framelist display image avi compress builder player controls"
-    [cli]="common framelist display image avi compress builder"
+    [app]="common framelist display image avi compress builder player controls sound"
+    [cli]="common framelist display image avi compress builder sound"
 )
 status=0
 for dir in "$root"/src/*/; do

@@ -81,7 +81,9 @@ async function one(m, v) {
   for (let i = 0; i < 5000 && !atEnd(); ++i) {
     await wait(4);
   }
-  return ['ok', v.duration, v.videoWidth, v.videoHeight, atEnd() ? 1 : 0, v.currentTime]
+  // Bytes of sound the element decoded while it played (-1: it does not say).
+  const sound = v.webkitAudioDecodedByteCount === undefined ? -1 : v.webkitAudioDecodedByteCount;
+  return ['ok', v.duration, v.videoWidth, v.videoHeight, atEnd() ? 1 : 0, v.currentTime, sound]
       .concat(colours).join(' ');
 }
 (async () => {
@@ -131,8 +133,8 @@ bool Parse(const std::string& line, TBrowserSeen& seen) {
         return true;
     }
     int ended = 0;
-    if (kind != "ok" ||
-        !(in >> seen.duration >> seen.width >> seen.height >> ended >> seen.endedAt)) {
+    if (kind != "ok" || !(in >> seen.duration >> seen.width >> seen.height >> ended >>
+                          seen.endedAt >> seen.soundBytes)) {
         return false;
     }
     seen.ended = ended != 0;

@@ -21,10 +21,11 @@ struct TBrowserMovie {
 };
 
 struct TBrowserSeen {
-    std::string error;   // empty when the movie loaded; else Chromium's media error or the reason
-    double duration = 0; // the <video>'s duration, seconds
-    bool ended = false;  // played through to its end
-    double endedAt = 0;  // where playing stopped, seconds
+    std::string error;     // empty when the movie loaded; else Chromium's media error or the reason
+    double duration = 0;   // the <video>'s duration, seconds
+    bool ended = false;    // played through to its end
+    double endedAt = 0;    // where playing stopped, seconds
+    double soundBytes = 0; // of sound decoded while it played (-1: Chromium does not say)
     int width = 0;
     int height = 0;
     // At each sample: the start of the frame shown (seconds), and R, G, B at its centre.

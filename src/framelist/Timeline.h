@@ -1,0 +1,97 @@
+// TTimeline: a strip that shows a frame document's frames as cells as wide as their holds, with
+// second marks above them. It observes the document and draws again only what a change moved.
+// A click on a cell tells FrameClicked; dragging a cell's right edge sets that frame's duration
+// through the document, as one step however long the drag. Ctrl+wheel or + and - zoom, the wheel
+// and the scroll bar scroll.
+//
+// The selection, the playing frame and the thumbnails belong to whoever shows the document: it
+// tells the timeline through SetSelection, SetPlayingFrame and SetThumbnails.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "framelist/FrameDocument.h"
+#include "framelist/TimelineLayout.h"
+
+class QScrollBar;
+class TThumbnailCache;
+
+class TTimeline : public QWidget, private TDocumentObserver {
+    Q_OBJECT
+
+public:
+    static constexpr int RulerHeight = 16;
+    static constexpr int CellsHeight = 48;
+    // How close to a cell's right edge a press starts a drag.
+    static constexpr int EdgeSlop = 3;
+
+    // Observes Document, which must outlive the timeline.
+    explicit TTimeline(TFrameDocument& Document, QWidget* Parent = nullptr);
+    ~TTimeline() override;
+
+    const TTimelineLayout& Layout() const { return layout_; }
+
+    // The rows to mark as selected (any order; rows outside the list are ignored).
+    void SetSelection(const std::vector<int>& Rows);
+    // The frame being played, marked in the play colour; -1 for none.
+    void SetPlayingFrame(int Row);
+    int PlayingFrame() const { return playing_; }
+    // The cells show their thumbnails from Cache, or their numbers when nullptr. The cache is
+    // not owned: set nullptr before it goes. Call ThumbnailsReady (on the GUI thread) when it
+    // has made more.
+    void SetThumbnails(TThumbnailCache* Cache);
+    void ThumbnailsReady() { update(CellsRect()); }
+
+    // Pixels per period, brought into the layout's range; keeps X (in the widget) where it is.
+    void SetZoom(int Zoom, int AnchorX = 0);
+    int Zoom() const { return layout_.Zoom(); }
+    // The timeline x at the widget's left edge.
+    std::int64_t Offset() const { return offset_; }
+    void SetOffset(std::int64_t Offset);
+    // Scrolls the least that brings Row's cell into view.
+    void EnsureVisible(int Row);
+    // Where Row's cell is in the widget (clipped to a range a QRect holds).
+    QRect CellRect(int Row) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // A press on frame Row's cell (not on its edge).
+    void FrameClicked(int Row, Qt::KeyboardModifiers Modifiers);
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    void DocumentChanged(const TDocumentEvent& Event) override;
+    void Repaint(const TTimelineDirty& Dirty);
+    void RepaintRow(int Row);
+    void UpdateScrollBar();
+    void EndDrag();
+    QRect CellsRect() const;
+    QRect ClippedSpan(std::int64_t From, std::int64_t To, int Top, int Height) const;
+    void PaintRuler(class QPainter& Painter, const QRect& Area);
+    void PaintCell(class QPainter& Painter, int Row, const QRect& Cell);
+    bool Selected(int Row) const;
+
+    TFrameDocument& document_;
+    TTimelineLayout layout_;
+    QScrollBar* scroll_;
+    std::int64_t offset_ = 0;
+    std::vector<char> selected_;
+    int playing_ = -1;
+    TThumbnailCache* thumbnails_ = nullptr;
+    // The drag of an edge: the row, its hold and the x where it started.
+    int dragRow_ = -1;
+    std::int32_t dragHold_ = 0;
+    std::int64_t dragX_ = 0;
+};

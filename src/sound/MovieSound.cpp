@@ -1,0 +1,55 @@
+#include "sound/MovieSound.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+int64_t SampleAtPosition(int64_t position, int32_t fps, int rate) {
+    // 128 bits: the longest list of the longest holds at 768 kHz passes 64.
+    const __int128 twice = static_cast<__int128>(position) * rate * 2;
+    const __int128 f = fps;
+    const __int128 rounded = twice >= 0 ? (twice + f) / (2 * f) : -((-twice + f) / (2 * f));
+    return static_cast<int64_t>(rounded);
+}
+
+TMovieSound::TMovieSound(const TSoundTrack& track, int32_t fps)
+    : file_(track.File), fps_(std::max(fps, 1)), offset_(track.Offset), gain_(track.Gain) {}
+
+int64_t TMovieSound::EndPosition() const {
+    const double seconds = file_.Seconds();
+    if (seconds < 0) {
+        return -1;
+    }
+    return offset_ + static_cast<int64_t>(std::ceil(seconds * fps_ - 1e-9));
+}
+
+void TMovieSound::Convert(int rate, int channels) {
+    rate_ = rate;
+    channels_ = channels;
+    file_.Convert(rate, channels, gain_);
+    if (offset_ > 0) {
+        silence_ = SampleAtPosition(offset_, fps_, rate);
+    } else if (offset_ < 0) {
+        (void)file_.Skip(SampleAtPosition(-offset_, fps_, rate));
+    }
+}
+
+int64_t TMovieSound::SampleAt(int64_t position) const {
+    return SampleAtPosition(position, fps_, rate_);
+}
+
+int TMovieSound::Read(float* out, int count) {
+    int n = 0;
+    if (silence_ > 0) {
+        n = static_cast<int>(std::min<int64_t>(silence_, count));
+        std::memset(out, 0, sizeof(float) * static_cast<size_t>(n) * channels_);
+        silence_ -= n;
+    }
+    if (n < count && !ended_) {
+        const int got = file_.Read(out + static_cast<size_t>(n) * channels_, count - n);
+        ended_ = got < count - n;
+        n += got;
+    }
+    given_ += n;
+    return n;
+}

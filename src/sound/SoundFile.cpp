@@ -1,0 +1,297 @@
+#include "sound/SoundFile.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/InputFile.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace {
+
+constexpr int IoBufferSize = 64 * 1024;
+
+std::string ErrorText(int averror) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(averror, text, sizeof text);
+    return text;
+}
+
+} // namespace
+
+struct TSoundFile::TState {
+    explicit TState(const std::string& name) : input(name) {}
+    ~TState() {
+        swr_free(&resampler);
+        av_audio_fifo_free(fifo);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&decoder);
+        avformat_close_input(&format);
+        if (io != nullptr) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+    }
+
+    static int ReadPacket(void* opaque, uint8_t* into, int size) {
+        auto* s = static_cast<TState*>(opaque);
+        try {
+            const size_t n = s->input.ReadAt(s->at, into, static_cast<size_t>(size));
+            s->at += n;
+            return n == 0 ? AVERROR_EOF : static_cast<int>(n);
+        } catch (const Exception&) {
+            return AVERROR(EIO);
+        }
+    }
+    static int64_t Seek(void* opaque, int64_t offset, int whence) {
+        auto* s = static_cast<TState*>(opaque);
+        const int64_t size = static_cast<int64_t>(s->input.Size());
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return size;
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            offset += static_cast<int64_t>(s->at);
+            break;
+        case SEEK_END:
+            offset += size;
+            break;
+        default:
+            return AVERROR(EINVAL);
+        }
+        if (offset < 0) {
+            return AVERROR(EINVAL);
+        }
+        s->at = static_cast<uint64_t>(offset);
+        return offset;
+    }
+
+    TInputFile input;
+    uint64_t at = 0;
+    AVIOContext* io = nullptr;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* decoder = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int stream = -1;
+    SwrContext* resampler = nullptr;
+    AVAudioFifo* fifo = nullptr;
+    int channels = 0; // of what Read gives
+    float gain = 1;
+    bool ended = false; // the decoder and the resampler are drained
+    bool flushing = false;
+    std::vector<float> converted;
+};
+
+TSoundFile::TSoundFile(const std::string& fileName) : fileName_(fileName) {
+    try {
+        s_ = std::make_unique<TState>(fileName);
+    } catch (const EFOpenError& e) {
+        throw ESoundError(fileName, e.Reason().empty() ? "it cannot be opened" : e.Reason());
+    }
+    if (s_->input.Size() == 0) {
+        throw ESoundError(fileName, "it is empty");
+    }
+    auto* buffer = static_cast<uint8_t*>(av_malloc(IoBufferSize));
+    s_->io = buffer ? avio_alloc_context(buffer, IoBufferSize, 0, s_.get(), &TState::ReadPacket,
+                                         nullptr, &TState::Seek)
+                    : nullptr;
+    s_->format = avformat_alloc_context();
+    s_->packet = av_packet_alloc();
+    s_->frame = av_frame_alloc();
+    if (s_->io == nullptr || s_->format == nullptr || s_->packet == nullptr ||
+        s_->frame == nullptr) {
+        av_free(s_->io ? nullptr : buffer);
+        throw ESoundError(fileName, "out of memory");
+    }
+    s_->format->pb = s_->io;
+    s_->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // avformat_open_input frees the context when it fails.
+    if (const int r = avformat_open_input(&s_->format, "", nullptr, nullptr); r < 0) {
+        throw ESoundError(fileName, "it is no sound FFmpeg reads (" + ErrorText(r) + ")");
+    }
+    if (avformat_find_stream_info(s_->format, nullptr) < 0) {
+        throw ESoundError(fileName, "its streams cannot be read");
+    }
+    const AVCodec* codec = nullptr;
+    s_->stream = av_find_best_stream(s_->format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (s_->stream < 0 || codec == nullptr) {
+        throw ESoundError(fileName, s_->stream == AVERROR_DECODER_NOT_FOUND
+                                        ? "no decoder reads its sound"
+                                        : "it holds no sound");
+    }
+    const AVStream* stream = s_->format->streams[s_->stream];
+    s_->decoder = avcodec_alloc_context3(codec);
+    if (s_->decoder == nullptr ||
+        avcodec_parameters_to_context(s_->decoder, stream->codecpar) < 0 ||
+        avcodec_open2(s_->decoder, codec, nullptr) < 0) {
+        throw ESoundError(fileName, "its sound cannot be decoded");
+    }
+    if (s_->decoder->sample_rate <= 0 || s_->decoder->ch_layout.nb_channels <= 0) {
+        throw ESoundError(fileName, "its sound has no sample rate or no channels");
+    }
+    if (s_->decoder->sample_rate < MinSoundRate) {
+        // Nothing converts so few samples into a rate that is heard.
+        throw ESoundError(fileName, "its rate of " + std::to_string(s_->decoder->sample_rate) +
+                                        " samples a second is below the " +
+                                        std::to_string(MinSoundRate) + " a sound needs");
+    }
+    for (unsigned i = 0; i < s_->format->nb_streams; ++i) {
+        if (static_cast<int>(i) != s_->stream) {
+            s_->format->streams[i]->discard = AVDISCARD_ALL;
+        }
+    }
+}
+
+TSoundFile::~TSoundFile() = default;
+
+int TSoundFile::Rate() const {
+    return s_->decoder->sample_rate;
+}
+
+int TSoundFile::Channels() const {
+    return s_->decoder->ch_layout.nb_channels;
+}
+
+double TSoundFile::Seconds() const {
+    const AVStream* stream = s_->format->streams[s_->stream];
+    if (stream->duration > 0 && stream->time_base.num > 0) {
+        return static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    }
+    if (s_->format->duration > 0) {
+        return static_cast<double>(s_->format->duration) / AV_TIME_BASE;
+    }
+    return -1;
+}
+
+void TSoundFile::Convert(int rate, int channels, double gain) {
+    TState& s = *s_;
+    AVChannelLayout in{};
+    if (s.decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        av_channel_layout_default(&in, s.decoder->ch_layout.nb_channels);
+    } else {
+        av_channel_layout_copy(&in, &s.decoder->ch_layout);
+    }
+    AVChannelLayout out{};
+    av_channel_layout_default(&out, channels);
+    const int r = swr_alloc_set_opts2(&s.resampler, &out, AV_SAMPLE_FMT_FLT, rate, &in,
+                                      s.decoder->sample_fmt, s.decoder->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&in);
+    av_channel_layout_uninit(&out);
+    if (r < 0 || swr_init(s.resampler) < 0) {
+        throw ESoundError(fileName_, "its sound cannot be converted to " + std::to_string(rate) +
+                                         " samples a second in " + std::to_string(channels) +
+                                         " channels");
+    }
+    s.fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLT, channels, 4096);
+    if (s.fifo == nullptr) {
+        throw ESoundError(fileName_, "out of memory");
+    }
+    s.channels = channels;
+    s.gain = static_cast<float>(gain);
+}
+
+namespace {
+
+// Converts what the decoder gave (null: drains the resampler) into the FIFO; false on failure.
+bool Resample(SwrContext* resampler, AVAudioFifo* fifo, const AVFrame* frame, int channels,
+              std::vector<float>& buffer) {
+    const int in = frame != nullptr ? frame->nb_samples : 0;
+    const uint8_t** from =
+        frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr;
+    // Draining may take several calls: a high ratio holds many samples in the filter.
+    for (bool first = true;; first = false) {
+        const int most = std::max(swr_get_out_samples(resampler, first ? in : 0), 4096);
+        buffer.resize(static_cast<size_t>(most) * static_cast<size_t>(channels));
+        uint8_t* out[1] = {reinterpret_cast<uint8_t*>(buffer.data())};
+        const int n = swr_convert(resampler, out, most, first ? from : nullptr, first ? in : 0);
+        if (n < 0) {
+            return false;
+        }
+        void* planes[1] = {buffer.data()};
+        if (n > 0 && av_audio_fifo_write(fifo, planes, n) != n) {
+            return false;
+        }
+        if (frame != nullptr || n == 0) {
+            return true;
+        }
+    }
+}
+
+} // namespace
+
+int TSoundFile::Read(float* out, int count) {
+    TState& s = *s_;
+    if (s.fifo == nullptr) {
+        Convert(Rate(), std::min(Channels(), 8), 1.0);
+    }
+    while (av_audio_fifo_size(s.fifo) < count && !s.ended) {
+        int r = avcodec_receive_frame(s.decoder, s.frame);
+        if (r == 0) {
+            const bool ok = Resample(s.resampler, s.fifo, s.frame, s.channels, s.converted);
+            av_frame_unref(s.frame);
+            if (!ok) {
+                throw ESoundError(fileName_, "its sound cannot be converted");
+            }
+            continue;
+        }
+        if (r == AVERROR_EOF) {
+            if (!Resample(s.resampler, s.fifo, nullptr, s.channels, s.converted)) {
+                throw ESoundError(fileName_, "its sound cannot be converted");
+            }
+            s.ended = true;
+            break;
+        }
+        if (r != AVERROR(EAGAIN)) {
+            // A damaged packet: what decoded before it and after it is kept.
+        }
+        if (s.flushing) {
+            s.ended = true; // the decoder holds nothing more
+            break;
+        }
+        r = av_read_frame(s.format, s.packet);
+        if (r < 0) {
+            s.flushing = true;
+            avcodec_send_packet(s.decoder, nullptr);
+            continue;
+        }
+        if (s.packet->stream_index == s.stream) {
+            (void)avcodec_send_packet(s.decoder, s.packet); // a damaged packet is passed over
+        }
+        av_packet_unref(s.packet);
+    }
+    void* planes[1] = {out};
+    const int n = av_audio_fifo_read(s.fifo, planes, count);
+    if (n < 0) {
+        return 0;
+    }
+    if (s.gain != 1.0f) {
+        const size_t values = static_cast<size_t>(n) * static_cast<size_t>(s.channels);
+        for (size_t i = 0; i < values; ++i) {
+            out[i] *= s.gain;
+        }
+    }
+    return n;
+}
+
+int64_t TSoundFile::Skip(int64_t count) {
+    std::vector<float> scratch(4096 * static_cast<size_t>(std::max(s_->channels, 8)));
+    int64_t skipped = 0;
+    while (skipped < count) {
+        const int n =
+            Read(scratch.data(), static_cast<int>(std::min<int64_t>(count - skipped, 4096)));
+        if (n == 0) {
+            break;
+        }
+        skipped += n;
+    }
+    return skipped;
+}

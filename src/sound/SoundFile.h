@@ -1,0 +1,51 @@
+// A sound from any file FFmpeg reads (WAV, FLAC, MP3, Ogg Vorbis, Opus, AAC/M4A, or the sound of
+// a video file: its first audio stream), decoded from the start and handed out as 32-bit float
+// samples, interleaved, at the rate and channel count the reader asks for (libswresample), with
+// a gain applied. Only regular files are opened (TInputFile).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/Exceptions.h"
+
+// A sound that cannot be read: the message names the file and the reason.
+class ESoundError : public EFileError {
+public:
+    ESoundError(const std::string& fileName, const std::string& reason)
+        : EFileError("Cannot read sound " + ShownName(fileName) + ": " + reason, fileName, reason) {
+    }
+};
+
+// Slower sounds are refused: no converter makes a sound that is heard from them.
+inline constexpr int MinSoundRate = 1000;
+
+class TSoundFile {
+public:
+    // Opens fileName and its decoder; raises ESoundError when either cannot be done.
+    explicit TSoundFile(const std::string& fileName);
+    ~TSoundFile();
+    TSoundFile(const TSoundFile&) = delete;
+    TSoundFile& operator=(const TSoundFile&) = delete;
+
+    const std::string& FileName() const { return fileName_; }
+    int Rate() const;     // samples per second, as stored
+    int Channels() const; // as stored
+    // How long the file says it lasts, in seconds; below 0 when it does not say.
+    double Seconds() const;
+
+    // What Read gives from here on: rate samples per second (1..768000) in channels channels
+    // (1..8), each multiplied by gain. Set once, before the first Read.
+    void Convert(int rate, int channels, double gain);
+    // Up to count samples (count x channels floats) into out; fewer only at the end, 0 there.
+    // Raises ESoundError when the file cannot be decoded further.
+    int Read(float* out, int count);
+    // Skips count samples of what Read gives; fewer when the sound ends first.
+    int64_t Skip(int64_t count);
+
+private:
+    struct TState;
+    std::string fileName_;
+    std::unique_ptr<TState> s_;
+};
