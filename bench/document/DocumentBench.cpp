@@ -1,8 +1,6 @@
 // The frame list's edits on 16368 names: drop, sort, cut (every second name), paste (8000 names
-// into the middle), undo and redo of the paste, on the frame document and on the window's way
-// of recording them (TUndoStack with the whole list copied before and after each step, the
-// edit itself done on plain lists so that no widget is timed). The window's own timings,
-// widgets included, come from bench_editing.
+// into the middle), undo and redo of the paste, on the frame document alone, without widgets.
+// The window's own timings, widgets included, come from bench_editing.
 //
 //   bench_document [Google Benchmark options]
 //
@@ -18,7 +16,6 @@
 #include <random>
 
 #include "framelist/FrameDocument.h"
-#include "framelist/UndoStack.h"
 
 namespace {
 
@@ -66,75 +63,6 @@ struct TDocumentWay {
     void Redo() { d.Redo(); }
     int Count() const { return d.Count(); }
     size_t Steps() const { return d.History().Steps(); }
-};
-
-// The window's history: each edit between two copies of the whole list, the durations in a
-// TIntegerList as the window keeps them.
-struct TCopyingWay {
-    std::vector<std::string> names;
-    TIntegerList durations;
-    TUndoStack history;
-
-    TFrameListState State() const {
-        TFrameListState s{names, {}};
-        s.Durations.reserve(static_cast<size_t>(durations.Count()));
-        for (int i = 0; i < durations.Count(); ++i) {
-            s.Durations.push_back(durations[i]);
-        }
-        return s;
-    }
-    void Put(const TFrameListState& s) {
-        names = s.Names;
-        durations.Clear();
-        for (int32_t d : s.Durations) {
-            durations.Add(d);
-        }
-    }
-    template <class F> void Record(const char* caption, F change) {
-        TFrameListState before = State();
-        change();
-        history.Push(caption, std::move(before), State());
-    }
-    void Drop(const std::vector<std::string>& add) {
-        Record("Drop", [&] {
-            for (const std::string& n : add) {
-                names.push_back(n);
-                durations.Add(1);
-            }
-        });
-    }
-    void Sort() {
-        Record("Sort List", [&] {
-            std::stable_sort(
-                names.begin(), names.end(),
-                [](const std::string& a, const std::string& b) { return NameSortsBefore(a, b); });
-        });
-    }
-    void Cut(const std::vector<int>& rows) {
-        Record("Cut", [&] {
-            for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-                names.erase(names.begin() + *it);
-            }
-        });
-    }
-    void Paste(int at, const std::vector<std::string>& add) {
-        Record("Paste", [&] {
-            names.insert(names.begin() + at, add.begin(), add.end());
-            while (durations.Count() < static_cast<int>(names.size())) {
-                durations.Add(1);
-            }
-        });
-    }
-    void Clear() {
-        Record("Clear File List", [&] {
-            names.clear();
-            durations.Clear();
-        });
-    }
-    void Undo() { Put(history.Undo()); }
-    void Redo() { Put(history.Redo()); }
-    int Count() const { return static_cast<int>(names.size()); }
-    size_t Steps() const { return history.Steps(); }
 };
 
 template <class F> void TimeIt(benchmark::State& state, F f) {
@@ -212,7 +140,7 @@ template <class Way> void BM_HundredSteps(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         state.counters["held_MiB"] = static_cast<double>(HeapInUse() - before) / (1 << 20);
         state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
-        // The window's history drops its oldest steps past 64 MiB.
+        // The history drops its oldest steps past 64 MiB.
         state.counters["steps_kept"] = static_cast<double>(way->Steps());
     }
 }
@@ -225,17 +153,7 @@ BENCHMARK_TEMPLATE(BM_Step, TDocumentWay)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
-BENCHMARK_TEMPLATE(BM_Step, TCopyingWay)
-    ->ArgName("step")
-    ->DenseRange(0, 5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
 BENCHMARK_TEMPLATE(BM_HundredSteps, TDocumentWay)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_TEMPLATE(BM_HundredSteps, TCopyingWay)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

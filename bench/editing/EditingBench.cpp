@@ -67,8 +67,8 @@ struct TWindow {
     }
     void Fill(const std::vector<std::string>& names) {
         for (const std::string& name : names) {
-            wnd.Listbox1->Add(name);
-            wnd.FlipDurations.Add(1);
+            wnd.Document.PutNames(wnd.Document.Count(), {name});
+            wnd.Document.AddDurations({1});
         }
         QApplication::processEvents();
     }

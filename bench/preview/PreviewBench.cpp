@@ -92,8 +92,8 @@ void BM_SelectLargeBitmap(benchmark::State& state) {
     wnd.ShowCentred();
     QCoreApplication::processEvents();
     for (const std::string& name : {a, b}) {
-        wnd.FlipDurations.Add(1);
-        wnd.Listbox1->Add(name);
+        wnd.Document.AddDurations({1});
+        wnd.Document.PutNames(wnd.Document.Count(), {name});
     }
     // The first selection gives the surface its size; later ones paint straight over it.
     wnd.Listbox1->SetItemIndex(0);

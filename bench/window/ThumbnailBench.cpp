@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
     wnd.resize(600, 700);
     QCoreApplication::processEvents();
     for (const std::string& name : names) {
-        wnd.FlipDurations.Add(1);
-        wnd.Listbox1->Add(name);
+        wnd.Document.AddDurations({1});
+        wnd.Document.PutNames(wnd.Document.Count(), {name});
     }
     QCoreApplication::processEvents();
 

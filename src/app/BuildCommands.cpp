@@ -22,39 +22,38 @@
 #include "compress/Compressors.h"
 #include "compress/SaveOptions.h"
 #include "controls/Aspedit.h"
-#include "display/ListBox.h"
 #include "framelist/OwnFrames.h"
 #include "player/MediaPlayer.h"
 
 namespace {
 
-// Marks Wnd's build as running for the whole command, so a second command and a close of the
-// window that come through the message loop meanwhile know of it.
+// Marks the window's build as running for the whole command (in Running, the window's
+// RunningBuild), so a second command and a close of the window that come through the message
+// loop meanwhile know of it.
 class TRunningBuild {
 public:
-    TRunningBuild(TAVIListWnd& Wnd, TBuildWnd* Build) : wnd_(Wnd) {
-        wnd_.RunningBuild = Build;
+    TRunningBuild(TBuildWnd*& Running, TBuildWnd* Build) : running_(Running) {
+        running_ = Build;
         BuildWnd = Build;
     }
     ~TRunningBuild() {
-        if (BuildWnd == wnd_.RunningBuild) {
+        if (BuildWnd == running_) {
             BuildWnd = nullptr;
         }
-        wnd_.RunningBuild = nullptr;
+        running_ = nullptr;
     }
     TRunningBuild(const TRunningBuild&) = delete;
     TRunningBuild& operator=(const TRunningBuild&) = delete;
 
 private:
-    TAVIListWnd& wnd_;
+    TBuildWnd*& running_;
 };
 
 // A movie left from an earlier build is stopped and closed. A stop during a loop posts an
 // "aborted" notification that sets the state again after it was cleared, so the state alone
 // does not prove a movie is open: stopping nothing would raise "No MCI device open" and fail
 // this build and every later one.
-void StopMovie(TAVIListWnd& Wnd) {
-    TMediaPlayer& player = *Wnd.MediaPlayer1;
+void StopMovie(TMediaPlayer& player, bool& movieOpen, bool& moviePlaying) {
     if (player.IsOpen()) {
         player.SetWait(true);
         player.SetNotify(false);
@@ -62,8 +61,8 @@ void StopMovie(TAVIListWnd& Wnd) {
         player.SetWait(true);
         player.Close();
     }
-    Wnd.MovieOpen = false;
-    Wnd.MoviePlaying = false;
+    movieOpen = false;
+    moviePlaying = false;
 }
 
 void PlayMovie(TMediaPlayer& Player, const std::string& FileName) {
@@ -74,56 +73,58 @@ void PlayMovie(TMediaPlayer& Player, const std::string& FileName) {
     Player.Play();
 }
 
-// The compression dialog of a build: it opens on the project's compressor and settings, and
-// what the user confirms becomes the project's.
-TSaveOptionsDialog ProjectCompressionDialog(TAVIListWnd& Wnd) {
-    TSaveOptionsDialog shown = Wnd.CompressionDialog ? Wnd.CompressionDialog : ShowCompressDlg;
-    return [&Wnd, shown](const TSaveOptionsRequest& Request, AVICOMPRESSOPTIONS& Options) {
-        const TProjectCompression& c = Wnd.Compression;
+// The compression dialog of a build: shown opens on the document's compressor and settings,
+// and what the user confirms becomes the document's.
+TSaveOptionsDialog ProjectCompressionDialog(TFrameDocument& Document, TSaveOptionsDialog shown) {
+    return [&Document, shown](const TSaveOptionsRequest& Request, AVICOMPRESSOPTIONS& Options) {
+        const TProjectCompression c = Document.Compression();
         if (!c.Compressor.empty()) {
             SetCompression(Options, c.Compressor, c.Quality, c.KeyFrameEvery, c.DataRate);
         }
         const bool confirmed = shown(Request, Options);
         if (confirmed) {
             const TCompressor* chosen = FindCompressor(Options.fccHandler);
-            Wnd.Compression = {chosen != nullptr ? chosen->Code() : std::string(),
-                               static_cast<int32_t>(Options.dwQuality),
-                               static_cast<int32_t>(Options.dwKeyFrameEvery),
-                               static_cast<int32_t>(Options.dwBytesPerSecond / 1024)};
+            Document.SetCompression({chosen != nullptr ? chosen->Code() : std::string(),
+                                     static_cast<int32_t>(Options.dwQuality),
+                                     static_cast<int32_t>(Options.dwKeyFrameEvery),
+                                     static_cast<int32_t>(Options.dwBytesPerSecond / 1024)});
         }
         return confirmed;
     };
 }
 
-std::string OutputOf(const TAVIListWnd& Wnd) {
-    return QFile::encodeName(Wnd.FileEdit->text()).toStdString();
+std::string OutputOf(const QLineEdit& fileEdit) {
+    return QFile::encodeName(fileEdit.text()).toStdString();
 }
 
-// What the window's build is given: the list, its durations, the rate and the switches as they
-// stand now.
-TBuildJob BuildJobOf(TAVIListWnd& Wnd, TBuildKind Kind) {
+// What the window's build is given: the document's names and durations as they stand now, the
+// output, the rate and the switch.
+TBuildJob WindowBuildJob(const TFrameDocument& Document, const std::string& Output, int32_t FPS,
+                         bool ConstantRate) {
     TBuildJob job;
-    job.OutputFile = OutputOf(Wnd);
-    if (Wnd.FPSSpin->Value() == 0) {
-        Wnd.FPSSpin->SetValue(1);
+    job.OutputFile = Output;
+    job.FPS = FPS;
+    job.FileNames = Document.Names();
+    for (int i = 0; i < Document.Count(); ++i) {
+        job.Durations.push_back(Document.Duration(i));
     }
-    // A typed negative rate stays in the box, but no stream can run backwards.
-    job.FPS = std::max(1, Wnd.FPSSpin->Value());
-    for (int i = 0; i < Wnd.Listbox1->Count(); ++i) {
-        job.FileNames.push_back(Wnd.Listbox1->Item(i));
-        job.Durations.push_back(Wnd.FlipDurations.GetItem(i));
-    }
-    job.MovieOptions.ConstantRate = Wnd.ConstantRateChk->isChecked();
-    if (Kind == TBuildKind::Compressed) {
-        job.Compression = ProjectCompressionDialog(Wnd);
-    }
+    job.MovieOptions.ConstantRate = ConstantRate;
     return job;
 }
 
+} // namespace
+
 // Step by step inside the progress window; an error leaves at once.
-void BuildAndPlay(TAVIListWnd& Wnd, TBuildWnd& Progress, TBuildKind Kind) {
-    const TBuildJob job = BuildJobOf(Wnd, Kind);
+void TAVIListWnd::BuildAndPlay(TBuildWnd& Progress, TBuildKind Kind) {
+    if (FPSSpin->Value() == 0) {
+        FPSSpin->SetValue(1);
+    }
+    // A typed negative rate stays in the box, but no stream can run backwards.
+    TBuildJob job = WindowBuildJob(Document, OutputOf(*FileEdit), std::max(1, FPSSpin->Value()),
+                                   ConstantRateChk->isChecked());
     if (Kind == TBuildKind::Compressed) {
+        job.Compression = ProjectCompressionDialog(
+            Document, CompressionDialog ? CompressionDialog : TSaveOptionsDialog(ShowCompressDlg));
         Progress.BuildAVICompressed(job);
     } else {
         Progress.BuildAVI(job);
@@ -139,38 +140,36 @@ void BuildAndPlay(TAVIListWnd& Wnd, TBuildWnd& Progress, TBuildKind Kind) {
     Progress.DLabel->setText(Kind == TBuildKind::Compressed ? QStringLiteral("Done Construction!")
                                                             : QString());
     // A window that is closing has no use for a movie.
-    if (Wnd.AutoPlayChk->Checked() && !Wnd.CloseAfterBuild) {
-        PlayMovie(*Wnd.MediaPlayer1, job.OutputFile);
+    if (AutoPlayChk->Checked() && !CloseAfterBuild) {
+        PlayMovie(*MediaPlayer1, job.OutputFile);
     }
 }
 
-} // namespace
-
-void RunBuildCommand(TAVIListWnd& Wnd, TBuildKind Kind) {
-    if (Wnd.RunningBuild != nullptr || Wnd.Listbox1->Count() == 0) {
+void TAVIListWnd::RunBuildCommand(TBuildKind Kind) {
+    if (RunningBuild != nullptr || Document.Count() == 0) {
         return;
     }
     // Before anything else happens: the playing movie goes on, and nothing is opened.
-    RefuseBuildingOverInputs(OutputOf(Wnd), *Wnd.Listbox1, Wnd.ProjectFile);
-    if (Wnd.MovieOpen || Wnd.MoviePlaying) {
-        StopMovie(Wnd);
+    RefuseBuildingOverInputs(OutputOf(*FileEdit), Document.Names(), ProjectFile);
+    if (MovieOpen || MoviePlaying) {
+        StopMovie(*MediaPlayer1, MovieOpen, MoviePlaying);
     }
 
     std::exception_ptr error;
     {
-        auto* build = new TBuildWnd(&Wnd);
-        TRunningBuild running(Wnd, build);
+        auto* build = new TBuildWnd(this);
+        TRunningBuild running(RunningBuild, build);
         build->show();
         build->raise();
         try {
-            BuildAndPlay(Wnd, *build, Kind);
+            BuildAndPlay(*build, Kind);
         } catch (...) {
             error = std::current_exception();
         }
         build->close();
     }
 
-    if (!Wnd.CloseAfterBuild) {
+    if (!CloseAfterBuild) {
         if (error) {
             std::rethrow_exception(error);
         }
@@ -178,28 +177,28 @@ void RunBuildCommand(TAVIListWnd& Wnd, TBuildKind Kind) {
     }
     // The window was closed during the build: the user hears of an error first, then the
     // close that waited goes ahead.
-    Wnd.CloseAfterBuild = false;
+    CloseAfterBuild = false;
     if (error) {
         RunCommand([&] { std::rethrow_exception(error); });
     }
-    Wnd.close();
+    close();
 }
 
-void MovieNotified(TAVIListWnd& Wnd) {
-    TMediaPlayer& player = *Wnd.MediaPlayer1;
+void TAVIListWnd::MovieNotified() {
+    TMediaPlayer& player = *MediaPlayer1;
     // An end reported after the movie was closed (a build came first) has nothing to replay.
     if (player.NotifyValue() == nvSuccessful && player.IsOpen()) {
         player.Play();
     }
-    Wnd.MovieOpen = true;
-    Wnd.MoviePlaying = true;
+    MovieOpen = true;
+    MoviePlaying = true;
 }
 
-bool CloseWaitsForBuild(TAVIListWnd& Wnd) {
-    if (Wnd.RunningBuild == nullptr) {
+bool TAVIListWnd::CloseWaitsForBuild() {
+    if (RunningBuild == nullptr) {
         return false;
     }
-    Wnd.RunningBuild->RequestStop();
-    Wnd.CloseAfterBuild = true;
+    RunningBuild->RequestStop();
+    CloseAfterBuild = true;
     return true;
 }

@@ -5,14 +5,12 @@
 
 #include "app/Application.h"
 #include "app/Fu1.h"
-#include "app/ListHistory.h"
-#include "app/ProjectCommands.h"
 #include "controls/Aspedit.h"
 #include "controls/DropFiles.h"
-#include "display/ListBox.h"
 #include "framelist/ConcatScript.h"
 #include "framelist/DroppedFiles.h"
 #include "framelist/FileListCommands.h"
+#include "framelist/FrameDocument.h"
 #include "framelist/RefusedNames.h"
 
 namespace {
@@ -40,33 +38,32 @@ bool IsFileList(const std::string& name) {
 }
 
 // The script's frames with their durations, each at its new position.
-void AppendConcat(TAVIListWnd& wnd, const std::string& name, TRefusedNames& refused) {
-    const std::vector<TProjectFrame> frames =
-        ReadConcatScript(name, wnd.FPSSpin->CheckValue(wnd.FPSSpin->Value()));
+void AppendConcat(TFrameDocument& document, const std::string& name, TRefusedNames& refused) {
+    const std::vector<TProjectFrame> frames = ReadConcatScript(name, document.Rate());
+    std::vector<std::string> names;
+    std::vector<int32_t> durations;
+    const size_t room = static_cast<size_t>(TFrameDocument::MaxNames - document.Count());
     for (size_t i = 0; i < frames.size(); ++i) {
-        if (refused.Refusing() || wnd.Listbox1->Count() >= TListBox::MaxItems) {
+        if (refused.Refusing() || names.size() >= room) {
             refused.Add(frames.size() - i);
-            return;
+            break;
         }
-        const int at = wnd.Listbox1->Add(frames[i].File);
-        if (at < wnd.FlipDurations.Count()) {
-            wnd.FlipDurations.Put(at, frames[i].Duration);
-        } else {
-            wnd.FlipDurations.Add(frames[i].Duration);
-        }
+        names.push_back(frames[i].File);
+        durations.push_back(frames[i].Duration);
     }
+    document.Append(names, name, TDurationRule::Given, durations);
 }
 
-void AppendFile(TAVIListWnd& wnd, const std::string& f, TRefusedNames& refused) {
+void AppendFile(TFrameDocument& document, const std::string& f, TRefusedNames& refused) {
     if (IsProject(f)) {
         throw Exception("Only one project opens at a time; " + f + " was not opened.");
     } else if (IsConcat(f)) {
-        AppendConcat(wnd, f, refused);
+        AppendConcat(document, f, refused);
     } else if (IsFileList(f)) {
-        AppendFileList(f, *wnd.Listbox1, wnd.FlipDurations, refused);
+        AppendFileList(f, document, refused);
     } else {
         // As a file manager's drop of the one file would append it.
-        AppendDroppedFiles(DragRegister({f}), *wnd.Listbox1, wnd.FlipDurations, refused);
+        AppendDroppedFiles(DragRegister({f}), document, refused, f);
     }
 }
 
@@ -86,7 +83,7 @@ std::vector<std::string> CommandLineFiles(const std::vector<std::string>& Argume
     return files;
 }
 
-void OpenCommandLine(TAVIListWnd& Wnd, const std::vector<std::string>& Files) {
+void TAVIListWnd::OpenCommandLine(const std::vector<std::string>& Files) {
     std::string project;
     for (const std::string& f : Files) {
         if (IsProject(f)) {
@@ -95,17 +92,17 @@ void OpenCommandLine(TAVIListWnd& Wnd, const std::vector<std::string>& Files) {
         }
     }
     if (!project.empty()) {
-        RunCommand([&] { OpenProjectFile(Wnd, project); });
+        RunCommand([&] { OpenProjectFile(project); });
     }
     TRefusedNames refused;
+    StoreFields(); // scripts count their seconds at the rate the box holds
     for (const std::string& f : Files) {
         if (f != project) {
-            RunCommand([&] { AppendFile(Wnd, f, refused); });
+            RunCommand([&] { AppendFile(Document, f, refused); });
         }
     }
     RunCommand([&] { refused.Report(); });
     // What the command line opened is where the work starts.
-    Wnd.History.Clear();
-    Wnd.History.MarkClean();
-    RefreshHistoryItems(Wnd);
+    Document.ForgetHistory();
+    RefreshHistoryItems();
 }

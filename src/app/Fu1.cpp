@@ -20,12 +20,10 @@
 #include "app/FramePlay.h"
 #include "app/Hints.h"
 #include "app/Icon.h"
-#include "app/ListHistory.h"
 #include "app/ListPanelEdge.h"
 #include "app/MenuItem.h"
 #include "app/Options.h"
 #include "app/OutputFile.h"
-#include "app/ProjectCommands.h"
 #include "app/Settings.h"
 #include "controls/AlignLayout.h"
 #include "controls/Aspedit.h"
@@ -40,30 +38,34 @@
 #include "display/PreviewImage.h"
 #include "display/PreviewRender.h"
 #include "framelist/DroppedFiles.h"
-#include "framelist/DurationEdit.h"
-#include "framelist/EditCommands.h"
 #include "framelist/FileListCommands.h"
 #include "framelist/FileListDialog.h"
+#include "framelist/FrameListModel.h"
 #include "player/MediaPlayer.h"
 
 TAVIListWnd::TAVIListWnd(QWidget* Parent) : QMainWindow(Parent) {
     setWindowIcon(ProgramIcon());
     CreateComponents();
+    ListModel = std::make_unique<TFrameListModel>(Document);
+    Listbox1->SetItems(ListModel.get());
     CreateViewParts();
     CreateMenus();
     ConnectEvents();
     UsePlayerClock(nullptr);
     FormCreate(this);
-    RestoreWindowSettings(*this);
+    RestoreSettings();
     ConnectViewEvents();
-    SavedProject = CurrentProject(*this);
-    RefreshHistoryItems(*this);
+    StoreFields();
+    SavedProject = CurrentProject();
+    connect(ListModel.get(), &TFrameListModel::HistoryChanged, this,
+            [this] { RefreshHistoryItems(); });
+    RefreshHistoryItems();
 }
 
 TAVIListWnd::~TAVIListWnd() {
     // The components go after this part of the window: nothing they report may reach it.
     qApp->removeEventFilter(this);
-    Listbox1->model()->disconnect(this);
+    ListModel->disconnect(this);
     Listbox1->disconnect(this);
     FPSSpin->OnChange = nullptr;
     FlipSpin->OnChange = nullptr;
@@ -86,12 +88,17 @@ void TAVIListWnd::ConnectEvents() {
     });
     connect(Options1, &QMenu::aboutToShow, this,
             [this] { RunCommand([this] { Options1Click(Options1); }); });
-    connect(File1, &QMenu::aboutToShow, this, [this] { FillRecentProjects(*this); });
-    // The title's mark follows every change of what a project keeps.
-    connect(Options1, &QMenu::triggered, this, [this] { UpdateWindowTitle(*this); });
-    connect(FileEdit, &QLineEdit::textChanged, this, [this] { UpdateWindowTitle(*this); });
-    FPSSpin->OnChange = [this](QObject*) { UpdateWindowTitle(*this); };
-    connect(ConstantRateChk, &QCheckBox::toggled, this, [this] { UpdateWindowTitle(*this); });
+    connect(File1, &QMenu::aboutToShow, this, [this] { FillRecentProjects(); });
+    // The document keeps what the Options page and menu show, and the title's mark follows
+    // every change of what a project keeps.
+    const auto fieldEdited = [this] {
+        StoreFields();
+        UpdateWindowTitle();
+    };
+    connect(Options1, &QMenu::triggered, this, fieldEdited);
+    connect(FileEdit, &QLineEdit::textChanged, this, fieldEdited);
+    FPSSpin->OnChange = [fieldEdited](QObject*) { fieldEdited(); };
+    connect(ConstantRateChk, &QCheckBox::toggled, this, fieldEdited);
 
     ListPanel->OnNCHitTest = [this](QObject* Sender, TWMNCHitTest M) {
         TWMNCHitTest answer = M;
@@ -136,7 +143,7 @@ void TAVIListWnd::ShowCentred() {
 
 void TAVIListWnd::FormCreate(QObject*) {
     FrameClipboard.clear();
-    FlipDurations.Clear();
+    Document.CutDurations(0);
     DrawDibContext = DrawDibOpen(); // kept as it comes: drawing with none draws nothing
     PreviewBitmap.SetSize(0, 0);
     DrawFileNames = true;
@@ -152,9 +159,9 @@ void TAVIListWnd::FormCreate(QObject*) {
 }
 
 void TAVIListWnd::FormClose(QObject*, TCloseAction&) {
-    RememberWindowSettings(*this);
+    RememberSettings();
     FrameClipboard.clear();
-    FlipDurations.Clear();
+    Document.CutDurations(0);
     PreviewImage.Release();
     PreviewBitmap.SetSize(0, 0);
     if (DrawDibContext != nullptr) {
@@ -167,12 +174,12 @@ void TAVIListWnd::FormClose(QObject*, TCloseAction&) {
 
 void TAVIListWnd::closeEvent(QCloseEvent* Event) {
     // Nothing a running build uses may go: the close comes back once the build has ended.
-    if (CloseWaitsForBuild(*this)) {
+    if (CloseWaitsForBuild()) {
         Event->ignore();
         return;
     }
     bool mayClose = false;
-    RunCommand([&] { mayClose = MayDiscardChanges(*this); });
+    RunCommand([&] { mayClose = MayDiscardChanges(); });
     if (!mayClose) {
         Event->ignore();
         return;
@@ -182,8 +189,13 @@ void TAVIListWnd::closeEvent(QCloseEvent* Event) {
     Event->accept();
 }
 
+// Ends the program at once, without the close steps; but unsaved changes are asked about
+// first, as the close button asks, and Cancel keeps the window.
 void TAVIListWnd::Exit1Click(QObject*) {
-    RememberWindowSettings(*this);
+    if (!MayDiscardChanges()) {
+        return;
+    }
+    RememberSettings();
     QCoreApplication::exit(0);
 }
 
@@ -262,7 +274,7 @@ void TAVIListWnd::Listbox1MeasureItem(QObject*, int, int& Height) {
 
 void TAVIListWnd::Listbox1DrawItem(QObject*, int Index, QRect Rect, TOwnerDrawState State) {
     QString name = EntryName(Index);
-    if (MissingFrames.count(Listbox1->Item(Index)) != 0) {
+    if (MissingFrames.count(Document.Name(Index)) != 0) {
         name += QStringLiteral(" (missing)");
     }
     if (!Thumbnails) {
@@ -271,7 +283,7 @@ void TAVIListWnd::Listbox1DrawItem(QObject*, int Index, QRect Rect, TOwnerDrawSt
         return;
     }
     // What is there now; the rest comes later from the worker, so no paint waits for a file.
-    const std::shared_ptr<const TSurface> made = Thumbnails->Find(Listbox1->Item(Index));
+    const std::shared_ptr<const TSurface> made = Thumbnails->Find(Document.Name(Index));
     TItemThumbnail thumbnail{QImage(), QSize(ThumbnailWidth, ThumbnailHeight)};
     if (made != nullptr && !made->Empty()) {
         thumbnail.Image = QImage(reinterpret_cast<const uchar*>(made->Bits()), made->Width(),
@@ -303,111 +315,28 @@ void TAVIListWnd::dropEvent(QDropEvent* Event) {
     DragFinish(msg.WParam); // a handler that finished the list already makes this a no-op
 }
 
-// The Edit menu: the history, then the frame list's editing commands, each recorded in it.
-void TAVIListWnd::Undo1Click(QObject*) {
-    UndoListChange(*this);
-}
-
-void TAVIListWnd::Redo1Click(QObject*) {
-    RedoListChange(*this);
-}
-
-void TAVIListWnd::CutSelectedClick(QObject*) {
-    RecordListChange(*this, "Cut", [this] { CutSelectedNames(*Listbox1, FrameClipboard); });
-}
-
-void TAVIListWnd::CopySelectedClick(QObject*) {
-    CopySelectedNames(*Listbox1, FrameClipboard);
-}
-
-void TAVIListWnd::PasteAtSelectedClick(QObject*) {
-    RecordListChange(*this, "Paste",
-                     [this] { PasteAtSelection(*Listbox1, FlipDurations, FrameClipboard); });
-}
-
-void TAVIListWnd::RemoveSelectedClick(QObject*) {
-    RecordListChange(*this, "Delete", [this] { RemoveSelectedNames(*Listbox1); });
-}
-
-void TAVIListWnd::Pasteat1Click(QObject*) {
-    RecordListChange(*this, "Paste At Beginning",
-                     [this] { PasteAtBeginning(*Listbox1, FlipDurations, FrameClipboard); });
-}
-
-void TAVIListWnd::PasteAfterLastItemClick(QObject*) {
-    RecordListChange(*this, "Paste End of List",
-                     [this] { PasteAtEnd(*Listbox1, FlipDurations, FrameClipboard); });
-}
-
-void TAVIListWnd::SortList1Click(QObject*) {
-    RecordListChange(*this, "Sort List", [this] { SortNames(*Listbox1); });
-}
-
-void TAVIListWnd::Listbox1MoveItems(QObject*, const std::vector<int>& Rows, int Before) {
-    RecordListChange(*this, "Move", [&] { MoveEntries(*Listbox1, FlipDurations, Rows, Before); });
-}
-
-void TAVIListWnd::ClearfileListClick(QObject*) {
-    RecordListChange(*this, "Clear File List",
-                     [this] { ClearFrameList(*Listbox1, FlipDurations); });
-}
-
-void TAVIListWnd::WMDropFiles(TMessage& Msg) {
-    RecordListChange(*this, "Drop",
-                     [&] { AppendDroppedFiles(Msg.WParam, *Listbox1, FlipDurations); });
-    Msg.Result = 0;
-}
-
-void TAVIListWnd::FlipSpinChange(QObject*) {
-    RecordListChange(
-        *this, "Duration", [this] { StoreCurrentDuration(*Listbox1, FlipDurations, *FlipSpin); },
-        Listbox1->ItemIndex());
-}
-
-// The File menu: projects, then file lists.
-void TAVIListWnd::OpenProject1Click(QObject*) {
-    OpenProjectCommand(*this);
-}
-
-void TAVIListWnd::SaveProject1Click(QObject*) {
-    SaveProjectCommand(*this);
-}
-
-void TAVIListWnd::SaveProjectAs1Click(QObject*) {
-    SaveProjectAsCommand(*this);
-}
-
-void TAVIListWnd::ImportConcat1Click(QObject*) {
-    ImportConcatCommand(*this);
-}
-
-void TAVIListWnd::ExportConcat1Click(QObject*) {
-    ExportConcatCommand(*this);
-}
-
 void TAVIListWnd::OpenFileList1Click(QObject*) {
     TFileListDialog& dialog = OpenDialogOf(*this);
     const TRememberedFolder folder("OpenDialog", dialog.Options, dialog.FileName);
-    RecordListChange(*this, "Open File List",
-                     [&] { OpenFileListCommand(dialog, *Listbox1, FlipDurations); });
+    OpenFileListCommand(dialog, Document, "Open File List");
 }
 
 void TAVIListWnd::SaveFileList1Click(QObject*) {
     TFileListDialog& dialog = SaveListDialogOf(*this);
     const TRememberedFolder folder("SaveListDialog", dialog.Options, dialog.FileName);
-    SaveFileListCommand(dialog, *Listbox1);
+    SaveFileListCommand(dialog, Document.Names());
 }
 // The Build AVI menu and playback.
 void TAVIListWnd::BuildAVIMenuClick(QObject*) {
-    RunBuildCommand(*this, TBuildKind::Uncompressed);
+    RunBuildCommand(TBuildKind::Uncompressed);
 }
 
 void TAVIListWnd::BuildAVICMenuClick(QObject*) {
-    RunBuildCommand(*this, TBuildKind::Compressed);
+    RunBuildCommand(TBuildKind::Compressed);
 }
 
 void TAVIListWnd::MediaPlayer1Notify(QObject*) {
-    MovieNotified(*this);
+    MovieNotified();
 }
 
 void TAVIListWnd::UsePlayerClock(TPlayerClock* Clock) {
@@ -420,21 +349,26 @@ void TAVIListWnd::UsePlayerClock(TPlayerClock* Clock) {
 
 // Selecting an entry shows its duration at once, whatever happens to its image after.
 void TAVIListWnd::Listbox1Click(QObject*) {
-    History.EndMerge(); // a duration typed after a click is a change of its own
+    Document.EndMerge(); // a duration typed after a click is a change of its own
     const int index = Listbox1->ItemIndex();
     if (index == -1) {
         return;
     }
-    const std::string name = Listbox1->Item(index);
     FlipSpin->SetValue(FlipDurations[index]);
-    if (name == LastPreviewName) {
+    ShowPreview(Document.Name(index));
+}
+
+void TAVIListWnd::ShowPreview(const std::string& Name) {
+    if (Name == LastPreviewName) {
         return; // already shown (or already refused): no file is read, nothing is drawn
     }
-    LastPreviewName = name;
-    if (!PreviewFileExists(name) || !IsLoadableBitmap(name)) {
+    LastPreviewName = Name;
+    // A frame to be fitted is read no larger than the area needs.
+    const QSize box = FitPreview ? DPanelPixels() : QSize();
+    if (!PreviewFileExists(Name) ||
+        !LoadPreviewImageIfLoadable(Name, PreviewImage, box.width(), box.height())) {
         return; // the area keeps the previous image
     }
-    LoadPreviewImage(name, PreviewImage);
     const int oldWidth = PreviewBitmap.Width();
     const int oldHeight = PreviewBitmap.Height();
     const QSize screen = ScreenSize();
@@ -449,6 +383,20 @@ void TAVIListWnd::Listbox1Click(QObject*) {
     } else {
         DPanel->update(); // black background first, then the new image
     }
+}
+
+// Another list came in whole (a project opened): what the area showed belongs to none of its
+// frames.
+void TAVIListWnd::ShowListStart() {
+    LastPreviewName.clear();
+    PreviewImage.Release();
+    PreviewBitmap.SetSize(0, 0);
+    FittedPreview.SetSize(0, 0);
+    if (Document.Count() > 0) {
+        ShowPreview(Document.Name(0));
+    }
+    UpdateStatusLine();
+    DPanel->update();
 }
 
 // Inside the panel's paint event this copies the surface onto its canvas. Anywhere else it

@@ -1,7 +1,9 @@
-// TAVIListWnd: the main window. It holds the frame list (Listbox1 and FlipDurations), the
-// display area, the output settings, the menus, and the state the commands share; every
-// command is one of its handlers. This file and Fu1.cpp are wiring: the layout is in
-// Fu1Layout.cpp, the menus in Fu1Menus.cpp, and each command's logic in its own files.
+// TAVIListWnd: the main window, a view of one frame document (Document): Listbox1 shows its
+// names through a list model, FlipDurations is its duration list, and every command that
+// changes the work is an operation on it. The window also holds the display area, the menus
+// and the state the commands share; every command is one of its handlers. This file and
+// Fu1.cpp are wiring: the layout is in Fu1Layout.cpp, the menus in Fu1Menus.cpp, the Edit menu
+// in Fu1Edit.cpp, projects in Fu1Project.cpp, and each command's logic in its own files.
 #pragma once
 
 #include <QMainWindow>
@@ -19,9 +21,9 @@
 #include "display/PreviewImage.h"
 #include "display/Surface.h"
 #include "display/ThumbnailCache.h"
+#include "framelist/FrameDocument.h"
 #include "framelist/IntList.h"
 #include "framelist/Project.h"
-#include "framelist/UndoStack.h"
 
 class QCheckBox;
 class QLabel;
@@ -33,11 +35,14 @@ class TASpinEdit;
 class TBuildWnd;
 class TFramePlay;
 class TFrameBox;
+class TFrameListModel;
 class TListBox;
 class TMediaPlayer;
 class TMenuItem;
 class TMRPanel;
 class TPlayerClock;
+
+enum class TBuildKind { Uncompressed, Compressed };
 
 // What closing the window does; the close handler gets it and leaves it as it is.
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -138,8 +143,10 @@ public:
     std::vector<std::string> FrameClipboard; // names of cut or copied frames
     bool DrawFileNames = true;
     bool DrawFrameNumbers = true;
-    TIntegerList FlipDurations; // duration of the frame at each position of Listbox1
-    bool MovieOpen = false;     // playback state, always written together with MoviePlaying
+    // The work: names, durations, rate, output, compression, switches and their history.
+    TFrameDocument Document;
+    const TIntegerList& FlipDurations = Document.Durations(); // by position of Listbox1
+    bool MovieOpen = false; // playback state, always written together with MoviePlaying
     bool MoviePlaying = false;
     // The invisible player of built files; how each play ended reaches MediaPlayer1Notify.
     TMediaPlayer* MediaPlayer1 = nullptr;
@@ -150,17 +157,17 @@ public:
     // Who answers the compression-options dialog of a compressed build; empty: the program's
     // own dialog (tests answer it in code).
     TSaveOptionsDialog CompressionDialog;
-    // The list's history for Undo and Redo; clean at the state last opened or saved.
-    TUndoStack History;
+    // Listbox1's model of Document; goes before Document does.
+    std::unique_ptr<TFrameListModel> ListModel;
     // The project's file (empty for untitled work), what was last opened or saved, and what of
     // a project the window does not show otherwise.
     std::string ProjectFile;
     TProject SavedProject;
-    TProjectCompression Compression;
-    // What the open project holds that this window has no control for (the batch builder's
-    // bounce switch, the output size): saved back as it was read, so a save here loses none of it.
-    std::map<std::string, bool> OtherOptions;
+    // What the open project holds that this window has no control for (the output size, the
+    // soundtrack): saved back as it was read, so a save here loses none of it. Switches it has
+    // no control for stay in Document.
     TProjectSize OutputSize;
+    TProjectSound Sound;
     std::set<std::string> MissingFrames; // frames of the project opened whose files were missing
 
     // The Options beside those above; unlike them they are remembered between runs.
@@ -191,8 +198,10 @@ public:
     // themselves.
     void UsePlayerClock(TPlayerClock* Clock);
 
-    // Start-up and shut-down.
+    // Start-up and shut-down. The command line's files come into the list as the work to start
+    // from (CommandLine.cpp).
     void FormCreate(QObject* Sender);
+    void OpenCommandLine(const std::vector<std::string>& Files);
     void FormClose(QObject* Sender, TCloseAction& Action);
     void Exit1Click(QObject* Sender);
 
@@ -254,6 +263,36 @@ public:
     void WMQueryNewPalette(TMessage& Msg);
     void WMPaletteChanged(TMessage& Msg);
 
+    // Projects (Fu1Project.cpp). The project the window shows: Document's, with the Options'
+    // switches, the output size and the soundtrack.
+    TProject CurrentProject() const;
+    // Puts Project in place of the work (the history is forgotten); the display area shows its
+    // first frame, or nothing. Missing frames are marked and named in a message.
+    void PutProject(const TProject& Project, const std::string& FileName);
+    // Reads FileName whole, then puts it in place; one that cannot be read changes nothing.
+    void OpenProjectFile(const std::string& FileName);
+    // false when the user cancelled.
+    bool SaveProjectCommand();
+    bool SaveProjectAsCommand();
+    // Unsaved changes: an edit since the last open or save, or for a project, other settings.
+    bool HasUnsavedChanges() const;
+    // Asks Save, Discard or Cancel when there are unsaved changes; false: cancelled.
+    bool MayDiscardChanges();
+    void UpdateWindowTitle();
+    // The Undo and Redo items name the step they would take back or replay, and are greyed
+    // when there is none; the title follows the saved state.
+    void RefreshHistoryItems();
+
+    // Builds (BuildCommands.cpp): a second build while one runs does nothing.
+    void RunBuildCommand(TBuildKind Kind);
+    void MovieNotified();
+    // true when a build runs: it is asked to stop, and the window closes after it.
+    bool CloseWaitsForBuild();
+
+    // The remembered switches, output file and rate (Settings.cpp).
+    void RestoreSettings();
+    void RememberSettings() const;
+
     // The text an entry draws as its name: the whole path, or with ShowFolderInNames off the
     // file's own name.
     QString EntryName(int Index) const;
@@ -271,6 +310,30 @@ protected:
     void dropEvent(QDropEvent* Event) override;
 
 private:
+    // One build inside its progress window (BuildCommands.cpp).
+    void BuildAndPlay(TBuildWnd& Progress, TBuildKind Kind);
+    // The Edit menu's steps (Fu1Edit.cpp).
+    std::vector<int> SelectedRows() const;
+    void RemoveSelectedRows(const std::string& Caption);
+    void InsertClipboard(int Position, const std::string& Caption);
+    void AppendClipboard(const std::string& Caption);
+    void AfterHistoryStep();
+    // Project steps (Fu1Project.cpp).
+    void SaveProjectAs(const std::string& FileName);
+    void Saved(const std::string& FileName, TProject Project);
+    std::vector<std::string> MarkMissing(const std::vector<TProjectFrame>& Frames);
+    void FillRecentProjects();
+    void OpenProjectCommand();
+    void ImportConcatCommand();
+    void ExportConcatCommand();
+    // Keeps Document's fields as the Options page and menu show them.
+    void StoreFields();
+    // Shows the first frame in the display area, or clears the area when the list is empty
+    // or the frame cannot be shown.
+    void ShowListStart();
+    // Shows Name's frame as a click on its entry does; an unreadable one keeps the area.
+    void ShowPreview(const std::string& Name);
+
     void MakeThumbnails();
     std::function<TSurface(const std::string&, int, int)> thumbnailReader_;
     QTimer statusRefresh_; // draws the status line again once an edit's steps are done

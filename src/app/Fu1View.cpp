@@ -18,7 +18,9 @@
 #include "display/DibFormat.h"
 #include "display/FrameBox.h"
 #include "display/ListBox.h"
+#include "display/Preview.h"
 #include "display/RegularFile.h"
+#include "framelist/FrameListModel.h"
 #include "framelist/PlaySchedule.h"
 #include "image/ImageReader.h"
 
@@ -48,10 +50,10 @@ QString FrameKind(const std::string& FileName, const TPreviewImage& Image) {
         return {};
     }
     const QString name = QString::fromStdString(kind).toUpper();
-    if (kind != "bmp" || !Image.Held() || Image.InfoSize() < BitmapInfoHeaderSize) {
+    if (kind != "bmp" || !Image.Held() || Image.InfoSize() < BitmapInfoHeaderBytes) {
         return name;
     }
-    const TBitmapInfoHeader info = ReadInfoHeader(Image.PreviewInfo.get());
+    const BITMAPINFOHEADER info = ReadBitmapInfoHeader(Image.PreviewInfo.get());
     return QStringLiteral("%1-bit %2").arg(info.biBitCount).arg(name);
 }
 
@@ -92,7 +94,7 @@ void TAVIListWnd::ConnectViewEvents() {
     MakeThumbnails();
 
     Listbox1->OnItemHint = [this](int Index) {
-        return ShowFolderInNames ? QString() : QString::fromUtf8(Listbox1->Item(Index));
+        return ShowFolderInNames ? QString() : QString::fromUtf8(Document.Name(Index));
     };
 
     // A change of the list comes in steps (each name, then the durations): the line is drawn
@@ -107,7 +109,7 @@ void TAVIListWnd::ConnectViewEvents() {
         FramePlay->Stop();
         UpdateStatusLine();
     };
-    QAbstractItemModel* model = Listbox1->model();
+    QAbstractItemModel* model = ListModel.get();
     connect(model, &QAbstractItemModel::rowsInserted, this, listEdited);
     connect(model, &QAbstractItemModel::rowsRemoved, this, listEdited);
     connect(model, &QAbstractItemModel::rowsMoved, this, listEdited);
@@ -127,8 +129,14 @@ void TAVIListWnd::ConnectViewEvents() {
             edited();
         }
     };
-    FPSSpin->OnChange = [edited](QObject*) { edited(); };
-    connect(Listbox1, &QListWidget::currentRowChanged, this, [this] { UpdateStatusLine(); });
+    const TNotifyEvent rateChange = FPSSpin->OnChange; // the document takes the rate
+    FPSSpin->OnChange = [rateChange, edited](QObject* Sender) {
+        if (rateChange) {
+            rateChange(Sender);
+        }
+        edited();
+    };
+    connect(Listbox1, &TListBox::currentRowChanged, this, [this] { UpdateStatusLine(); });
     qApp->installEventFilter(this);
     UpdateStatusLine();
 }
@@ -152,7 +160,7 @@ bool TAVIListWnd::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 QString TAVIListWnd::EntryName(int Index) const {
-    const std::string name = Listbox1->Item(Index);
+    const std::string& name = Document.Name(Index);
     if (ShowFolderInNames) {
         return QString::fromUtf8(name);
     }
@@ -167,6 +175,22 @@ QSize TAVIListWnd::DPanelPixels() const {
 
 void TAVIListWnd::RefitPreview() {
     const QSize area = DPanelPixels();
+    if (!PreviewServes(PreviewImage, FitPreview, area.width(), area.height())) {
+        // Read reduced for a smaller area, or for fitting at all: read again as it is now
+        // needed. Should the file have gone meanwhile, the reduced image is what there is.
+        const QSize box = FitPreview ? area : QSize();
+        TPreviewImage again;
+        try {
+            if (ReadPreviewBlocks(PreviewImage.ReducedFile, again, nullptr, box.width(),
+                                  box.height())) {
+                PreviewImage = std::move(again);
+                const QSize screen = ScreenSize();
+                RenderPreview(DrawDibContext, PreviewImage, PreviewBitmap, screen.width(),
+                              screen.height());
+            }
+        } catch (const Exception&) {
+        }
+    }
     const int height = std::abs(int{PreviewImage.PreviewHeight});
     const bool larger = PreviewImage.PreviewWidth > area.width() || height > area.height();
     if (!FitPreview || !PreviewImage.Held() || !larger ||
@@ -178,7 +202,7 @@ void TAVIListWnd::RefitPreview() {
 }
 
 void TAVIListWnd::UpdateStatusLine() {
-    const int count = Listbox1->Count();
+    const int count = Document.Count();
     std::vector<std::int32_t> durations;
     durations.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count && i < FlipDurations.Count(); ++i) {
@@ -188,7 +212,7 @@ void TAVIListWnd::UpdateStatusLine() {
         QString::fromStdString(ListSummaryText(count, TotalPeriods(durations), FPSSpin->Value()));
     const int index = Listbox1->ItemIndex();
     if (index >= 0 && index < count && PreviewImage.Held() &&
-        Listbox1->Item(index) == LastPreviewName) {
+        Document.Name(index) == LastPreviewName) {
         // Looked at once per frame shown, not at every change of the list.
         if (kindOf_ != LastPreviewName) {
             kindOf_ = LastPreviewName;
@@ -255,7 +279,7 @@ void TAVIListWnd::MakeThumbnails() {
             QMetaObject::invokeMethod(
                 list, [list] { list->Invalidate(); }, Qt::QueuedConnection);
         },
-        thumbnailReader_ ? thumbnailReader_ : ReadViewThumbnail);
+        thumbnailReader_ ? thumbnailReader_ : ReadViewThumbnail, TThumbnailCache::WindowThreads());
 }
 
 // Plays the list from the current entry (the first when there is none); a second Play Frames
@@ -265,7 +289,7 @@ void TAVIListWnd::PlayFramesMenuClick(QObject*) {
         FramePlay->Stop();
         return;
     }
-    const int count = Listbox1->Count();
+    const int count = Document.Count();
     if (count == 0) {
         return;
     }
@@ -273,7 +297,7 @@ void TAVIListWnd::PlayFramesMenuClick(QObject*) {
     std::vector<std::int32_t> durations;
     names.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        names.push_back(Listbox1->Item(i));
+        names.push_back(Document.Name(i));
         durations.push_back(i < FlipDurations.Count() ? FlipDurations[i] : 1);
     }
     const QSize area = DPanelPixels();

@@ -25,8 +25,8 @@ class TAVIListWnd;
 // how to read it from and put it into the window. A new switch is one line of OptionSwitches.
 struct TOptionSwitch {
     const char* Name;
-    bool (*Get)(const TAVIListWnd& Wnd);
-    void (*Set)(TAVIListWnd& Wnd, bool Value);
+    bool (*Get)(const TAVIListWnd&);
+    void (*Set)(TAVIListWnd&, bool Value);
     // What a project that does not name the switch means. None: the switch says how the window
     // shows things, and stays as it is. A value: the switch changes what a build makes, and a
     // project written before it existed was made without it.

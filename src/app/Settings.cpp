@@ -113,22 +113,22 @@ void TSettings::RemoveRecentProject(const QString& Path) {
     Store().setValue(RecentKey, list);
 }
 
-void RestoreWindowSettings(TAVIListWnd& Wnd) {
+void TAVIListWnd::RestoreSettings() {
     for (const TOptionSwitch& option : OptionSwitches()) {
-        option.Set(Wnd, TSettings::Toggle(option.Name, option.Get(Wnd)));
+        option.Set(*this, TSettings::Toggle(option.Name, option.Get(*this)));
     }
-    Wnd.FileEdit->setText(TSettings::OutputFile(Wnd.FileEdit->text()));
-    Wnd.FPSSpin->SetValue(TSettings::FrameRate(Wnd.FPSSpin->Value()));
+    FileEdit->setText(TSettings::OutputFile(FileEdit->text()));
+    FPSSpin->SetValue(TSettings::FrameRate(FPSSpin->Value()));
 }
 
-void RememberWindowSettings(const TAVIListWnd& Wnd) {
+void TAVIListWnd::RememberSettings() const {
     for (const TOptionSwitch& option : OptionSwitches()) {
-        TSettings::SetToggle(option.Name, option.Get(Wnd));
+        TSettings::SetToggle(option.Name, option.Get(*this));
     }
-    TSettings::SetOutputFile(Wnd.FileEdit->text());
+    TSettings::SetOutputFile(FileEdit->text());
     // A rate typed but not yet brought into range is remembered as the build would take it.
-    TSettings::SetFrameRate(Wnd.FPSSpin->CheckValue(Wnd.FPSSpin->Value()));
-    TSettings::SetWindowGeometry(Wnd.saveGeometry());
+    TSettings::SetFrameRate(FPSSpin->CheckValue(FPSSpin->Value()));
+    TSettings::SetWindowGeometry(saveGeometry());
 }
 
 TRememberedFolder::TRememberedFolder(const char* Dialog, TFileDialogOptions& Options,

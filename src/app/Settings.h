@@ -47,11 +47,9 @@ public:
     static void RemoveRecentProject(const QString& Path);
 };
 
-// The main window's remembered settings: Restore puts them into a newly made window (the
-// Options switches, output file and frame rate), Remember stores them from it (also the
-// window's size and place).
-void RestoreWindowSettings(TAVIListWnd& Wnd);
-void RememberWindowSettings(const TAVIListWnd& Wnd);
+// The main window's remembered settings are its own RestoreSettings (into a newly made window:
+// the Options switches, output file and frame rate) and RememberSettings (also the window's
+// size and place), defined with these.
 
 // For the life of a file dialog command: opens the dialog in the folder remembered for Dialog,
 // and remembers the folder of the file chosen (FileName, when it changed) at the end, also

@@ -42,7 +42,7 @@ int main(int argc, char* argv[]) {
         AVIListWnd.ShowCentred();
         // argv as it stands after the toolkit took its own options out: the names' own bytes,
         // which arguments() would have turned into text and back.
-        OpenCommandLine(AVIListWnd, CommandLineFiles({argv, argv + argc}));
+        AVIListWnd.OpenCommandLine(CommandLineFiles({argv, argv + argc}));
         app.exec();
     }
     SetDialogs(nullptr);

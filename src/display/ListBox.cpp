@@ -15,9 +15,6 @@
 
 namespace {
 
-// The exact bytes of an item's text, which a QString might not give back.
-constexpr int TextRole = Qt::UserRole + 1;
-
 class TListBoxDelegate : public QAbstractItemDelegate {
 public:
     explicit TListBoxDelegate(TListBox* List) : QAbstractItemDelegate(List), list_(List) {}
@@ -31,7 +28,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& Index) const override {
         // Width 1: the view stretches every item over its whole width.
-        return {1, Index.data(Qt::SizeHintRole).toSize().height()};
+        return {1, list_->ItemHeight(Index.row())};
     }
 
     // An entry shows its own hint when the list gives one; otherwise the list's hint shows.
@@ -52,11 +49,9 @@ private:
     TListBox* list_;
 };
 
-const char* const InsertLineError = "Unable to insert a line";
-
 } // namespace
 
-TListBox::TListBox(QWidget* Parent) : QListWidget(Parent) {
+TListBox::TListBox(QWidget* Parent) : QListView(Parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -69,46 +64,52 @@ TListBox::TListBox(QWidget* Parent) : QListWidget(Parent) {
     setDropIndicatorShown(true);
 }
 
-std::string TListBox::Item(int Index) const {
-    CheckIndex(Index);
-    return item(Index)->data(TextRole).toByteArray().toStdString();
+void TListBox::SetItems(QAbstractItemModel* Items) {
+    // Connected before the view's own handlers, so the heights are there when it lays out.
+    connect(Items, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int First, int Last) {
+                std::vector<int> heights;
+                heights.reserve(static_cast<size_t>(Last - First + 1));
+                for (int i = First; i <= Last; ++i) {
+                    heights.push_back(Measure(i));
+                }
+                heights_.insert(heights_.begin() + First, heights.begin(), heights.end());
+            });
+    connect(Items, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int First, int Last) {
+                heights_.erase(heights_.begin() + First, heights_.begin() + Last + 1);
+            });
+    connect(Items, &QAbstractItemModel::modelAboutToBeReset, this, [this] { heights_.clear(); });
+    connect(Items, &QAbstractItemModel::modelReset, this, [this, Items] {
+        heights_.clear();
+        for (int i = 0; i < Items->rowCount(); ++i) {
+            heights_.push_back(Measure(i));
+        }
+    });
+    setModel(Items);
+    heights_.clear();
+    for (int i = 0; i < Items->rowCount(); ++i) {
+        heights_.push_back(Measure(i));
+    }
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& Current) { emit currentRowChanged(Current.row()); });
 }
 
-QListWidgetItem* TListBox::MakeItem(const std::string& Text, int Index) {
-    auto* newItem = new QListWidgetItem(QString::fromUtf8(Text.data(), Text.size()));
-    newItem->setData(TextRole, QByteArray(Text.data(), static_cast<qsizetype>(Text.size())));
+int TListBox::Measure(int Index) {
     int height = DesignItemHeight;
     if (OnMeasureItem) {
         OnMeasureItem(this, Index, height);
     }
-    newItem->setData(Qt::SizeHintRole, QSize(1, height));
-    return newItem;
+    return height;
 }
 
-int TListBox::Add(const std::string& Text) {
-    const int index = Count();
-    Insert(index, Text);
-    return index;
+int TListBox::Count() const {
+    return model() != nullptr ? model()->rowCount() : 0;
 }
 
-void TListBox::Insert(int Index, const std::string& Text) {
-    if (Index == -1) {
-        Index = Count();
-    }
-    if (Count() >= MaxItems || Index < 0 || Index > Count()) {
-        throw EOutOfResources(InsertLineError);
-    }
-    insertItem(Index, MakeItem(Text, Index));
-}
-
-void TListBox::Delete(int Index) {
-    if (Index >= 0 && Index < Count()) {
-        delete takeItem(Index);
-    }
-}
-
-void TListBox::Clear() {
-    QListWidget::clear();
+std::string TListBox::Item(int Index) const {
+    CheckIndex(Index);
+    return model()->index(Index, 0).data(ListTextRole).toByteArray().toStdString();
 }
 
 void TListBox::CheckIndex(int Index) const {
@@ -119,35 +120,41 @@ void TListBox::CheckIndex(int Index) const {
 
 bool TListBox::Selected(int Index) const {
     CheckIndex(Index);
-    return item(Index)->isSelected();
+    return selectionModel()->isSelected(model()->index(Index, 0));
 }
 
 void TListBox::SetSelected(int Index, bool Value) {
     CheckIndex(Index);
-    item(Index)->setSelected(Value);
+    selectionModel()->select(model()->index(Index, 0),
+                             Value ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
 int TListBox::SelCount() const {
-    return static_cast<int>(selectedItems().size());
+    return static_cast<int>(selectionModel()->selectedIndexes().size());
 }
 
 void TListBox::SetItemIndex(int Index) {
     if (Index < 0 || Index >= Count()) {
-        setCurrentRow(-1);
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         clearSelection();
         return;
     }
     setCurrentRow(Index, QItemSelectionModel::ClearAndSelect);
 }
 
+void TListBox::setCurrentRow(int Row, QItemSelectionModel::SelectionFlags Command) {
+    selectionModel()->setCurrentIndex(model()->index(Row, 0), Command);
+}
+
 int TListBox::ItemHeight(int Index) const {
     CheckIndex(Index);
-    return item(Index)->data(Qt::SizeHintRole).toSize().height();
+    return Index < static_cast<int>(heights_.size()) ? heights_[static_cast<size_t>(Index)]
+                                                     : DesignItemHeight;
 }
 
 QRect TListBox::ItemRect(int Index) const {
     CheckIndex(Index);
-    return visualItemRect(item(Index));
+    return visualRect(model()->index(Index, 0));
 }
 
 void TListBox::Invalidate() {
@@ -155,16 +162,9 @@ void TListBox::Invalidate() {
 }
 
 void TListBox::Remeasure() {
-    QAbstractItemModel* items = model();
-    const bool blocked = items->blockSignals(true);
-    for (int i = 0; i < Count(); ++i) {
-        int height = DesignItemHeight;
-        if (OnMeasureItem) {
-            OnMeasureItem(this, i, height);
-        }
-        item(i)->setData(Qt::SizeHintRole, QSize(1, height));
+    for (size_t i = 0; i < heights_.size(); ++i) {
+        heights_[i] = Measure(static_cast<int>(i));
     }
-    items->blockSignals(blocked);
     scheduleDelayedItemsLayout();
     viewport()->update();
 }
@@ -181,7 +181,7 @@ void TListBox::PaintItem(QPainter* Painter, const QRect& Rect, int Index, bool S
         OnDrawItem(this, Index, Rect, Selected);
     } else {
         canvas_.Rectangle(Rect.left(), Rect.top(), Rect.right() + 1, Rect.bottom() + 1);
-        canvas_.TextOut(Rect.left() + 2, Rect.top(), item(Index)->text());
+        canvas_.TextOut(Rect.left() + 2, Rect.top(), model()->index(Index, 0).data().toString());
     }
     Painter->restore();
     canvas_.End();
@@ -206,7 +206,7 @@ void TListBox::Click() {
 }
 
 void TListBox::mousePressEvent(QMouseEvent* Event) {
-    QListWidget::mousePressEvent(Event);
+    QListView::mousePressEvent(Event);
     if (indexAt(Event->position().toPoint()).isValid()) {
         Click();
     }
@@ -226,7 +226,7 @@ void TListBox::dragEnterEvent(QDragEnterEvent* Event) {
         Event->ignore();
         return;
     }
-    QListWidget::dragEnterEvent(Event);
+    QListView::dragEnterEvent(Event);
     Event->acceptProposedAction();
 }
 
@@ -235,7 +235,7 @@ void TListBox::dragMoveEvent(QDragMoveEvent* Event) {
         Event->ignore();
         return;
     }
-    QListWidget::dragMoveEvent(Event); // the drop indicator
+    QListView::dragMoveEvent(Event); // the drop indicator
     Event->acceptProposedAction();
 }
 
@@ -261,10 +261,10 @@ void TListBox::dropEvent(QDropEvent* Event) {
 }
 
 void TListBox::keyPressEvent(QKeyEvent* Event) {
-    const int before = currentRow();
+    const int before = ItemIndex();
     const QItemSelection selectionBefore = selectionModel()->selection();
-    QListWidget::keyPressEvent(Event);
-    if (currentRow() != before || selectionModel()->selection() != selectionBefore) {
+    QListView::keyPressEvent(Event);
+    if (ItemIndex() != before || selectionModel()->selection() != selectionBefore) {
         Click();
     }
 }

@@ -1,56 +1,55 @@
-// TListBox: an owner-drawn list box whose items are texts, several of which can be selected at
-// once. Each item's height is asked for once, when it is added (OnMeasureItem); each item is
-// drawn by OnDrawItem on the list's own canvas, which keeps its pen between items; the list then
-// adds the dotted focus rectangle around the item that has the keyboard focus.
+// TListBox: an owner-drawn list box showing the texts of a list model, several of which can be
+// selected at once. The items belong to the model (SetItems); the list box only shows and
+// selects them. Each item's height is asked for once, when it arrives (OnMeasureItem); each item
+// is drawn by OnDrawItem on the list's own canvas, which keeps its pen between items; the list
+// then adds the dotted focus rectangle around the item that has the keyboard focus.
 //
 // Events are std::function members called with the list as Sender; an empty one is skipped.
-// Indexes are 0-based. Texts are the system's 8-bit strings and come back exactly as stored.
+// Indexes are 0-based. Texts are the system's 8-bit strings, the model's ListTextRole bytes.
 #pragma once
 
-#include <QListWidget>
+#include <QListView>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "display/ListCanvas.h"
 
-class TListBox : public QListWidget {
+// The role under which a model gives an item's text as its exact bytes (a QByteArray).
+inline constexpr int ListTextRole = Qt::UserRole + 1;
+
+class TListBox : public QListView {
     Q_OBJECT
 
 public:
-    // The most items the list holds; one more is refused with EOutOfResources.
+    // The most items the list holds.
     static constexpr int MaxItems = 16368;
 
     explicit TListBox(QWidget* Parent = nullptr);
 
-    int Count() const { return QListWidget::count(); }
+    // Shows Items (not owned; it must outlive its use here), measuring each of its items.
+    void SetItems(QAbstractItemModel* Items);
+
+    int Count() const;
     // The text of item Index; EListError "List index out of bounds" outside 0..Count-1.
     std::string Item(int Index) const;
-    // Appends Text and returns its index. EOutOfResources "Unable to insert a line" when full.
-    int Add(const std::string& Text);
-    // Inserts Text before item Index (Index == Count or -1 appends). EOutOfResources "Unable to
-    // insert a line" when the list is full or Index lies beyond the end.
-    void Insert(int Index, const std::string& Text);
-    // Removes item Index; an index outside the list does nothing.
-    void Delete(int Index);
-    // Removes every item.
-    void Clear();
     // Whether item Index is selected; EListError outside 0..Count-1.
     bool Selected(int Index) const;
     void SetSelected(int Index, bool Value);
     int SelCount() const;
     // The current item (the one with the focus), or -1.
-    int ItemIndex() const { return currentRow(); }
+    int ItemIndex() const { return currentIndex().row(); }
     // Makes Index the current item, selecting it alone (-1: no current item, nothing selected).
     void SetItemIndex(int Index);
+    // Makes Row the current item, changing the selection as Command says.
+    void setCurrentRow(int Row, QItemSelectionModel::SelectionFlags Command);
     // The height an item was given when it was added.
     int ItemHeight(int Index) const;
     // Item Index's rectangle in the list's client coordinates (empty when not laid out).
     QRect ItemRect(int Index) const;
     // Redraws every visible item; heights are not measured again.
     void Invalidate();
-    // Asks OnMeasureItem for every item's height again and lays the list out anew, in one
-    // go: the list's model reports no change of the items themselves.
+    // Asks OnMeasureItem for every item's height again and lays the list out anew.
     void Remeasure();
     TListCanvas& Canvas() { return canvas_; }
 
@@ -83,10 +82,15 @@ protected:
     void dragMoveEvent(QDragMoveEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
 
+signals:
+    // The current item changed (-1: none).
+    void currentRowChanged(int Row);
+
 private:
-    QListWidgetItem* MakeItem(const std::string& Text, int Index);
+    int Measure(int Index);
     void CheckIndex(int Index) const;
     void Click();
 
     TListCanvas canvas_;
+    std::vector<int> heights_; // each item's height, measured when it arrived
 };

@@ -1,13 +1,13 @@
-// Writing the duration box's value back to the frame list.
+// Reading the duration box's value for the frame list.
 #pragma once
 
-class TASpinEdit;
-class TIntegerList;
-class TListBox;
+#include <cstdint>
+#include <optional>
 
-// Stores Spin's value as the duration of Names' current entry; nothing happens when no item is
-// selected or none is current. Only the current entry changes, even with several items
-// selected. A text that is not a whole number within the box's range stores nothing: the entry
-// keeps its last value until the box holds one (it brings its text into range when it loses
-// the focus).
-void StoreCurrentDuration(const TListBox& Names, TIntegerList& Durations, TASpinEdit& Spin);
+class TASpinEdit;
+
+// The duration Spin holds: only a whole number within the box's range is one. While "0", ""
+// or "abc" stands in the box there is none, and the entry keeps its last value until the box
+// holds one (it brings its text into range when it loses the focus), so a build never sees a
+// duration below 1.
+std::optional<int32_t> TypedDuration(const TASpinEdit& Spin);

@@ -78,6 +78,9 @@ void TFrameDocument::PutNames(int Position, std::vector<std::string> Names) {
 }
 
 std::vector<std::string> TFrameDocument::TakeNames(int First, int Last) {
+    if (Last < First) {
+        return {};
+    }
     Tell({TDocumentEvent::NamesRemoving, First, Last});
     const auto from = names_.begin() + First;
     const auto to = names_.begin() + Last + 1;
@@ -209,7 +212,7 @@ void TFrameDocument::Append(const std::vector<std::string>& Names, const std::st
                             TDurationRule Rule, const std::vector<int32_t>& Given) {
     const size_t room = static_cast<size_t>(MaxNames - Count());
     const size_t taken = std::min(Names.size(), room);
-    if (taken > 0) {
+    if (taken > 0 || (Rule == TDurationRule::Fill && ShortOfDurations())) {
         std::vector<int32_t> given;
         if (Rule == TDurationRule::Given) {
             given.assign(Given.begin(), Given.begin() + static_cast<std::ptrdiff_t>(taken));
@@ -232,7 +235,7 @@ void TFrameDocument::Insert(int Position, const std::vector<std::string>& Names,
     }
     const size_t room = static_cast<size_t>(MaxNames - Count());
     const size_t taken = std::min(Names.size(), room);
-    if (taken > 0) {
+    if (taken > 0 || ShortOfDurations()) {
         auto step =
             InsertStep(*this, Position, std::vector<std::string>(Names.end() - taken, Names.end()),
                        TDurationRule::Fill, {});
@@ -362,6 +365,17 @@ void TFrameDocument::Redo() {
 }
 
 void TFrameDocument::MarkClean() {
+    history_.MarkClean();
+    Tell({TDocumentEvent::HistoryChanged});
+}
+
+void TFrameDocument::ClearSwitches() {
+    switches_.clear();
+    Tell({TDocumentEvent::SwitchChanged});
+}
+
+void TFrameDocument::ForgetHistory() {
+    history_.Clear();
     history_.MarkClean();
     Tell({TDocumentEvent::HistoryChanged});
 }

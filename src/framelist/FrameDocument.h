@@ -98,12 +98,14 @@ public:
 
     // Adds Names at the end, keeping their order, the durations following Rule (Given: Given[i]
     // is the i-th name's). When the document cannot take them all, the first that fit are
-    // added and EOutOfResources InsertLineError follows; the step is recorded either way.
+    // added and EOutOfResources InsertLineError follows; the step is recorded either way. The
+    // fill rule also fills a duration list left shorter than the names (by the primitives)
+    // when no name is added.
     void Append(const std::vector<std::string>& Names, const std::string& Caption,
                 TDurationRule Rule = TDurationRule::Fill, const std::vector<int32_t>& Given = {});
     // Inserts Names before row Position (0..Count, EListError otherwise), keeping their order,
-    // then the fill rule. They go in from the last, so when not all fit the last ones that fit
-    // are inserted, before EOutOfResources InsertLineError.
+    // then the fill rule (also with no names). They go in from the last, so when not all fit the
+    // last ones that fit are inserted, before EOutOfResources InsertLineError.
     void Insert(int Position, const std::vector<std::string>& Names, const std::string& Caption);
     // Removes the names at Rows (any order; duplicates and rows outside the list are ignored).
     // The durations stay where they are.
@@ -148,6 +150,8 @@ public:
     void Redo();
     void EndMerge() { history_.EndMerge(); }
     void MarkClean();
+    // Forgets every step; the state now in force is the saved one (what a start opened).
+    void ForgetHistory();
     bool IsClean() const { return history_.IsClean(); }
 
     // The primitive changes the commands are made of; each tells the observers.
@@ -161,8 +165,11 @@ public:
     void PutOutputFile(const std::string& File);
     void PutCompression(const TProjectCompression& Compression);
     void PutSwitch(const std::string& Name, bool On);
+    // Forgets every switch, outside the history (before a Load that must bring its own).
+    void ClearSwitches();
 
 private:
+    bool ShortOfDurations() const { return durations_.Count() < Count(); }
     void Tell(const TDocumentEvent& Event);
     void Record(std::unique_ptr<TDocumentCommand> Step);
     void Run(std::unique_ptr<TDocumentCommand> Step);

@@ -1,23 +1,19 @@
 #include "framelist/OwnFrames.h"
 
 #include "common/Exceptions.h"
-#include "display/ListBox.h"
 #include "framelist/BuildInputs.h"
 
 namespace {
 
-TBuildInputs FramesOf(const TListBox& frames) {
+TBuildInputs FramesOf(const std::vector<std::string>& frames) {
     TBuildInputs inputs;
-    inputs.Frames.reserve(static_cast<size_t>(frames.Count()));
-    for (int i = 0; i < frames.Count(); ++i) {
-        inputs.Frames.push_back(frames.Item(i));
-    }
+    inputs.Frames = frames;
     return inputs;
 }
 
 } // namespace
 
-void RefuseBuildingOverInputs(const std::string& Output, const TListBox& Frames,
+void RefuseBuildingOverInputs(const std::string& Output, const std::vector<std::string>& Frames,
                               const std::string& ProjectFile) {
     TBuildInputs inputs = FramesOf(Frames);
     if (!ProjectFile.empty()) {
@@ -28,7 +24,7 @@ void RefuseBuildingOverInputs(const std::string& Output, const TListBox& Frames,
     }
 }
 
-void RefuseSavingOverFrames(const std::string& File, const TListBox& Frames,
+void RefuseSavingOverFrames(const std::string& File, const std::vector<std::string>& Frames,
                             const std::string& What) {
     if (const std::string why = WhyOutputIsAnInput(File, FramesOf(Frames)); !why.empty()) {
         throw Exception(why + "; " + What + " was not saved.");

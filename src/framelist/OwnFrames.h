@@ -4,16 +4,15 @@
 #pragma once
 
 #include <string>
-
-class TListBox;
+#include <vector>
 
 // Raises Exception "<Output> is one of the frames it would be built from." (or "... is the
 // project it would be built from.") when the movie Output names is one of Frames or the
 // work's ProjectFile (none when empty).
-void RefuseBuildingOverInputs(const std::string& Output, const TListBox& Frames,
+void RefuseBuildingOverInputs(const std::string& Output, const std::vector<std::string>& Frames,
                               const std::string& ProjectFile);
 
 // Raises Exception "<File> is one of the frames it would be built from; <What> was not saved."
 // when File is one of Frames (What: "the file list", "the project", ...).
-void RefuseSavingOverFrames(const std::string& File, const TListBox& Frames,
+void RefuseSavingOverFrames(const std::string& File, const std::vector<std::string>& Frames,
                             const std::string& What);

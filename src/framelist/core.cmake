@@ -5,7 +5,6 @@ target_sources(fw_framelist PRIVATE FileListWriter.cpp)
 target_sources(fw_framelist PRIVATE FileList.cpp)
 target_sources(fw_framelist PRIVATE Project.cpp)
 target_sources(fw_framelist PRIVATE PlaySchedule.cpp)
-target_sources(fw_framelist PRIVATE UndoStack.cpp)
 target_sources(fw_framelist PRIVATE ConcatScript.cpp)
 target_sources(fw_framelist PRIVATE BuildInputs.cpp)
 # Orders of names and of play, numbered series and the images of a folder.
@@ -15,5 +14,7 @@ target_link_libraries(fw_framelist PUBLIC fw_display)
 # The frame document: the list with its fields, its edits as steps of a history, its files.
 target_sources(fw_framelist PRIVATE FrameDocument.cpp DocumentCommands.cpp DocumentHistory.cpp
     DocumentFiles.cpp)
+# Animations and movies split into their pictures, read by the image reader's animation frames.
+target_sources(fw_framelist PRIVATE SplitAnimations.cpp)
 # Where each frame stands on the timeline, and what an edit moves there.
 target_sources(fw_framelist PRIVATE TimelineLayout.cpp)

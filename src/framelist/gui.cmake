@@ -1,16 +1,16 @@
-# fw_framelist_gui: the frame list's commands over the list box: editing, dropped files, the
-# duration box, the file-list commands with their dialogs, and the timeline of holds.
+# fw_framelist_gui: the frame document as a Qt list model, dropped files, the duration box, the
+# file-list commands with their dialogs, and the timeline of holds.
 add_library(fw_framelist_gui STATIC
     ${CMAKE_CURRENT_LIST_DIR}/DroppedFiles.h
     ${CMAKE_CURRENT_LIST_DIR}/DroppedFiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DurationEdit.h
     ${CMAKE_CURRENT_LIST_DIR}/DurationEdit.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/EditCommands.h
-    ${CMAKE_CURRENT_LIST_DIR}/EditCommands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FileListCommands.h
     ${CMAKE_CURRENT_LIST_DIR}/FileListCommands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FileListDialog.h
     ${CMAKE_CURRENT_LIST_DIR}/FileListDialog.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FrameListModel.h
+    ${CMAKE_CURRENT_LIST_DIR}/FrameListModel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NormalFile.h
     ${CMAKE_CURRENT_LIST_DIR}/NormalFile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OwnFrames.h

@@ -172,7 +172,7 @@ TEST_F(BuildCompressedTest, TheCompressedFilePlaysInALoop) {
 // project's, an unsaved change until it is saved.
 TEST_F(BuildCompressedTest, TheDialogOpensOnTheProjectsCompressorAndKeepsTheChoice) {
     wnd.AutoPlayChk->SetChecked(false);
-    wnd.Compression = {"MJPG", 8000, 3, 0};
+    wnd.Document.SetCompression({"MJPG", 8000, 3, 0});
     dialogs.files = {out + ".flickwright"};
     Run(&TAVIListWnd::SaveProjectAs1);
     TOptionsAnswer answer(wnd);
@@ -182,9 +182,9 @@ TEST_F(BuildCompressedTest, TheDialogOpensOnTheProjectsCompressorAndKeepsTheChoi
     EXPECT_EQ(answer.Offered[0].fccHandler, mmioFOURCC('M', 'J', 'P', 'G'));
     EXPECT_EQ(answer.Offered[0].dwQuality, 8000u);
     EXPECT_EQ(answer.Offered[0].dwKeyFrameEvery, 3u);
-    EXPECT_EQ(wnd.Compression.Compressor, "HFYU");
-    EXPECT_EQ(wnd.Compression.Quality, 7500);
-    EXPECT_TRUE(HasUnsavedChanges(wnd));
+    EXPECT_EQ(wnd.Document.Compression().Compressor, "HFYU");
+    EXPECT_EQ(wnd.Document.Compression().Quality, 7500);
+    EXPECT_TRUE(wnd.HasUnsavedChanges());
     Run(&TAVIListWnd::SaveProject1);
     EXPECT_EQ(ReadProject(out + ".flickwright").Compression.Compressor, "HFYU");
 }
@@ -195,7 +195,7 @@ TEST_F(BuildCompressedTest, TheDialogOpensOnTheProjectsCompressorAndKeepsTheChoi
 TEST_F(BuildCompressedTest, ACompressorTheContainerDoesNotTakeGivesWayToItsDefault) {
     wnd.AutoPlayChk->SetChecked(false);
     out = SetOutput("walk.mp4");
-    wnd.Compression = {"MSVC", 7000, -1, -1};
+    wnd.Document.SetCompression({"MSVC", 7000, -1, -1});
     answer.Handler = mmioFOURCC('M', 'S', 'V', 'C');
     Run(&TAVIListWnd::BuildAVICMenu);
     ASSERT_EQ(answer.Requests.size(), 1u);

@@ -28,7 +28,7 @@ protected:
         // The work is saved, so closing asks nothing about it.
         dialogs.files = {out + ".flickwright"};
         Run(&TAVIListWnd::SaveProjectAs1);
-        ASSERT_FALSE(HasUnsavedChanges(wnd));
+        ASSERT_FALSE(wnd.HasUnsavedChanges());
     }
     // Runs the program's event loop with F9 in it; returns its exit code (99: nothing ended it).
     int RunLoopWithBuild() {

@@ -35,7 +35,7 @@ TEST_P(ByteNameTest, ReachesTheFileAsItsBytesAndPreviews) {
                static_cast<std::streamsize>(bytes.size()));
     if (GetParam() == TRoad::CommandLine) {
         // argv as main hands it on, with an option the command line leaves out.
-        OpenCommandLine(wnd, CommandLineFiles({"flickwright", "--style", path}));
+        wnd.OpenCommandLine(CommandLineFiles({"flickwright", "--style", path}));
     } else {
         DropAsFileManager(path);
     }

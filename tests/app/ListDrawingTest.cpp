@@ -17,7 +17,7 @@ protected:
 };
 
 TEST_F(WindowListTest, EntriesAre37HighSilverTilesWithNumberAndName) {
-    wnd.Listbox1->Add("/tmp/a.bmp");
+    wnd.Document.PutNames(wnd.Document.Count(), {"/tmp/a.bmp"});
     EXPECT_EQ(wnd.Listbox1->ItemHeight(0), 37);
     const QImage image = Shot();
     const QRect r = Entry(0);
@@ -35,7 +35,7 @@ TEST_F(WindowListTest, EntriesAre37HighSilverTilesWithNumberAndName) {
 
 TEST_F(WindowListTest, TheSwitchesRedrawTheListWithoutMeasuringAgain) {
     for (int i = 0; i < 3; ++i) {
-        wnd.Listbox1->Add("frame.bmp");
+        wnd.Document.PutNames(wnd.Document.Count(), {"frame.bmp"});
     }
     const QRect all(0, 0, wnd.Listbox1->viewport()->width(), 3 * 37);
     wnd.ShowFileNames->Click();
@@ -59,9 +59,9 @@ TEST_F(WindowListTest, TheSwitchesRedrawTheListWithoutMeasuringAgain) {
 
 TEST_F(WindowListTest, TenthEntryShowsTen) {
     for (int i = 0; i < 10; ++i) {
-        wnd.Listbox1->Add("f.bmp");
+        wnd.Document.PutNames(wnd.Document.Count(), {"f.bmp"});
     }
-    wnd.Listbox1->scrollToItem(wnd.Listbox1->item(9));
+    wnd.Listbox1->scrollTo(wnd.Listbox1->model()->index(9, 0));
     const QImage image = Shot();
     const QRect r = Entry(9);
     ASSERT_TRUE(image.rect().contains(r.topLeft()));

@@ -184,7 +184,7 @@ TEST_F(WindowTest, ConstructPageLayout) {
 
 TEST_F(WindowTest, SwitchingPagesKeepsListSelectionAndSettings) {
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
-        wnd.Listbox1->Add(name);
+        wnd.Document.PutNames(wnd.Document.Count(), {name});
     }
     wnd.Listbox1->SetItemIndex(1);
     wnd.Listbox1->SetSelected(2, true);
@@ -388,8 +388,8 @@ TEST_F(WindowTest, LocalFilesCanBeDroppedOnTheWindow) {
 }
 
 TEST_F(WindowTest, ClosingEmptiesTheStateAndEndsTheProgramWithoutAQuestion) {
-    wnd.Listbox1->Add("unsaved.bmp");
-    wnd.FlipDurations.Add(5);
+    wnd.Document.PutNames(wnd.Document.Count(), {"unsaved.bmp"});
+    wnd.Document.AddDurations({5});
     wnd.FrameClipboard.push_back("cut.bmp");
     QTimer::singleShot(0, &wnd, [this] { wnd.close(); });
     QTimer::singleShot(30000, [] { QCoreApplication::exit(99); }); // if nothing ends the loop
@@ -403,7 +403,7 @@ TEST_F(WindowTest, ClosingEmptiesTheStateAndEndsTheProgramWithoutAQuestion) {
 }
 
 TEST_F(WindowTest, ExitEndsTheProgramAtOnceWithoutTheCloseSteps) {
-    wnd.FlipDurations.Add(5);
+    wnd.Document.AddDurations({5});
     wnd.FrameClipboard.push_back("cut.bmp");
     QTimer::singleShot(0, &wnd, [this] { wnd.Exit1->Click(); });
     QTimer::singleShot(30000, [] { QCoreApplication::exit(99); });

@@ -127,7 +127,7 @@ TEST_P(ShortCutTest, KeyInTheListReachesItsItemOnly) {
             ++clicks[Sender->objectName().toStdString()];
         };
     }
-    wnd.Listbox1->Add("a.bmp");
+    wnd.Document.PutNames(wnd.Document.Count(), {"a.bmp"});
     wnd.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&wnd));
     wnd.Listbox1->setFocus();
@@ -289,7 +289,7 @@ TEST_F(WindowTest, HintsOnlyOnTheFourControlsWithTheirTexts) {
     EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), QColor(192, 192, 192));
 
     // Where the mouse rests: over the list's entries, the spin edit's box, the display area.
-    wnd.Listbox1->Add("a.bmp");
+    wnd.Document.PutNames(wnd.Document.Count(), {"a.bmp"});
     EXPECT_EQ(HintAt(wnd.Listbox1->viewport(), QPoint(20, 10)), listHint);
     EXPECT_EQ(HintAt(wnd.Listbox1->viewport(), QPoint(20, 100)), listHint);
     EXPECT_EQ(HintAt(wnd.DPanel), displayHint);

@@ -64,13 +64,14 @@ protected:
 
     // Appends an entry to the frame list, as a drop does.
     int Add(const std::string& Name, int32_t Duration = 1) {
-        wnd.FlipDurations.Add(Duration);
-        return wnd.Listbox1->Add(Name);
+        wnd.Document.AddDurations({Duration});
+        wnd.Document.PutNames(wnd.Document.Count(), {Name});
+        return wnd.Document.Count() - 1;
     }
 
     // Clicks entry Index with the mouse, as the user does.
     void Click(int Index) {
-        wnd.Listbox1->scrollToItem(wnd.Listbox1->item(Index));
+        wnd.Listbox1->scrollTo(wnd.Listbox1->model()->index(Index, 0));
         QTest::mouseClick(wnd.Listbox1->viewport(), Qt::LeftButton, {},
                           wnd.Listbox1->ItemRect(Index).center());
         ASSERT_EQ(wnd.Listbox1->ItemIndex(), Index);

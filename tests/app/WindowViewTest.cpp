@@ -162,7 +162,7 @@ protected:
 };
 
 TEST_F(NamesTest, WithoutFolderTheTileShowsTheFileNameAndTheHintThePath) {
-    wnd.Listbox1->Add("/a/b/frame_0001.png");
+    wnd.Document.PutNames(wnd.Document.Count(), {"/a/b/frame_0001.png"});
     const QRect entry = wnd.Listbox1->ItemRect(0);
     const QFontMetrics metrics(wnd.Listbox1->font());
     const int whole = metrics.horizontalAdvance("/a/b/frame_0001.png");
@@ -202,7 +202,7 @@ TEST_F(ViewTest, StatusLineCountsFramesTimeAndTheSelectedFrame) {
     EXPECT_EQ(line->text(), "3 frames, 0:01.8 at 8 fps; frame 1: 100 x 50, 24-bit BMP");
     wnd.FPSSpin->SetValue(2);
     EXPECT_EQ(line->text(), "3 frames, 0:07.0 at 2 fps; frame 1: 100 x 50, 24-bit BMP");
-    wnd.Listbox1->Delete(2);
+    wnd.Document.TakeNames(2, 2);
     Settle();
     EXPECT_EQ(line->text(), "2 frames, 0:06.0 at 2 fps; frame 1: 100 x 50, 24-bit BMP");
 }
@@ -220,8 +220,8 @@ TEST_F(ViewTest, StatusLineNamesTheKindOfTheSelectedFileFromItsContent) {
 
 TEST_F(ViewTest, StatusLineCatchesUpWithAnEditMadeInSteps) {
     // The name first, its duration after, as a command may add them.
-    wnd.Listbox1->Add("x.bmp");
-    wnd.FlipDurations.Add(3);
+    wnd.Document.PutNames(wnd.Document.Count(), {"x.bmp"});
+    wnd.Document.AddDurations({3});
     Settle();
     EXPECT_EQ(wnd.StatusLine->text(), "1 frame, 0:00.4 at 8 fps");
 }
@@ -273,9 +273,11 @@ TEST_F(ThumbnailTest, TwoThousandEntriesPaintAtOnceAndTheirThumbnailsComeLater) 
     EXPECT_EQ(wnd.Listbox1->ItemHeight(0), 60) << "grown to the 48-pixel box and its margins";
     EXPECT_EQ(wnd.Listbox1->ItemHeight(1999), 60);
 
-    // The first screen, while the reader is held on its first file: a grey box on each tile.
+    // The first screen, while the readers are held on their first files (one a worker): a
+    // grey box on each tile.
     const QImage first = Shot();
-    EXPECT_LE(Reads(), 1) << "painting asked for thumbnails and waited for none";
+    EXPECT_LE(Reads(), TThumbnailCache::WindowThreads())
+        << "painting asked for thumbnails and waited for none";
     const QRect tile = wnd.Listbox1->ItemRect(0);
     const QPoint box(8 + 32, tile.top() + 30);
     EXPECT_TRUE(IsRgb(first, box.x(), box.y(), 128, 128, 128));
@@ -437,8 +439,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    EXPECT_EQ(w.FileEdit->text(), "ab ") << "typed as usual";
                                }},
                       StopCase{"DurationStored", [](TAVIListWnd& w) { w.FlipSpin->SetValue(7); }},
-                      StopCase{"EntryDeleted", [](TAVIListWnd& w) { w.Listbox1->Delete(1); }},
-                      StopCase{"EntryAdded", [](TAVIListWnd& w) { w.Listbox1->Add("x.bmp"); }},
+                      StopCase{"EntryDeleted", [](TAVIListWnd& w) { w.Document.TakeNames(1, 1); }},
+                      StopCase{"EntryAdded",
+                               [](TAVIListWnd& w) {
+                                   w.Document.PutNames(w.Document.Count(), {"x.bmp"});
+                               }},
                       StopCase{"RateChanged", [](TAVIListWnd& w) { w.FPSSpin->SetValue(12); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -454,11 +459,13 @@ TEST_F(PlayTest, AnUnreadableFrameIsSkippedWithItsReasonInTheStatus) {
     At(125000);
     ASSERT_TRUE(WaitFor([&] { return !wnd.statusBar()->currentMessage().isEmpty(); }));
     EXPECT_EQ(wnd.statusBar()->currentMessage().toStdString(), "Cannot open file " + missing);
-    EXPECT_EQ(Rgb(Panel(), 120, 122), 0xFF0000u) << "the frame before stays";
+    const std::uint32_t marked = Showing(1);
+    EXPECT_TRUE(marked == 0x303030u || marked == 0xA0A0A0u) << "a marked empty frame in its place";
     At(250000);
     EXPECT_EQ(Showing(2), 0x0000FFu);
     At(500000);
-    EXPECT_EQ(Showing(2), 0x0000FFu);
+    const std::uint32_t again = Showing(1);
+    EXPECT_TRUE(again == 0x303030u || again == 0xA0A0A0u) << "marked again in the next round";
     EXPECT_TRUE(dialogs.shown.empty()) << "no message box for a frame";
 }
 
@@ -480,7 +487,8 @@ TEST_F(PlayTest, PlaysImagesOfOtherKindsAndSkipsFramesOverTheLimit) {
     ASSERT_TRUE(WaitFor([&] { return !wnd.statusBar()->currentMessage().isEmpty(); }));
     EXPECT_EQ(wnd.statusBar()->currentMessage().toStdString(),
               hugeName + " is too large to be a frame (33000 x 1)");
-    EXPECT_EQ(Rgb(Panel(), 120, 122), 0x00FFFFu);
+    const std::uint32_t marked = Showing(1);
+    EXPECT_TRUE(marked == 0x303030u || marked == 0xA0A0A0u) << "a marked empty frame in its place";
     EXPECT_TRUE(dialogs.shown.empty());
 }
 

@@ -15,6 +15,7 @@
 #include "display/ListBox.h"
 #include "framelist/FileListCommands.h"
 #include "framelist/FileListDialog.h"
+#include "framelist/FrameListModel.h"
 #include "framelist/IntList.h"
 #include "support/FakeDialogs.h"
 #include "support/Fixtures.h"
@@ -26,6 +27,11 @@ using TNames = std::vector<std::string>;
 
 class HostileList : public ::testing::Test {
 protected:
+    HostileList() { list.SetItems(&model); }
+    void Add(const std::string& name, int32_t duration) {
+        doc.PutNames(doc.Count(), {name});
+        doc.AddDurations({duration});
+    }
     TNames Names() const {
         TNames names;
         for (int i = 0; i < list.Count(); ++i) {
@@ -40,32 +46,33 @@ protected:
     }
     void Save(const std::string& file) {
         dialogs.files = {file};
-        SaveFileListCommand(SaveListDialogOf(owner), list);
+        SaveFileListCommand(SaveListDialogOf(owner), doc.Names());
     }
     void Open(const std::string& file) {
         dialogs.files = {file};
         dialogs.answers = {mrYes};
-        OpenFileListCommand(OpenDialogOf(owner), list, durations);
+        OpenFileListCommand(OpenDialogOf(owner), doc);
     }
 
     TTempDir dir;
     FakeDialogs dialogs;
     QObject owner;
-    TListBox list;
-    TIntegerList durations;
+    TFrameDocument doc;
+    TFrameListModel model{doc};
+    TListBox list; // shows doc
+    const TIntegerList& durations = doc.Durations();
 };
 
 TEST_F(HostileList, NamesThatAreNotUtf8GoThroughTheListAndAFileListUnchanged) {
     const TNames names = {Bitmap("caf\xE9.bmp"), Bitmap("\x80\xFF\xFE.bmp"), Bitmap("\xC3(.bmp"),
                           Bitmap("\xED\xA0\x80.bmp"), Bitmap("\xC0\xAF.bmp")};
     for (const std::string& name : names) {
-        list.Add(name);
-        durations.Add(1);
+        Add(name, 1);
     }
     EXPECT_EQ(Names(), names);
     const std::string file = dir.File("liste \xE9\xFF.lst");
     Save(file);
-    list.Clear();
+    doc.TakeNames(0, doc.Count() - 1);
     Open(file);
     EXPECT_EQ(Names(), names);
     EXPECT_TRUE(dialogs.Texts().empty()) << "no question for an empty list, and no message";
@@ -89,8 +96,7 @@ TEST_F(HostileList, LinesNamingADirectoryAFifoOrNoFileAreSkipped) {
 }
 
 TEST_F(HostileList, AHundredMegabytesWithoutALineEndAddNothing) {
-    list.Add("kept.bmp");
-    durations.Add(4);
+    Add("kept.bmp", 4);
     const std::string file = dir.File("huge.lst");
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);

@@ -8,6 +8,7 @@
 #include "display/ListBox.h"
 #include "display/ListDraw.h"
 #include "display/PixelProbe.h"
+#include "framelist/FrameListModel.h"
 
 namespace {
 
@@ -33,7 +34,23 @@ protected:
                           selected, true, true);
         };
         list.OnClick = [this](QObject*) { ++clicks; };
+        list.SetItems(&model);
     }
+
+    // The list's items are the document's names.
+    int Add(const std::string& name) {
+        doc.Append({name}, "Add");
+        return doc.Count() - 1;
+    }
+    void Insert(int index, const std::string& name) {
+        doc.Insert(index == -1 ? doc.Count() : index, {name}, "Insert");
+    }
+    void Delete(int index) {
+        if (index >= 0 && index < doc.Count()) {
+            doc.Remove({index}, "Delete");
+        }
+    }
+    void Clear() { doc.Clear(); }
 
     struct Drawn {
         int index;
@@ -47,6 +64,8 @@ protected:
         return list.viewport()->grab().toImage();
     }
 
+    TFrameDocument doc;
+    TFrameListModel model{doc};
     TListBox list;
     std::vector<Drawn> drawn;
     int clicks = 0;
@@ -54,38 +73,34 @@ protected:
 
 TEST_F(ListBoxTest, ItemsKeepTheirExactBytes) {
     const std::string odd = "/tmp/\xE9t\xE9.bmp"; // Latin-1, not valid UTF-8
-    EXPECT_EQ(list.Add("b.bmp"), 0);
-    EXPECT_EQ(list.Add(odd), 1);
-    list.Insert(0, "a.bmp");
-    list.Insert(-1, "z.bmp");
-    list.Insert(list.Count(), "end.bmp");
+    EXPECT_EQ(Add("b.bmp"), 0);
+    EXPECT_EQ(Add(odd), 1);
+    Insert(0, "a.bmp");
+    Insert(-1, "z.bmp");
+    Insert(list.Count(), "end.bmp");
     ASSERT_EQ(list.Count(), 5);
     EXPECT_EQ(list.Item(0), "a.bmp");
     EXPECT_EQ(list.Item(1), "b.bmp");
     EXPECT_EQ(list.Item(2), odd);
     EXPECT_EQ(list.Item(3), "z.bmp");
     EXPECT_EQ(list.Item(4), "end.bmp");
-    list.Delete(1);
-    list.Delete(17); // outside: nothing
-    list.Delete(-1);
+    Delete(1);
+    Delete(17); // outside: nothing
+    Delete(-1);
     ASSERT_EQ(list.Count(), 4);
     EXPECT_EQ(list.Item(1), odd);
-    list.Clear();
+    Clear();
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.ItemIndex(), -1);
 }
 
 TEST_F(ListBoxTest, BadIndexesRaise) {
-    list.Add("a.bmp");
+    Add("a.bmp");
     EXPECT_THROW(list.Item(1), EListError);
     EXPECT_THROW(list.Item(-1), EListError);
     EXPECT_THROW(list.Selected(1), EListError);
-    try {
-        list.Insert(3, "x.bmp");
-        FAIL() << "inserting past the end was accepted";
-    } catch (const EOutOfResources& e) {
-        EXPECT_EQ(e.Message(), "Unable to insert a line");
-    }
+    // The list inserts nothing itself; its document refuses a place past the end.
+    EXPECT_THROW(Insert(3, "x.bmp"), EListError);
     EXPECT_EQ(list.Count(), 1);
 }
 
@@ -93,11 +108,11 @@ TEST_F(ListBoxTest, HoldsAtMostTheCapacityOfTheDurationList) {
     list.OnMeasureItem = nullptr;
     list.setUpdatesEnabled(false);
     for (int i = 0; i < TListBox::MaxItems; ++i) {
-        list.Add("f.bmp");
+        Add("f.bmp");
     }
     EXPECT_EQ(list.Count(), 16368);
-    EXPECT_THROW(list.Add("one.bmp"), EOutOfResources);
-    EXPECT_THROW(list.Insert(0, "one.bmp"), EOutOfResources);
+    EXPECT_THROW(Add("one.bmp"), EOutOfResources);
+    EXPECT_THROW(Insert(0, "one.bmp"), EOutOfResources);
     EXPECT_EQ(list.Count(), 16368);
     EXPECT_EQ(list.Item(0), "f.bmp");
 }
@@ -111,8 +126,8 @@ TEST_F(ListBoxTest, HeightIsMeasuredOnceWhenAnItemIsAdded) {
         ++measured;
         height = FrameItemHeight(list.Canvas());
     };
-    list.Add("a.bmp");
-    list.Add("b.bmp");
+    Add("a.bmp");
+    Add("b.bmp");
     EXPECT_EQ(measured, 2);
     EXPECT_EQ(list.ItemHeight(0), 37);
     Shot();
@@ -121,13 +136,13 @@ TEST_F(ListBoxTest, HeightIsMeasuredOnceWhenAnItemIsAdded) {
     EXPECT_EQ(measured, 2) << "drawing again measures nothing";
 
     list.OnMeasureItem = nullptr;
-    list.Add("c.bmp");
+    Add("c.bmp");
     EXPECT_EQ(list.ItemHeight(2), 13);
 }
 
 TEST_F(ListBoxTest, ItemsSpanTheListAndTheRestIsBlack) {
-    list.Add("a.bmp");
-    list.Add("b.bmp");
+    Add("a.bmp");
+    Add("b.bmp");
     const QImage image = Shot();
     ASSERT_GE(drawn.size(), 2u);
     for (const Drawn& d : drawn) {
@@ -151,7 +166,7 @@ TEST_F(ListBoxTest, EmptyListIsBlack) {
 
 TEST_F(ListBoxTest, SelectionIsPassedToTheDrawingAndSeveralCanBeSelected) {
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
-        list.Add(name);
+        Add(name);
     }
     list.SetSelected(0, true);
     list.SetSelected(2, true);
@@ -172,8 +187,8 @@ TEST_F(ListBoxTest, SelectionIsPassedToTheDrawingAndSeveralCanBeSelected) {
 }
 
 TEST_F(ListBoxTest, FocusedEntryGetsADottedInvertingOutline) {
-    list.Add("a.bmp");
-    list.Add("b.bmp");
+    Add("a.bmp");
+    Add("b.bmp");
     list.show();
     list.activateWindow();
     list.setFocus();
@@ -200,7 +215,7 @@ TEST_F(ListBoxTest, FocusedEntryGetsADottedInvertingOutline) {
 
 TEST_F(ListBoxTest, CurrentItemAndExtendedSelectionByMouse) {
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"}) {
-        list.Add(name);
+        Add(name);
     }
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -220,7 +235,7 @@ TEST_F(ListBoxTest, CurrentItemAndExtendedSelectionByMouse) {
 
 TEST_F(ListBoxTest, ClickFiresForUserActionsOnly) {
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
-        list.Add(name);
+        Add(name);
     }
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -243,7 +258,7 @@ TEST_F(ListBoxTest, ClickFiresForUserActionsOnly) {
 
 TEST_F(ListBoxTest, SetItemIndexSelectsThatItemAlone) {
     for (const char* name : {"a.bmp", "b.bmp"}) {
-        list.Add(name);
+        Add(name);
     }
     list.SetSelected(0, true);
     list.SetItemIndex(1);

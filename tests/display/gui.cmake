@@ -4,4 +4,4 @@ fw_add_test(test_listdraw
     ${CMAKE_SOURCE_DIR}/tests/support/QtTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ListDrawTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ListBoxTest.cpp
-    LIBS fw_display_gui Qt6::Test)
+    LIBS fw_display_gui fw_framelist_gui Qt6::Test)

@@ -88,7 +88,7 @@ TEST_P(TooManyNamesTest, KeepTheFirstAndReportTheRestOnce) {
         std::filesystem::create_hard_link(bitmap, paths.back());
     }
     if (GetParam() == TRoad::CommandLine) {
-        OpenCommandLine(wnd, paths);
+        wnd.OpenCommandLine(paths);
     } else {
         ASSERT_TRUE(Drop(paths));
     }
@@ -116,7 +116,7 @@ TEST_F(FrameListTest, CommandLineCountsWhatEveryKindOfFileBrought) {
         WriteFile("list.lst", b + "\r\n\r\n" + PathOf("gone.bmp") + "\r\n" + c + "\r\n");
     const std::string script = WriteFile("s.ffconcat", "ffconcat version 1.0\nfile " + b +
                                                            "\nduration 1\nfile " + c + "\n");
-    OpenCommandLine(wnd, {a, notes, b, list, PathOf("gone.bmp"), script});
+    wnd.OpenCommandLine({a, notes, b, list, PathOf("gone.bmp"), script});
     EXPECT_EQ(wnd.Listbox1->Count(), Capacity);
     EXPECT_EQ(wnd.Listbox1->Item(Capacity - 1), a);
     EXPECT_EQ(wnd.FlipDurations.Count(), Capacity);
@@ -127,7 +127,7 @@ TEST_F(FrameListTest, CommandLineCountsWhatEveryKindOfFileBrought) {
 // A command line that only just fills the list has nothing to report.
 TEST_F(FrameListTest, CommandLineThatFillsTheListExactlySaysNothing) {
     SetUpList(Numbered(Capacity - 1), {});
-    OpenCommandLine(wnd, {MakeBitmap("a.bmp"), WriteFile("notes.md", "not an image")});
+    wnd.OpenCommandLine({MakeBitmap("a.bmp"), WriteFile("notes.md", "not an image")});
     EXPECT_EQ(wnd.Listbox1->Count(), Capacity);
     EXPECT_TRUE(dialogs.shown.empty());
 }

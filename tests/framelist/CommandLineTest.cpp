@@ -27,7 +27,7 @@ TEST_F(CommandLineTest, ImagesAndFileListsJoinTheListInOrder) {
     const std::string c = MakeBitmap("c.bmp");
     const std::string list = WriteFile("list.lst", c + "\r\n" + PathOf("gone.bmp") + "\r\n");
     const std::string text = WriteFile("notes.md", "not an image");
-    OpenCommandLine(wnd, {png, bmp, text, list});
+    wnd.OpenCommandLine({png, bmp, text, list});
     const TNames opened = Names();
     EXPECT_EQ(Durations(), TInts(opened.size(), 1));
     // The images are taken as a drop of them takes them.
@@ -41,10 +41,10 @@ TEST_F(CommandLineTest, ImagesAndFileListsJoinTheListInOrder) {
 }
 
 TEST_F(CommandLineTest, WhatOpensIsWhereTheWorkStarts) {
-    OpenCommandLine(wnd, {MakeBitmap("a.bmp"), WriteFile("notes.md", "not an image")});
+    wnd.OpenCommandLine({MakeBitmap("a.bmp"), WriteFile("notes.md", "not an image")});
     EXPECT_EQ(Names().size(), 1u);
     EXPECT_TRUE(dialogs.shown.empty()) << "what the bitmap test refuses is skipped silently";
-    EXPECT_FALSE(HasUnsavedChanges(wnd));
+    EXPECT_FALSE(wnd.HasUnsavedChanges());
     EXPECT_FALSE(wnd.Undo1->Action()->isEnabled());
 }
 
@@ -55,7 +55,7 @@ TEST_F(CommandLineTest, AProjectOpensWhereverItStands) {
     p.Frames = {{a, 6}};
     p.FrameRate = 20;
     SaveProject(PathOf("p.flickwright"), p);
-    OpenCommandLine(wnd, {b, PathOf("p.flickwright")});
+    wnd.OpenCommandLine({b, PathOf("p.flickwright")});
     EXPECT_EQ(Names(), (TNames{a, b}));
     EXPECT_EQ(Durations(), (TInts{6, 1}));
     EXPECT_EQ(wnd.FPSSpin->Value(), 20);
@@ -65,7 +65,7 @@ TEST_F(CommandLineTest, AProjectOpensWhereverItStands) {
 
 TEST_F(CommandLineTest, AFileThatFailsIsReportedAndTheRestStillOpen) {
     const std::string a = MakeBitmap("a.bmp");
-    OpenCommandLine(wnd, {PathOf("missing.lst"), a});
+    wnd.OpenCommandLine({PathOf("missing.lst"), a});
     EXPECT_EQ(Names(), TNames{a});
     EXPECT_EQ(dialogs.Texts(), TNames{"Cannot open file " + PathOf("missing.lst")});
 }

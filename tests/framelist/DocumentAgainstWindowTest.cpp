@@ -132,8 +132,8 @@ protected:
         }
         ASSERT_EQ(durations, Durations()) << what;
         ASSERT_EQ(clipboard, wnd.FrameClipboard) << what;
-        ASSERT_EQ(doc.History().UndoCaption(), wnd.History.UndoCaption()) << what;
-        ASSERT_EQ(doc.History().RedoCaption(), wnd.History.RedoCaption()) << what;
+        ASSERT_EQ(doc.History().UndoCaption(), wnd.Document.History().UndoCaption()) << what;
+        ASSERT_EQ(doc.History().RedoCaption(), wnd.Document.History().RedoCaption()) << what;
     }
 };
 
@@ -151,7 +151,7 @@ TEST_P(DocumentAgainstWindowTest, SameListAfterEveryStepAndItsUndo) {
         }
     }
     int undone = 0;
-    while (wnd.History.CanUndo()) {
+    while (wnd.Document.History().CanUndo()) {
         Run(&TAVIListWnd::Undo1);
         doc.Undo();
         ++undone;
@@ -161,7 +161,7 @@ TEST_P(DocumentAgainstWindowTest, SameListAfterEveryStepAndItsUndo) {
         }
     }
     EXPECT_FALSE(doc.CanUndo());
-    while (wnd.History.CanRedo()) {
+    while (wnd.Document.History().CanRedo()) {
         Run(&TAVIListWnd::Redo1);
         doc.Redo();
         ExpectSame(steps + " redone");

@@ -3,9 +3,11 @@
 // told, the capacity refusal, and the history's steps, merging and saved state.
 #include <functional>
 #include <gtest/gtest.h>
+#include <numeric>
 
 #include "DocumentSupport.h"
 #include "common/Exceptions.h"
+#include "framelist/DocumentCommands.h"
 #include "framelist/FrameDocument.h"
 
 namespace {
@@ -243,6 +245,91 @@ TEST(DocumentHistoryTest, TheOldestStepsGoPastTheLimit) {
         d.Undo();
     }
     EXPECT_EQ(d.Count(), 5); // the first five cannot be taken back
+}
+
+// A step taken back and then followed by another edit cannot be redone; a step larger than
+// the history's byte limit still stays, so the latest edit can always be undone.
+TEST(DocumentHistoryTest, ANewEditDropsWhatWasUndoneAndTheLatestStepStays) {
+    TFrameDocument d;
+    d.Append({"a"}, "Paste");
+    d.Append({"b"}, "Paste");
+    d.Undo();
+    d.Remove({0}, "Delete");
+    EXPECT_FALSE(d.CanRedo());
+    EXPECT_EQ(d.History().UndoCaption(), "Delete");
+    EXPECT_EQ(d.History().Steps(), 2u);
+
+    TDocumentHistory small(10, 100000);
+    TFrameDocument big;
+    for (int i = 0; i < 15; ++i) {
+        auto step = InsertStep(big, big.Count(), {"n"}, TDurationRule::Fill, {});
+        step->Caption = std::to_string(i);
+        step->Redo(big);
+        small.Push(std::move(step));
+    }
+    EXPECT_EQ(small.Steps(), 10u);
+    EXPECT_EQ(small.UndoCaption(), "14");
+    // A removal holds what it removed: 200 kB of names, twice the limit.
+    big.PutNames(0, std::vector<std::string>(100, std::string(2000, 'x')));
+    std::vector<int> rows(100);
+    std::iota(rows.begin(), rows.end(), 0);
+    auto removal = RemoveStep(rows);
+    removal->Caption = "Open File List";
+    removal->Redo(big);
+    small.Push(std::move(removal));
+    EXPECT_EQ(small.Steps(), 1u);
+    EXPECT_EQ(small.UndoCaption(), "Open File List");
+}
+
+// What a start opened is where the work starts: nothing to undo or redo, and saved.
+TEST(DocumentHistoryTest, ForgettingTheHistoryLeavesTheStateAsTheSavedOne) {
+    TFrameDocument d;
+    TEventLog log(d);
+    d.Append({"a", "b"}, "Drop", TDurationRule::OnePerName);
+    d.Append({"c"}, "Drop", TDurationRule::OnePerName);
+    d.Undo();
+    log.Take();
+    const int told = log.historyEvents;
+    d.ForgetHistory();
+    EXPECT_FALSE(d.CanUndo());
+    EXPECT_FALSE(d.CanRedo());
+    EXPECT_TRUE(d.IsClean());
+    EXPECT_EQ(StateOf(d), (TDocState{{"a", "b"}, {1, 1}}));
+    EXPECT_TRUE(log.Take().empty()) << "no row changes";
+    EXPECT_EQ(log.historyEvents, told + 1);
+}
+
+// Names put in by the primitives, without durations: the next fill, even of no names, gives
+// each a duration, as one step that can be taken back.
+TEST(DocumentPositionsTest, TheFillRuleFillsAShortDurationListWithNoNameAdded) {
+    TFrameDocument d;
+    d.PutNames(0, {"a", "b", "c"});
+    d.AddDurations({7});
+    d.Append({}, "Paste End of List");
+    EXPECT_EQ(StateOf(d), (TDocState{{"a", "b", "c"}, {7, 1, 1}}));
+    EXPECT_EQ(d.History().UndoCaption(), "Paste End of List");
+    d.Undo();
+    EXPECT_EQ(StateOf(d), (TDocState{{"a", "b", "c"}, {7}}));
+    d.Insert(0, {}, "Paste At Beginning");
+    EXPECT_EQ(StateOf(d), (TDocState{{"a", "b", "c"}, {7, 1, 1}}));
+    // With durations for every name, nothing is a step.
+    d.Append({}, "Paste");
+    EXPECT_EQ(d.History().UndoCaption(), "Paste At Beginning");
+}
+
+// A project's switches are its own once the others are forgotten; Load alone keeps them.
+TEST(DocumentFieldTest, ClearedSwitchesLeaveOnlyTheProjectsOwn) {
+    TFrameDocument d;
+    TProject first;
+    first.Options = {{"BounceChk", true}};
+    d.Load(first);
+    d.Load(TProject{});
+    EXPECT_TRUE(d.Switch("BounceChk"));
+    d.ClearSwitches();
+    TProject second;
+    second.Options = {{"ConstantRateChk", false}};
+    d.Load(second);
+    EXPECT_EQ(d.Switches(), (std::map<std::string, bool>{{"ConstantRateChk", false}}));
 }
 
 TEST(DocumentFieldTest, FieldsStayOutOfTheHistoryUnlessRecorded) {

@@ -1,9 +1,11 @@
 // Projects through the real window: Save Project, Open Project, the title's mark, the question
 // about unsaved changes, hostile projects, missing frames and Recent Projects.
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -11,6 +13,7 @@
 #include "FrameListFixture.h"
 #include "app/ProjectCommands.h"
 #include "controls/Aspedit.h"
+#include "controls/Mrpanel.h"
 #include "display/ListBox.h"
 #include "framelist/ConcatScript.h"
 
@@ -136,6 +139,24 @@ TEST_F(ProjectWindowTest, SwitchesOfNoItemHereAreSavedBackAsTheyWere) {
 // A project as the program wrote it before the box existed: it opens with the box off, as its
 // movie was built, whatever the box showed; the switches of the window's looks it does not name
 // stay as they are.
+// The soundtrack has no control here: a save keeps it as it was read, and another project
+// brings its own.
+TEST_F(ProjectWindowTest, TheSoundtrackIsSavedBackAsItWas) {
+    MakeWork();
+    SaveAs(PathOf("walk.flickwright"));
+    TProject withSound = ReadProject(PathOf("walk.flickwright"));
+    withSound.Sound = {PathOf("music.wav"), -3, 0.5, false};
+    SaveProject(PathOf("sound.flickwright"), withSound);
+    Open(PathOf("sound.flickwright"));
+    wnd.FPSSpin->SetValue(24);
+    Run(&TAVIListWnd::SaveProject1);
+    EXPECT_EQ(ReadProject(PathOf("sound.flickwright")).Sound, withSound.Sound);
+    dialogs.answers = {mrDiscard};
+    Open(PathOf("walk.flickwright"));
+    Run(&TAVIListWnd::SaveProject1);
+    EXPECT_FALSE(ReadProject(PathOf("walk.flickwright")).Sound.Asked());
+}
+
 TEST_F(ProjectWindowTest, AProjectFromBeforeTheConstantRateBoxOpensWithItOff) {
     const std::string frame = MakeBitmap("a.bmp");
     const std::string older = WriteFile("older.flickwright", R"({
@@ -277,6 +298,62 @@ TEST_F(ProjectWindowTest, CloseWithUnsavedChangesAsks) {
     EXPECT_TRUE(wnd.close());
     EXPECT_EQ(ReadProject(PathOf("walk.flickwright")).Frames.size(), 0u) << "saved before";
     EXPECT_EQ(dialogs.shown.size(), 2u);
+}
+
+// File, Exit with unsaved changes asks as the close button does: Cancel keeps the window and
+// the program running, Discard ends it.
+TEST_F(ProjectWindowTest, ExitWithUnsavedChangesAsks) {
+    MakeWork();
+    const auto exitCode = [&] {
+        QTimer::singleShot(0, &wnd, [this] { Run(&TAVIListWnd::Exit1); });
+        QTimer::singleShot(300, [] { QCoreApplication::exit(7); }); // nothing else ended it
+        return QCoreApplication::exec();
+    };
+    dialogs.answers = {mrCancel};
+    EXPECT_EQ(exitCode(), 7);
+    EXPECT_TRUE(wnd.isVisible());
+    EXPECT_EQ(dialogs.Texts(), TNames{"Save the changes to Untitled?"});
+    EXPECT_EQ(wnd.Listbox1->Count(), 3);
+    dialogs.answers = {mrDiscard};
+    EXPECT_EQ(exitCode(), 0);
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+}
+
+// Another project in place of the work: the display area shows its first frame, or nothing
+// when it has none, never the picture of a frame it does not hold.
+TEST_F(ProjectWindowTest, OpeningAProjectShowsItsFirstFrameOrNothing) {
+    const auto shownPixels = [&] {
+        const QImage image = wnd.DPanel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int lit = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                lit += (image.pixel(x, y) & 0xFFFFFF) != 0 ? 1 : 0;
+            }
+        }
+        return lit;
+    };
+    MakeWork();
+    wnd.Listbox1->SetItemIndex(1);
+    wnd.Listbox1Click(wnd.Listbox1);
+    ASSERT_EQ(wnd.LastPreviewName, frames[1]);
+    ASSERT_GT(shownPixels(), 0);
+
+    TProject other;
+    other.Frames = {{frames[2], 3}, {frames[0], 1}};
+    SaveProject(PathOf("other.flickwright"), other);
+    dialogs.answers = {mrDiscard};
+    Open(PathOf("other.flickwright"));
+    EXPECT_EQ(wnd.LastPreviewName, frames[2]);
+    EXPECT_TRUE(wnd.PreviewImage.Held());
+    EXPECT_EQ(wnd.PreviewBitmap.Width(), 1);
+    EXPECT_GT(shownPixels(), 0);
+
+    SaveProject(PathOf("empty.flickwright"), TProject{});
+    Open(PathOf("empty.flickwright"));
+    EXPECT_TRUE(wnd.LastPreviewName.empty());
+    EXPECT_FALSE(wnd.PreviewImage.Held());
+    EXPECT_TRUE(wnd.PreviewBitmap.Empty());
+    EXPECT_EQ(shownPixels(), 0);
 }
 
 TEST_F(ProjectWindowTest, SavingUntitledWorkOnCloseAsksForAName) {

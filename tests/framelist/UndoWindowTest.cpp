@@ -4,15 +4,29 @@
 #include <QTest>
 
 #include "FrameListFixture.h"
-#include "app/ListHistory.h"
 #include "controls/Aspedit.h"
 #include "display/ListBox.h"
 
 namespace {
 
+// The whole frame list: the names, and every entry of the duration list (leftovers too).
+struct TWholeList {
+    std::vector<std::string> Names;
+    std::vector<int32_t> Durations;
+    bool operator==(const TWholeList&) const = default;
+};
+
+TWholeList WholeList(const TAVIListWnd& wnd) {
+    TWholeList state{wnd.Document.Names(), {}};
+    for (int i = 0; i < wnd.FlipDurations.Count(); ++i) {
+        state.Durations.push_back(wnd.FlipDurations[i]);
+    }
+    return state;
+}
+
 class UndoWindowTest : public FrameListTest {
 protected:
-    TFrameListState State() const { return FrameListState(wnd); }
+    TWholeList State() const { return WholeList(wnd); }
     void TypeDuration(int row, const char* text) {
         wnd.Listbox1->SetItemIndex(row);
         wnd.FlipSpin->SetText(text);
@@ -24,7 +38,7 @@ protected:
 TEST_F(UndoWindowTest, TenEditsUndoneOneByOneAndRedone) {
     const TNames files = {MakeBitmap("c.bmp"), MakeBitmap("a.bmp"), MakeBitmap("B.bmp")};
     const std::string list = WriteFile("more.lst", files[1] + "\r\n" + files[0] + "\r\n");
-    std::vector<TFrameListState> states = {State()};
+    std::vector<TWholeList> states = {State()};
     std::vector<std::string> captions;
     const auto step = [&](const char* caption, const std::function<void()>& edit) {
         edit();
@@ -71,7 +85,7 @@ TEST_F(UndoWindowTest, TenEditsUndoneOneByOneAndRedone) {
 
 TEST_F(UndoWindowTest, TypingIntoOneEntryIsOneStep) {
     ASSERT_TRUE(Drop({MakeBitmap("a.bmp"), MakeBitmap("b.bmp")}));
-    const TFrameListState dropped = State();
+    const TWholeList dropped = State();
     wnd.Listbox1->SetItemIndex(0);
     wnd.FlipSpin->setFocus();
     QTest::keyClicks(wnd.FlipSpin, "125");

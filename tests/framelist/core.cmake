@@ -3,7 +3,6 @@ fw_add_test(test_intlist IntListTest.cpp IntListStreamTest.cpp LIBS fw_framelist
 fw_add_test(test_filelist_read FileListTest.cpp LIBS fw_framelist)
 fw_add_test(test_project ProjectTest.cpp LIBS fw_framelist)
 fw_add_test(test_play_schedule PlayScheduleTest.cpp LIBS fw_framelist)
-fw_add_test(test_undo UndoStackTest.cpp LIBS fw_framelist)
 fw_add_test(test_concat ConcatScriptTest.cpp LIBS fw_framelist fw_testsupport)
 fw_add_test(test_name_order NameOrderTest.cpp NumberedSeriesTest.cpp PlayOrderTest.cpp
     LIBS fw_framelist)

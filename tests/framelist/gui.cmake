@@ -31,3 +31,8 @@ fw_add_test(test_timeline
     ${CMAKE_SOURCE_DIR}/tests/support/QtTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TimelineTest.cpp
     LIBS fw_framelist_gui Qt6::Test)
+# The frame document as a Qt list model, and a list box showing it.
+fw_add_test(test_frame_list_model
+    ${CMAKE_SOURCE_DIR}/tests/support/QtTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FrameListModelTest.cpp
+    LIBS fw_framelist_gui Qt6::Test)

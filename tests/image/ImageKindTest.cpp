@@ -54,8 +54,8 @@ std::vector<TPngCase> Cases() {
     const std::vector<uint8_t> idat = PngChunk("IDAT", ZerosZlib(8 * 9));
     const std::vector<uint8_t> end = PngChunk("IEND", {});
     std::vector<uint8_t> actl;
-    PutBe32(actl, 2); // frames
-    PutBe32(actl, 0); // plays
+    AppendBE32(actl, 2); // frames
+    AppendBE32(actl, 0); // plays
     const std::vector<uint8_t> text = PngChunk("tEXt", std::vector<uint8_t>(3000, 'a'));
     const std::vector<uint8_t> still = Joined({PngHeader(shape), text, idat, end});
     std::vector<TPngCase> cases = {
