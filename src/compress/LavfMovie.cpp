@@ -82,6 +82,9 @@ protected:
         return true;
     }
 
+    // The encoder takes the pictures as they are made.
+    bool PicturesAhead() const override { return true; }
+
     bool Take(AVFrame* picture, int64_t position) override {
         sent_.push_back(position); // the picture's pts
         unwritten_.insert(position);

@@ -47,13 +47,13 @@ AVICOMPRESSOPTIONS TMovieCodec::Presets(const TMovieFormat& format) {
 TMovieCodec::TMovieCodec(const TMovieFormat& format, bool compressed)
     : format_(format), compressed_(compressed), options_(Presets(format)) {}
 
-void TMovieCodec::Choose(void* owner, TMessageSink& messages) {
+void TMovieCodec::Choose(const TSaveOptionsDialog& dialog, void* owner, TMessageSink& messages) {
     TSaveOptionsRequest request;
     request.Owner = owner;
     request.Width = stream_.Width;
     request.Height = stream_.Height;
     request.Container = format_.Name;
-    if (!ShowSaveOptions(request, options_)) {
+    if (!ShowSaveOptions(dialog, request, options_)) {
         messages.ShowMessage("Unable to Set Compression Type.");
     }
 }
