@@ -115,7 +115,7 @@ bool TEncodedMovie::WriteAt(const TMovieFrame& frame) {
         const std::string* const before;
         ~TNaming() { now = before; }
     } naming{fileName_, fileName_};
-    fileName_ = &fileName;
+    fileName_ = &frame.FileName;
     ++calls_;
     if (options_.ConstantRate && !Repeat(position)) {
         failed_ = true;
