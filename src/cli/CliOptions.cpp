@@ -274,7 +274,9 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
         "Constant frame rate box is checked).");
     const QCommandLineOption jobs(
         {"j", "jobs"},
-        "Encode on N threads, 1 to 1024 (default one per core; 1: the frames one by one).", "N");
+        "Read and encode on N threads, 1 to 1024 (default one per core, fewer for large frames; "
+        "1: the frames one by one).",
+        "N");
     const QCommandLineOption sound(
         "sound",
         "A soundtrack under the frames, from any sound or video file FFmpeg reads; kept in MP4, "
