@@ -22,8 +22,8 @@ using TTexts = std::vector<std::string>;
 // Answers the compression-options dialog in code, with the given compressor or a cancel.
 class TOptionsAnswer {
 public:
-    explicit TOptionsAnswer(TAVIListWnd& Wnd) : wnd_(Wnd) {
-        Wnd.CompressionDialog = [this](const TSaveOptionsRequest& R, AVICOMPRESSOPTIONS& O) {
+    explicit TOptionsAnswer(TAVIListWnd& Window) : wnd_(Window) {
+        Window.CompressionDialog = [this](const TSaveOptionsRequest& R, AVICOMPRESSOPTIONS& O) {
             Requests.push_back(R);
             Offered.push_back(O);
             BuildRunning.push_back(wnd_.RunningBuild != nullptr);
