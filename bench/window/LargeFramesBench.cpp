@@ -222,10 +222,7 @@ int main(int argc, char** argv) {
     if (!wnd.FitPreview) {
         wnd.FitPreviewChk->Click();
     }
-    for (const std::string& name : names) {
-        wnd.FlipDurations.Add(1);
-        wnd.Listbox1->Add(name);
-    }
+    wnd.Document.Append(names, "Drop", TDurationRule::OnePerName);
     Settle(100);
     std::vector<std::string> cases;
     for (int i = 1; i < argc; ++i) {
