@@ -17,11 +17,14 @@
 #include "app/MenuItem.h"
 #include "builder/CompressDlg.h"
 #include "builder/Fbwnd.h"
+#include "builder/OutputSize.h"
 #include "compress/CompressOptions.h"
 #include "compress/Compressors.h"
+#include "compress/MovieFormats.h"
 #include "compress/SaveOptions.h"
 #include "controls/Aspedit.h"
 #include "framelist/OwnFrames.h"
+#include "framelist/PlayOrder.h"
 #include "player/MediaPlayer.h"
 
 namespace {
@@ -104,6 +107,15 @@ private:
     TSaveOptionsDialog previous_;
 };
 
+// The compressor whose pictures a side that follows the aspect is rounded for: the one last
+// chosen for a compressed build, else the one the output's kind writes frames with.
+const TCompressor* SizeCompressor(TBuildKind kind, const TFrameDocument& document,
+                                  const std::string& output) {
+    const std::string& code = kind == TBuildKind::Compressed ? document.Compression().Compressor
+                                                             : MovieFormatForPath(output).RawCode;
+    return code.empty() ? nullptr : FindCompressor(code);
+}
+
 std::string OutputOf(const QLineEdit& fileEdit) {
     return QFile::encodeName(fileEdit.text()).toStdString();
 }
@@ -120,7 +132,20 @@ void TAVIListWnd::BuildAndPlay(TBuildWnd& Progress, TBuildKind Kind) {
     Progress.FPS = std::max(1, FPSSpin->Value());
     Progress.FileNames = Document.Names();
     Progress.FlipDurations = &FlipDurations;
+    // A list played in another order is built from its frames as they play, each with its hold.
+    std::vector<int32_t> holds;
+    if (BounceChk->isChecked() || ReverseChk->isChecked()) {
+        Progress.FileNames.clear();
+        for (const TProjectFrame& f : PlayedFrames(
+                 Document.ToProject().Frames, ReverseChk->isChecked(), BounceChk->isChecked())) {
+            Progress.FileNames.push_back(f.File);
+            holds.push_back(f.Duration);
+        }
+        Progress.Holds = &holds;
+    }
     Progress.MovieOptions.ConstantRate = ConstantRateChk->isChecked();
+    Progress.Size =
+        AskedOutputSize(OutputSize, SizeCompressor(Kind, Document, Progress.OutputFile));
 
     if (Kind == TBuildKind::Compressed) {
         const TProjectCompressionDialog remembered(Document);

@@ -137,5 +137,10 @@ void TBuildWnd::ShowMessage(const std::string& Text) {
 }
 
 int32_t TBuildWnd::FlipDuration(int Index) {
+    if (Holds != nullptr) {
+        return Index >= 0 && static_cast<size_t>(Index) < Holds->size()
+                   ? (*Holds)[static_cast<size_t>(Index)]
+                   : 1;
+    }
     return FlipDurations ? FlipDurations->GetItem(Index) : 1;
 }

@@ -28,6 +28,9 @@ public:
     // The main window's flip durations, read as each frame is written (each frame lasts one
     // period while none are given).
     const TIntegerList* FlipDurations = nullptr;
+    // When set, the holds of FileNames by index, read instead of FlipDurations: a list played
+    // in another order than it stands (reversed, bounced).
+    const std::vector<int32_t>* Holds = nullptr;
 
     void FormCreate(QObject* Sender);
     void FormClose(QObject* Sender, TCloseAction& Action);
