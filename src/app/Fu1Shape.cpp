@@ -66,8 +66,8 @@ void TAVIListWnd::CreateShapeControls() {
     for (size_t i = 0; i < std::size(FitCaptions); ++i) {
         FitBox->addItem(FitCaptions[i], QString::fromLatin1(ProjectFits[i]));
     }
-    BounceChk = Placed(new QCheckBox("Bounce (forward, then back)", OptionsPanel), "BounceChk",
-                       Left, 96, Width, 20);
+    // Bounce: forward, then back to the second frame, so a loop swings to and fro.
+    BounceChk = Placed(new QCheckBox("Bounce", OptionsPanel), "BounceChk", Left, 96, Width, 20);
     ReverseChk = Placed(new QCheckBox("Reverse", OptionsPanel), "ReverseChk", Left, 120, Width, 20);
     for (QCheckBox* box : {BounceChk, ReverseChk}) {
         box->resize(std::max(box->width(), box->sizeHint().width()), box->height());

@@ -225,6 +225,39 @@ TEST_F(MovieShapeTest, AWindowBuildIsScaledToTheChosenSize) {
     EXPECT_EQ(scaled.height, 360);
 }
 
+// Frames wider than H.264's level 5.1 takes get a note that a size would fix it, said once and
+// kept under the progress; at a size chosen in the box they get none.
+TEST_F(MovieShapeTest, TheLevelNoteShowsOnceAndASizeMakesItNeedless) {
+    wnd.AutoPlayChk->SetChecked(false);
+    Drop({Bitmap("a.bmp", Red, 8704, 16), Bitmap("b.bmp", Green, 8704, 16)});
+    // The most times one text of the progress window says it.
+    const auto levelNotes = [this](size_t build) {
+        size_t most = 0;
+        for (const std::string& painted : watch.Seen.at(build).Painted) {
+            size_t times = 0;
+            for (size_t at = painted.find("level 5.1"); at != std::string::npos;
+                 at = painted.find("level 5.1", at + 1)) {
+                ++times;
+            }
+            most = std::max(most, times);
+        }
+        return most;
+    };
+    const std::string full = SetOutput("full.mp4");
+    Run(&TAVIListWnd::BuildAVIMenu);
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts()[0];
+    EXPECT_EQ(levelNotes(0), 1u) << testing::PrintToString(watch.Seen[0].Painted);
+
+    wnd.SizeBox->setCurrentIndex(wnd.SizeBox->findText("1920 x 1080"));
+    const std::string sized = SetOutput("sized.mp4");
+    Run(&TAVIListWnd::BuildAVIMenu);
+    EXPECT_EQ(levelNotes(1), 0u) << testing::PrintToString(watch.Seen[1].Painted);
+    const TDecodedMovie movie = DecodeMovie(sized, nullptr);
+    ASSERT_EQ(movie.error, "");
+    EXPECT_EQ(movie.width, 1920);
+    EXPECT_EQ(movie.height, 1080);
+}
+
 struct OrderCase {
     const char* name;
     bool bounce;
