@@ -6,13 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
-} // namespace
+#include "common/ByteOrder.h"
 
 int main(int argc, char** argv) {
     if (argc != 5) {
@@ -27,14 +21,14 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> b(54 + size_t{row} * h, 0);
     b[0] = 'B';
     b[1] = 'M';
-    Put32(b, 2, static_cast<uint32_t>(b.size()));
-    Put32(b, 10, 54);
-    Put32(b, 14, 40);
-    Put32(b, 18, w);
-    Put32(b, 22, h);
+    PutLe32(b.data() + 2, static_cast<uint32_t>(b.size()));
+    PutLe32(b.data() + 10, 54);
+    PutLe32(b.data() + 14, 40);
+    PutLe32(b.data() + 18, w);
+    PutLe32(b.data() + 22, h);
     b[26] = 1;
     b[28] = 24;
-    Put32(b, 34, row * h);
+    PutLe32(b.data() + 34, row * h);
     for (int f = 1; f <= count; ++f) {
         for (uint32_t y = 0; y < h; ++y) {
             uint8_t* p = &b[54 + size_t{row} * y];

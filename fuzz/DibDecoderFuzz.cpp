@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/ByteOrder.h"
 #include "display/DibDecoder.h"
 #include "display/DibFormat.h"
 
@@ -32,19 +33,19 @@ std::string FuzzDibDecoder(const std::uint8_t* data, std::size_t size) {
     if (!decoder.IsOpen()) {
         return "the BMP decoder could not be opened";
     }
-    if (size < BitmapFileHeaderSize) {
+    if (size < BitmapFileHeaderBytes) {
         return {};
     }
-    std::size_t offset = ReadLE32(data + 10);
-    if (offset < BitmapFileHeaderSize || offset > size) {
+    std::size_t offset = Le32(data + 10);
+    if (offset < BitmapFileHeaderBytes || offset > size) {
         offset = size;
     }
     // Blocks of their own exact size; an empty block is a null pointer, as callers give it.
-    const std::size_t infoSize = offset - BitmapFileHeaderSize;
+    const std::size_t infoSize = offset - BitmapFileHeaderBytes;
     const std::size_t bitsSize = size - offset;
     auto infoBlock = std::make_unique<std::uint8_t[]>(infoSize);
     auto bitsBlock = std::make_unique<std::uint8_t[]>(bitsSize);
-    std::copy(data + BitmapFileHeaderSize, data + offset, infoBlock.get());
+    std::copy(data + BitmapFileHeaderBytes, data + offset, infoBlock.get());
     std::copy(data + offset, data + size, bitsBlock.get());
     const std::uint8_t* info = infoSize == 0 ? nullptr : infoBlock.get();
     const std::uint8_t* bits = bitsSize == 0 ? nullptr : bitsBlock.get();

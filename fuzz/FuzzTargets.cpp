@@ -38,6 +38,7 @@ const std::vector<TFuzzTarget>& FuzzTargets() {
         {"project", FuzzProject},
         {"concat", FuzzConcatScript},
         {"cli", FuzzCommandLine},
+        {"animation", FuzzAnimation},
     };
     return targets;
 }

@@ -48,5 +48,7 @@ std::string FuzzImage(const std::uint8_t* data, std::size_t size);
 std::string FuzzProject(const std::uint8_t* data, std::size_t size);
 // The concat script reader, and the frames it reads written out and read again.
 std::string FuzzConcatScript(const std::uint8_t* data, std::size_t size);
+// The animation frames reader (GIF, APNG, WebP, movies), picture by picture.
+std::string FuzzAnimation(const std::uint8_t* data, std::size_t size);
 // The batch builder's command line, its options and the readers of its FILEs, without building.
 std::string FuzzCommandLine(const std::uint8_t* data, std::size_t size);

@@ -6,16 +6,12 @@
 #include <algorithm>
 
 #include "FuzzFile.h"
+#include "common/ByteOrder.h"
 #include "common/Exceptions.h"
 #include "common/FrameLimit.h"
 #include "image/ImageReader.h"
 
 namespace {
-
-std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-                                      static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-}
 
 std::string CheckImageDib(const TImageDib& dib) {
     if (dib.Width <= 0 || dib.Height <= 0 || !FrameSizeAllowed(dib.Width, dib.Height)) {
@@ -29,14 +25,16 @@ std::string CheckImageDib(const TImageDib& dib) {
     if (dib.Info.size() != infoSize) {
         return "the info block is not a header and its colour table";
     }
-    if (Le32(dib.Info, 0) != 40 || static_cast<int>(Le32(dib.Info, 4)) != dib.Width ||
-        static_cast<int>(Le32(dib.Info, 8)) != dib.Height ||
-        (dib.Info[14] | dib.Info[15] << 8) != dib.BitCount || Le32(dib.Info, 16) != 0) {
+    if (Le32(dib.Info.data() + 0) != 40 ||
+        static_cast<int>(Le32(dib.Info.data() + 4)) != dib.Width ||
+        static_cast<int>(Le32(dib.Info.data() + 8)) != dib.Height ||
+        static_cast<int>(Le16(dib.Info.data() + 14)) != dib.BitCount ||
+        Le32(dib.Info.data() + 16) != 0) {
         return "the info header does not describe the picture";
     }
     const std::size_t stride = (static_cast<std::size_t>(dib.Width) * dib.BitCount + 31) / 32 * 4;
     if (dib.Bits.size() != stride * static_cast<std::size_t>(dib.Height) ||
-        Le32(dib.Info, 20) != dib.Bits.size()) {
+        Le32(dib.Info.data() + 20) != dib.Bits.size()) {
         return "the pixel block is not the size of the picture";
     }
     return {};

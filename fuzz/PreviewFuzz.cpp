@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "FuzzFile.h"
+#include "common/ByteOrder.h"
 #include "common/Exceptions.h"
 #include "display/BitmapTest.h"
 #include "display/DrawDib.h"
@@ -33,7 +34,7 @@ std::string CheckBlocks(const TPreviewImage& preview, const std::uint8_t* data, 
     if (!IsPlainBitmap(data, size)) {
         // Decoded by the image reader: a standard DIB of the size its header gives.
         const std::uint8_t* info = preview.PreviewInfo.get();
-        const std::uint32_t bits = info[14] | info[15] << 8;
+        const std::uint32_t bits = Le16(info + 14);
         const std::size_t rows = static_cast<std::size_t>(std::abs(int{preview.PreviewHeight}));
         const std::size_t rowBytes =
             (static_cast<std::size_t>(preview.PreviewWidth) * bits + 31) / 32 * 4;

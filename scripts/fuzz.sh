@@ -6,7 +6,8 @@
 #     -j  worker processes in all, and build jobs (default: the number of cores)
 #     -b  build folder (default build-fuzz)
 #     -o  output folder (default fuzz-out); runs at the same time need folders of their own
-#   targets: preview dibdecoder tdib intlist filelist player image project concat cli (default: all)
+#   targets: preview dibdecoder tdib intlist filelist player image project concat cli animation
+#   (default: all)
 # Everything it keeps is under the output folder (git-ignored): corpus/<target>/ grows from run
 # to run, seeds/ is made anew, logs/<target>.log, and artifacts/<target>/ holds each crashing,
 # leaking, slow or memory-hungry input. A finding does not stop the run; the summary lists them.
@@ -18,7 +19,7 @@ seconds=600
 workers=$(nproc)
 build=build-fuzz
 out=fuzz-out
-all=(preview dibdecoder tdib intlist filelist player image project concat cli)
+all=(preview dibdecoder tdib intlist filelist player image project concat cli animation)
 while getopts "t:j:b:o:h" opt; do
     case $opt in
     t) seconds=$OPTARG ;;
@@ -58,6 +59,7 @@ seeds_of() {
     image)
         echo "$out/seeds/image"
         for g in g q b x; do [ -d "$suite/$g" ] && echo "$suite/$g"; done ;;
+    animation) ;; # fuzz/corpus/animation alone: animations and movies made by the program
     *) echo "$out/seeds/$1" ;;
     esac
 }
@@ -71,6 +73,7 @@ options_of() {
     project) echo "-max_len=65536 -dict=fuzz/dict/project.dict" ;;
     concat) echo "-max_len=65536 -dict=fuzz/dict/concat.dict" ;;
     cli) echo "-max_len=65536 -dict=fuzz/dict/cli.dict" ;;
+    animation) echo "-max_len=65536 -dict=fuzz/dict/animation.dict" ;;
     esac
 }
 

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ByteOrder.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -31,25 +33,19 @@ extern "C" {
 
 namespace {
 
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
-
 int Frames(const std::string& dir, int count, int w, int h) {
     const uint32_t row = (static_cast<uint32_t>(w) * 3 + 3) / 4 * 4;
     std::vector<uint8_t> b(54 + size_t{row} * h, 0);
     b[0] = 'B';
     b[1] = 'M';
-    Put32(b, 2, static_cast<uint32_t>(b.size()));
-    Put32(b, 10, 54);
-    Put32(b, 14, 40);
-    Put32(b, 18, static_cast<uint32_t>(w));
-    Put32(b, 22, static_cast<uint32_t>(h));
+    PutLe32(b.data() + 2, static_cast<uint32_t>(b.size()));
+    PutLe32(b.data() + 10, 54);
+    PutLe32(b.data() + 14, 40);
+    PutLe32(b.data() + 18, static_cast<uint32_t>(w));
+    PutLe32(b.data() + 22, static_cast<uint32_t>(h));
     b[26] = 1;
     b[28] = 24;
-    Put32(b, 34, row * static_cast<uint32_t>(h));
+    PutLe32(b.data() + 34, row * static_cast<uint32_t>(h));
     uint32_t seed = 12345;
     for (int f = 1; f <= count; ++f) {
         const int bx = (f * 7) % (w - 80), by = h / 2 + static_cast<int>((f * 5) % (h / 3));

@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "common/ByteOrder.h"
 #include "sound/SoundPeaks.h"
 
 namespace {
@@ -23,9 +24,9 @@ const std::string& TenMinutes() {
         std::FILE* f = std::fopen(p.c_str(), "wb");
         const uint32_t data = uint32_t{Rate} * Seconds * 4;
         const auto put = [&](uint32_t v, int bytes) {
-            for (int i = 0; i < bytes; ++i) {
-                std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
-            }
+            uint8_t b[4];
+            PutLe32(b, v);
+            std::fwrite(b, 1, static_cast<size_t>(bytes), f);
         };
         std::fputs("RIFF", f);
         put(36 + data, 4);

@@ -41,7 +41,7 @@ _flickwright_build() {
         mapfile -t COMPREPLY < <(compgen -W "-o --output -f --format -r --fps -d --duration
             --durations -c --compressor --quality --keyframes --data-rate --loop --constant-rate
             --save-project --save-concat --build -j --jobs --list-compressors -q --quiet
-            --sort --recursive --reverse --bounce --sound --sound-offset --hold-to-sound
+            --sort --recursive --reverse --bounce --split --sound --sound-offset --hold-to-sound
             -h --help --version --size --width --height --fit" -- "$cur")
         return
     fi

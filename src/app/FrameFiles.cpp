@@ -5,6 +5,7 @@
 #include "builder/Dib.h"
 #include "builder/FrameReader.h"
 #include "common/Exceptions.h"
+#include "image/ImageReduced.h"
 
 namespace {
 
@@ -25,6 +26,21 @@ std::string ReadViewFrame(const std::string& FileName, TFrameBox& Box, int Width
                           bool Fit, TSurface& Out) {
     TKeptMessage kept;
     try {
+        if (Fit && !IsPlainBitmapFile(FileName)) {
+            // Decoded no larger than it is shown, where the decoder can.
+            TImageDib image;
+            std::vector<std::uint8_t> scratch;
+            try {
+                ReadImageFileReduced(FileName, Width, Height, image, scratch);
+            } catch (const EInvalidGraphic& e) {
+                return e.Message();
+            }
+            const TDibStatus status =
+                Box.Draw(image.Info.data(), image.Info.size(), image.Bits.data(), image.Bits.size(),
+                         Width, Height, true, Out);
+            return status == TDibStatus::Ok ? std::string()
+                                            : FileName + ": " + DibStatusText(status);
+        }
         TDIB dib(kept);
         TFrameReader reader(kept, dib);
         if (!reader.Load(FileName)) {

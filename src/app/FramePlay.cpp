@@ -5,24 +5,32 @@
 #include <climits>
 
 #include "app/FrameFiles.h"
+#include "common/Cores.h"
 #include "player/PlayerClock.h"
 
 namespace {
-// Enough to ride over one slow file without holding many large frames in memory.
-constexpr int ReadAheadDepth = 4;
+// Readers at once: two at least, so that one slow file does not hold up the next; more only
+// where there are cores to spare beside the window's own thread.
+int ReadThreads() {
+    return std::clamp(UsableCores() - 1, 2, 4);
+}
 } // namespace
 
-TFramePlay::TFramePlay(QObject* Owner, TPlayerClock* Clock)
+TFramePlay::TFramePlay(QObject* Owner, TPlayerClock* Clock, TFrameReadAhead::TReader Reader)
     : QObject(Owner), clock_(Clock ? *Clock : SystemClock()) {
     timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer); // a coarse timer may come 5 % of a frame late
     connect(&timer_, &QTimer::timeout, this, &TFramePlay::Poll);
+    const int threads = ReadThreads();
     reader_ = std::make_unique<TFrameReadAhead>(
-        ReadAheadDepth,
+        // Each reader one frame, and two more ready to ride over a slow file, without holding
+        // many frames in memory.
+        threads + 2,
         [this] {
             // From the worker: the GUI thread looks at the new frame when it gets to it.
             QMetaObject::invokeMethod(this, &TFramePlay::Poll, Qt::QueuedConnection);
         },
-        &ReadViewFrame);
+        Reader ? std::move(Reader) : TFrameReadAhead::TReader(&ReadViewFrame), threads);
 }
 
 TFramePlay::~TFramePlay() {
@@ -59,21 +67,30 @@ void TFramePlay::Poll() {
     if (!schedule_) {
         return;
     }
-    const std::int64_t step = schedule_->StepAt(clock_.Now());
-    if (step > step_) {
-        if (std::optional<TFrameReadAhead::TFrame> frame = reader_->Take(step)) {
-            step_ = step;
-            if (frame->Error.empty()) {
-                // Swapped in whole: the area never sees a frame being drawn.
-                shown_ = std::move(frame->Image);
-                shownFrame_ = schedule_->FrameOf(step);
-                emit Changed();
-            } else {
+    // The play begins when its first frame is there, so that the time it took to read is not
+    // taken from the frames after it.
+    const bool first = step_ < 0;
+    const std::int64_t due = first ? 0 : schedule_->StepAt(clock_.Now());
+    if (due > step_) {
+        // The frame due, or when it is not read yet the latest before it that is: frames come
+        // in order, and none that is due waits for one that is late.
+        if (std::optional<TFrameReadAhead::TFrame> frame = reader_->Take(due)) {
+            if (first) {
+                schedule_->Restart(clock_.Now());
+            }
+            step_ = frame->Step;
+            // Swapped in whole: the area never sees a frame being drawn.
+            shown_ = std::move(frame->Image);
+            shownFrame_ = schedule_->FrameOf(step_);
+            if (!frame->Error.empty()) {
                 emit Skipped(QString::fromStdString(frame->Error));
             }
+            emit Changed();
         }
     }
-    Schedule();
+    if (step_ >= 0) {
+        Schedule(); // until the first frame comes, its ready call is what wakes the play
+    }
 }
 
 void TFramePlay::Schedule() {

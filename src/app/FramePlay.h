@@ -1,7 +1,9 @@
 // TFramePlay: plays the frame list in the display area without building anything. Each frame
 // stays for its flip duration at the frame rate, from the chosen entry to the end and round
-// again from the first; frames are read ahead on a worker thread, and only a frame read whole
-// is ever shown. Time comes from a player clock, so tests move it themselves.
+// again from the first; frames are read ahead on worker threads at the size they are shown,
+// and only a frame read whole is ever shown. The play keeps to the clock: a frame not read by
+// its time is passed over for the one then due, so a round lasts what its durations say. Time
+// comes from a player clock, so tests move it themselves.
 #pragma once
 
 #include <QObject>
@@ -22,8 +24,10 @@ class TFramePlay : public QObject {
     Q_OBJECT
 
 public:
-    // Clock: not owned; nullptr for the system clock.
-    explicit TFramePlay(QObject* Owner = nullptr, TPlayerClock* Clock = nullptr);
+    // Clock: not owned; nullptr for the system clock. Reader: how a frame file is drawn (on a
+    // worker); empty for the window's own ReadViewFrame.
+    explicit TFramePlay(QObject* Owner = nullptr, TPlayerClock* Clock = nullptr,
+                        TFrameReadAhead::TReader Reader = {});
     ~TFramePlay() override;
 
     // Plays Names with their Durations (one each) at Fps from entry First on; every frame is
@@ -46,7 +50,8 @@ public:
 signals:
     // The frame on screen changed: the display area is to be repainted.
     void Changed();
-    // A frame could not be read and was skipped; Reason names the file and the cause.
+    // A frame could not be read: it shows as a marked empty frame for its duration, and the
+    // play goes on. Reason names the file and the cause.
     void Skipped(const QString& Reason);
     // The play ended (Stop).
     void Stopped();
@@ -57,7 +62,7 @@ private:
     TPlayerClock& clock_;
     std::unique_ptr<TFrameReadAhead> reader_;
     std::optional<TPlaySchedule> schedule_;
-    std::int64_t step_ = -1; // the last step taken from the reader
+    std::int64_t step_ = -1; // the step on screen
     TSurface shown_;
     int shownFrame_ = -1;
     QTimer timer_;

@@ -364,10 +364,12 @@ void TAVIListWnd::ShowPreview(const std::string& Name) {
         return; // already shown (or already refused): no file is read, nothing is drawn
     }
     LastPreviewName = Name;
-    if (!PreviewFileExists(Name) || !IsLoadableBitmap(Name)) {
+    // A frame to be fitted is read no larger than the area needs.
+    const QSize box = FitPreview ? DPanelPixels() : QSize();
+    if (!PreviewFileExists(Name) ||
+        !LoadPreviewImageIfLoadable(Name, PreviewImage, box.width(), box.height())) {
         return; // the area keeps the previous image
     }
-    LoadPreviewImage(Name, PreviewImage);
     const int oldWidth = PreviewBitmap.Width();
     const int oldHeight = PreviewBitmap.Height();
     const QSize screen = ScreenSize();

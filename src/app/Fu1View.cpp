@@ -18,6 +18,7 @@
 #include "display/DibFormat.h"
 #include "display/FrameBox.h"
 #include "display/ListBox.h"
+#include "display/Preview.h"
 #include "display/RegularFile.h"
 #include "framelist/FrameListModel.h"
 #include "framelist/PlaySchedule.h"
@@ -49,10 +50,10 @@ QString FrameKind(const std::string& FileName, const TPreviewImage& Image) {
         return {};
     }
     const QString name = QString::fromStdString(kind).toUpper();
-    if (kind != "bmp" || !Image.Held() || Image.InfoSize() < BitmapInfoHeaderSize) {
+    if (kind != "bmp" || !Image.Held() || Image.InfoSize() < BitmapInfoHeaderBytes) {
         return name;
     }
-    const TBitmapInfoHeader info = ReadInfoHeader(Image.PreviewInfo.get());
+    const BITMAPINFOHEADER info = ReadBitmapInfoHeader(Image.PreviewInfo.get());
     return QStringLiteral("%1-bit %2").arg(info.biBitCount).arg(name);
 }
 
@@ -174,6 +175,22 @@ QSize TAVIListWnd::DPanelPixels() const {
 
 void TAVIListWnd::RefitPreview() {
     const QSize area = DPanelPixels();
+    if (!PreviewServes(PreviewImage, FitPreview, area.width(), area.height())) {
+        // Read reduced for a smaller area, or for fitting at all: read again as it is now
+        // needed. Should the file have gone meanwhile, the reduced image is what there is.
+        const QSize box = FitPreview ? area : QSize();
+        TPreviewImage again;
+        try {
+            if (ReadPreviewBlocks(PreviewImage.ReducedFile, again, nullptr, box.width(),
+                                  box.height())) {
+                PreviewImage = std::move(again);
+                const QSize screen = ScreenSize();
+                RenderPreview(DrawDibContext, PreviewImage, PreviewBitmap, screen.width(),
+                              screen.height());
+            }
+        } catch (const Exception&) {
+        }
+    }
     const int height = std::abs(int{PreviewImage.PreviewHeight});
     const bool larger = PreviewImage.PreviewWidth > area.width() || height > area.height();
     if (!FitPreview || !PreviewImage.Held() || !larger ||
@@ -271,7 +288,7 @@ void TAVIListWnd::MakeThumbnails() {
             QMetaObject::invokeMethod(
                 list, [list] { list->Invalidate(); }, Qt::QueuedConnection);
         },
-        thumbnailReader_ ? thumbnailReader_ : ReadViewThumbnail);
+        thumbnailReader_ ? thumbnailReader_ : ReadViewThumbnail, TThumbnailCache::WindowThreads());
 }
 
 // Plays the list from the current entry (the first when there is none); a second Play Frames

@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-#include "avi/WinTypes.h"
+#include "common/WinTypes.h"
 
 using HRESULT = int32_t;
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/ByteOrder.h"
+
 namespace {
 
 constexpr uint32_t NotKey = 0x80000000u; // ix00: set in a size for a chunk that is no key frame
@@ -36,23 +38,23 @@ private:
 void PutStandardIndex(TAviOutput& out, FOURCC chunkId, uint64_t base,
                       const std::vector<TIndexRun>& runs, uint32_t entries, FOURCC tag) {
     uint8_t head[32];
-    PutLE32(head, tag);
-    PutLE32(head + 4, static_cast<uint32_t>(StandardIndexBytes(entries) - 8));
-    PutLE16(head + 8, 2); // wLongsPerEntry
+    PutLe32(head, tag);
+    PutLe32(head + 4, static_cast<uint32_t>(StandardIndexBytes(entries) - 8));
+    PutLe16(head + 8, 2); // wLongsPerEntry
     head[10] = 0;         // bIndexSubType
     head[11] = 1;         // bIndexType: AVI_INDEX_OF_CHUNKS
-    PutLE32(head + 12, entries);
-    PutLE32(head + 16, chunkId);
-    PutLE64(head + 20, base);
-    PutLE32(head + 28, 0);
+    PutLe32(head + 12, entries);
+    PutLe32(head + 16, chunkId);
+    PutLe64(head + 20, base);
+    PutLe32(head + 28, 0);
     out.Put(head, sizeof head);
     TEntryBlock<8> block(out);
     for (const TIndexRun& run : runs) {
         const uint32_t size = run.Size | (run.Key ? 0 : NotKey);
         for (uint32_t i = 0; i < run.Count; ++i) {
             uint8_t* e = block.Next();
-            PutLE32(e, static_cast<uint32_t>(run.Offset + 8 * uint64_t{i} + 8 - base));
-            PutLE32(e + 4, size);
+            PutLe32(e, static_cast<uint32_t>(run.Offset + 8 * uint64_t{i} + 8 - base));
+            PutLe32(e + 4, size);
         }
     }
 }
@@ -60,18 +62,18 @@ void PutStandardIndex(TAviOutput& out, FOURCC chunkId, uint64_t base,
 void PutIdx1(TAviOutput& out, FOURCC chunkId, uint64_t moviTag, const std::vector<TIndexRun>& runs,
              uint32_t entries, FOURCC soundId, const std::vector<TIndexRun>& soundRuns) {
     uint8_t head[8];
-    PutLE32(head, mmioFOURCC('i', 'd', 'x', '1'));
-    PutLE32(head + 4, static_cast<uint32_t>(Idx1Bytes(entries + soundRuns.size()) - 8));
+    PutLe32(head, mmioFOURCC('i', 'd', 'x', '1'));
+    PutLe32(head + 4, static_cast<uint32_t>(Idx1Bytes(entries + soundRuns.size()) - 8));
     out.Put(head, sizeof head);
     TEntryBlock<16> block(out);
     const auto put = [&](FOURCC id, const TIndexRun& run) {
         const uint32_t flags = run.Key ? 0x10 : 0;
         for (uint32_t i = 0; i < run.Count; ++i) {
             uint8_t* e = block.Next();
-            PutLE32(e, id);
-            PutLE32(e + 4, flags);
-            PutLE32(e + 8, static_cast<uint32_t>(run.Offset + 8 * uint64_t{i} - moviTag));
-            PutLE32(e + 12, run.Size);
+            PutLe32(e, id);
+            PutLe32(e + 4, flags);
+            PutLe32(e + 8, static_cast<uint32_t>(run.Offset + 8 * uint64_t{i} - moviTag));
+            PutLe32(e + 12, run.Size);
         }
     };
     // No sound chunk lies inside a run: a run's chunks were written one after the other.

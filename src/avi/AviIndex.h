@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "avi/AviOutput.h"
-#include "avi/WinTypes.h"
+#include "common/WinTypes.h"
 
 // A written sample (Count 1), or Count skipped positions: empty chunks 8 bytes apart.
 struct TIndexRun {

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/ByteOrder.h"
+
 namespace {
 
 constexpr uint32_t AVIF_HASINDEX = 0x10;
@@ -32,13 +34,13 @@ uint32_t Clamp32(uint64_t v) {
 class TBytes {
 public:
     void U16(uint16_t v) {
-        Grow(2, [&](uint8_t* p) { PutLE16(p, v); });
+        Grow(2, [&](uint8_t* p) { PutLe16(p, v); });
     }
     void U32(uint32_t v) {
-        Grow(4, [&](uint8_t* p) { PutLE32(p, v); });
+        Grow(4, [&](uint8_t* p) { PutLe32(p, v); });
     }
     void U64(uint64_t v) {
-        Grow(8, [&](uint8_t* p) { PutLE64(p, v); });
+        Grow(8, [&](uint8_t* p) { PutLe64(p, v); });
     }
     void Tag(const char* t) { U32(mmioFOURCC(t[0], t[1], t[2], t[3])); }
     void Bytes(const void* data, size_t n) {
@@ -53,7 +55,7 @@ public:
         return v.size();
     }
     void End(size_t begun) {
-        PutLE32(v.data() + begun - 4, static_cast<uint32_t>(v.size() - begun));
+        PutLe32(v.data() + begun - 4, static_cast<uint32_t>(v.size() - begun));
     }
     std::vector<uint8_t> v;
 
@@ -273,7 +275,7 @@ std::vector<uint8_t> TAviWriter::MakeHeader() const {
     b.U32(static_cast<uint32_t>(moviEnd - (b.v.size() + 4)));
     b.Tag("movi");
     const uint64_t riffEnd = first ? (first->Closed ? first->RiffEnd : first->End) : b.v.size();
-    PutLE32(b.v.data() + riff - 4, static_cast<uint32_t>(riffEnd - 8));
+    PutLe32(b.v.data() + riff - 4, static_cast<uint32_t>(riffEnd - 8));
     return b.v;
 }
 
@@ -332,8 +334,8 @@ uint64_t TAviWriter::MoviEnd(const TSegment& s) {
 }
 
 void TAviWriter::PutHeader() {
-    const bool compressed = format_.size() >= 20 && GetLE32(format_.data() + 16) != BiRgb &&
-                            GetLE32(format_.data() + 16) != BiBitfields;
+    const bool compressed = format_.size() >= 20 && Le32(format_.data() + 16) != BiRgb &&
+                            Le32(format_.data() + 16) != BiBitfields;
     chunkId_ = mmioFOURCC('0', '0', 'd', compressed ? 'c' : 'b');
     tuning_.SegmentSize = std::clamp<uint64_t>(tuning_.SegmentSize, 1, MaxSegment);
     superEntries_ = tuning_.SuperIndexEntries;
@@ -351,8 +353,8 @@ void TAviWriter::PutHeader() {
     out_.Put(header_.data(), header_.size());
     emptyChunks_.resize(8 * EmptyChunksPerBlock);
     for (uint32_t i = 0; i < EmptyChunksPerBlock; ++i) {
-        PutLE32(emptyChunks_.data() + 8 * i, chunkId_);
-        PutLE32(emptyChunks_.data() + 8 * i + 4, 0);
+        PutLe32(emptyChunks_.data() + 8 * i, chunkId_);
+        PutLe32(emptyChunks_.data() + 8 * i + 4, 0);
     }
     headerWritten_ = true;
 }
@@ -407,12 +409,12 @@ bool TAviWriter::StartSegment() {
     next.MoviList = next.RiffStart + 12;
     next.End = next.RiffStart + 24;
     uint8_t head[24];
-    PutLE32(head, mmioFOURCC('R', 'I', 'F', 'F'));
-    PutLE32(head + 4, 0);
-    PutLE32(head + 8, mmioFOURCC('A', 'V', 'I', 'X'));
-    PutLE32(head + 12, mmioFOURCC('L', 'I', 'S', 'T'));
-    PutLE32(head + 16, 0);
-    PutLE32(head + 20, mmioFOURCC('m', 'o', 'v', 'i'));
+    PutLe32(head, mmioFOURCC('R', 'I', 'F', 'F'));
+    PutLe32(head + 4, 0);
+    PutLe32(head + 8, mmioFOURCC('A', 'V', 'I', 'X'));
+    PutLe32(head + 12, mmioFOURCC('L', 'I', 'S', 'T'));
+    PutLe32(head + 16, 0);
+    PutLe32(head + 20, mmioFOURCC('m', 'o', 'v', 'i'));
     out_.Put(head, sizeof head);
     segments_.push_back(std::move(next));
     return true;
@@ -460,8 +462,8 @@ HRESULT TAviWriter::AppendChunk(const void* data, uint32_t size, bool key) {
     }
     TSegment& s = segments_.back();
     uint8_t head[8];
-    PutLE32(head, chunkId_);
-    PutLE32(head + 4, size);
+    PutLe32(head, chunkId_);
+    PutLe32(head + 4, size);
     out_.Put(head, sizeof head);
     out_.PutDirect(data, size); // a sample's bytes go from the caller's memory to the system
     out_.PutZeros(size & 1);
@@ -588,8 +590,8 @@ HRESULT TAviWriter::WriteSound(int32_t start, int32_t samples, const void* data,
     if (r == AVIERR_OK) {
         TSegment& s = segments_.back();
         uint8_t head[8];
-        PutLE32(head, SoundChunkId);
-        PutLE32(head + 4, static_cast<uint32_t>(size));
+        PutLe32(head, SoundChunkId);
+        PutLe32(head + 4, static_cast<uint32_t>(size));
         out_.Put(head, sizeof head);
         out_.PutDirect(data, static_cast<size_t>(size));
         out_.PutZeros(static_cast<size_t>(size) & 1);
@@ -704,9 +706,9 @@ bool TAviWriter::PatchAll() {
         const TSegment& s = segments_[i];
         const uint64_t moviEnd = MoviEnd(s);
         uint8_t size[4];
-        PutLE32(size, static_cast<uint32_t>(s.RiffEnd - s.RiffStart - 8));
+        PutLe32(size, static_cast<uint32_t>(s.RiffEnd - s.RiffStart - 8));
         ok = out_.Patch(s.RiffStart + 4, size, 4) && ok;
-        PutLE32(size, static_cast<uint32_t>(moviEnd - s.MoviList - 8));
+        PutLe32(size, static_cast<uint32_t>(moviEnd - s.MoviList - 8));
         ok = out_.Patch(s.MoviList + 4, size, 4) && ok;
     }
     return ok;

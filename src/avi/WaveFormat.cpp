@@ -1,6 +1,7 @@
 #include "avi/WaveFormat.h"
 
-#include "avi/WinTypes.h"
+#include "common/ByteOrder.h"
+#include "common/WinTypes.h"
 
 WAVEFORMATEX PcmWaveFormat(uint32_t rate, uint16_t channels) {
     WAVEFORMATEX w;
@@ -14,11 +15,11 @@ WAVEFORMATEX PcmWaveFormat(uint32_t rate, uint16_t channels) {
 }
 
 void WriteWaveFormatEx(const WAVEFORMATEX& w, uint8_t* p) {
-    PutLE16(p, w.wFormatTag);
-    PutLE16(p + 2, w.nChannels);
-    PutLE32(p + 4, w.nSamplesPerSec);
-    PutLE32(p + 8, w.nAvgBytesPerSec);
-    PutLE16(p + 12, w.nBlockAlign);
-    PutLE16(p + 14, w.wBitsPerSample);
-    PutLE16(p + 16, w.cbSize);
+    PutLe16(p, w.wFormatTag);
+    PutLe16(p + 2, w.nChannels);
+    PutLe32(p + 4, w.nSamplesPerSec);
+    PutLe32(p + 8, w.nAvgBytesPerSec);
+    PutLe16(p + 12, w.nBlockAlign);
+    PutLe16(p + 14, w.wBitsPerSample);
+    PutLe16(p + 16, w.cbSize);
 }

@@ -1,7 +1,6 @@
 # fw_avi: our RIFF/AVI 1.0 and OpenDML writer behind the AVIFile-style calls (status codes,
 # 0 = success). Standard C++ only; it includes nothing but src/common.
 add_library(fw_avi STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/WinTypes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WaveFormat.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Avi.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AviFile.cpp

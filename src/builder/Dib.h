@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "avi/WinTypes.h"
 #include "common/Exceptions.h"
+#include "common/WinTypes.h"
 
 class TInputFile;
 

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "avi/WinTypes.h"
+#include "common/ByteOrder.h"
+#include "common/WinTypes.h"
 #include "compress/FramePicture.h"
 
 extern "C" {
@@ -225,7 +226,7 @@ bool TFrameFitter::Scale(const AVFrame* picture, bool alpha) {
 }
 
 std::uint8_t TFrameFitter::Nearest(const std::uint8_t* bgr) {
-    const std::uint32_t key = bgr[0] | bgr[1] << 8 | bgr[2] << 16;
+    const std::uint32_t key = Le24(bgr);
     const auto found = nearest_.find(key);
     if (found != nearest_.end()) {
         return found->second;
@@ -271,8 +272,7 @@ bool TFrameFitter::Pack() {
                 break;
             case 16: {
                 const unsigned v = (p[2] >> 3) << 10 | (p[1] >> 3) << 5 | p[0] >> 3;
-                to[2 * x] = static_cast<std::uint8_t>(v);
-                to[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
+                PutLe16(to + 2 * x, v);
                 break;
             }
             default:

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "avi/WinTypes.h"
+#include "common/ByteOrder.h"
 #include "common/Exceptions.h"
+#include "common/WinTypes.h"
 #include "framelist/Project.h"
 
 extern "C" {
@@ -12,12 +13,6 @@ extern "C" {
 }
 
 namespace {
-
-void PutLE32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-}
 
 // The side that keeps the aspect: other * a / b, to the nearest multiple of step, at least one
 // step.
@@ -105,11 +100,11 @@ std::vector<std::uint8_t> ScaledFormat(const std::uint8_t* format, std::size_t b
     std::vector<std::uint8_t> out(BitmapInfoHeaderBytes, 0);
     const std::uint32_t row =
         static_cast<std::uint32_t>((static_cast<std::size_t>(width) * bitCount + 31) / 32 * 4);
-    PutLE32(out, 0, BitmapInfoHeaderBytes);
-    PutLE32(out, 4, static_cast<std::uint32_t>(width));
-    PutLE32(out, 8, static_cast<std::uint32_t>(height));
+    PutLe32(out.data() + 0, BitmapInfoHeaderBytes);
+    PutLe32(out.data() + 4, static_cast<std::uint32_t>(width));
+    PutLe32(out.data() + 8, static_cast<std::uint32_t>(height));
     out[12] = 1; // planes
     out[14] = static_cast<std::uint8_t>(bitCount);
-    PutLE32(out, 20, row * static_cast<std::uint32_t>(height));
+    PutLe32(out.data() + 20, row * static_cast<std::uint32_t>(height));
     return out;
 }

@@ -178,6 +178,11 @@ struct TOrderOptions {
     QCommandLineOption reverse{"reverse", "Build the frames in reverse order."};
     QCommandLineOption bounce{
         "bounce", "Build the frames forwards and then back (1..n, then n-1..2), holds kept."};
+    QCommandLineOption split{
+        "split", "Make each picture of an animated GIF, APNG or WebP, or of a movie (MP4, MKV, "
+                 "AVI, ...), a frame: written once as a PNG (NAME_0001.png, ...) into a folder "
+                 "beside the output or the saved project (OUTPUT_frames), held for the whole "
+                 "frame periods its delay makes at the frame rate."};
 };
 
 bool ParseOrder(const QCommandLineParser& parser, const TOrderOptions& order, TCliParse& result) {
@@ -196,6 +201,7 @@ bool ParseOrder(const QCommandLineParser& parser, const TOrderOptions& order, TC
     o.Recursive = parser.isSet(order.recursive);
     o.Reverse = parser.isSet(order.reverse);
     o.Bounce = parser.isSet(order.bounce);
+    o.Split = parser.isSet(order.split);
     return true;
 }
 
@@ -288,7 +294,7 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
     const TSizeOptions sizeOptions;
     parser.addOptions({sizeOptions.size, sizeOptions.width, sizeOptions.height, sizeOptions.fit});
     const TOrderOptions order;
-    parser.addOptions({order.sort, order.recursive, order.reverse, order.bounce});
+    parser.addOptions({order.sort, order.recursive, order.reverse, order.bounce, order.split});
     parser.addOptions({sound, soundOffset, holdToSound});
     parser.addPositionalArgument("FILE",
                                  "An image (.bmp, .png, .jpg, ...), a file list (.lst, .txt), a "

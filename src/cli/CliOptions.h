@@ -45,6 +45,7 @@ struct TCliOptions {
     bool Recursive = false;                                         // a folder's sub-folders too
     bool Reverse = false; // built backwards (else: the project's switch)
     bool Bounce = false;  // built forwards and back (else: the project's switch)
+    bool Split = false;   // animations and movies become their pictures (SplitAnimations)
 
     // The soundtrack (--sound), where it starts in frame periods (--sound-offset, below 0 into
     // the sound) and --hold-to-sound; each given wins over a project's.

@@ -13,6 +13,7 @@
 #include "framelist/NameOrder.h"
 #include "framelist/NumberedSeries.h"
 #include "framelist/PlayOrder.h"
+#include "framelist/SplitAnimations.h"
 
 namespace {
 
@@ -88,6 +89,52 @@ void SortFrames(TCliOptions::TSort sort, std::vector<TProjectFrame>& frames,
     timed = std::move(sortedTimed);
 }
 
+// Each animation among the frames becomes its pictures with --split (held as their delays say,
+// as a FILE's own durations are), else stays its first picture, with a note.
+void SplitFrames(const TCliOptions& options, const std::string& target, TProject& work,
+                 std::vector<bool>& timed, TCommandLineWork& result) {
+    TSplitRequest request;
+    request.Split = options.Split;
+    request.Rate = work.FrameRate;
+    request.Folder = SplitFolderFor(target);
+    const TSplitResult split = SplitAnimations(work.Frames, request);
+    if (split.TooMany) {
+        throw Exception(TooManyFrames(split.TooManyFrom));
+    }
+    for (const std::string& a : split.Animations) {
+        if (!options.Split) {
+            result.Notes.push_back(ShownName(a) +
+                                   " is an animation; its first picture is the frame (--split "
+                                   "makes each of its pictures a frame).");
+        }
+    }
+    for (const auto& [animation, n] : split.LeftOut) {
+        result.Notes.push_back(ShownName(animation) + ": " + std::to_string(n) +
+                               (n == 1 ? " picture lasts" : " pictures last") +
+                               " less than a frame period at " + std::to_string(work.FrameRate) +
+                               " frames per second, left out.");
+    }
+    if (!options.Split || split.Animations.empty()) {
+        return;
+    }
+    std::vector<bool> splitTimed;
+    size_t from = 0; // the next frame given that was no animation
+    for (size_t i = 0; i < split.Frames.size(); ++i) {
+        if (split.FromAnimation[i]) {
+            splitTimed.push_back(true);
+            continue;
+        }
+        while (std::find(split.Animations.begin(), split.Animations.end(),
+                         work.Frames[from].File) != split.Animations.end()) {
+            ++from;
+        }
+        splitTimed.push_back(timed[from++]);
+    }
+    work.Frames = split.Frames;
+    timed = std::move(splitTimed);
+    result.Inputs.Frames = split.Animations; // never written over by the build
+}
+
 } // namespace
 
 TCommandLineWork CommandLineWork(const TCliOptions& Options, const TTextReader& StandardInput) {
@@ -146,6 +193,8 @@ TCommandLineWork CommandLineWork(const TCliOptions& Options, const TTextReader& 
         }
     }
     SortFrames(Options.Sort, work.Frames, timed);
+    SplitFrames(Options, Options.SaveProject.empty() ? outputs[0] : Options.SaveProject, work,
+                timed, result);
     std::vector<std::string> names;
     for (const TProjectFrame& f : work.Frames) {
         names.push_back(f.File);
@@ -202,7 +251,7 @@ TCommandLineWork CommandLineWork(const TCliOptions& Options, const TTextReader& 
     if (work.Sound.Asked()) {
         read.Sounds.push_back(work.Sound.File);
     }
-    read.Frames = std::move(names);
+    read.Frames.insert(read.Frames.begin(), names.begin(), names.end());
     return result;
 }
 

@@ -24,7 +24,7 @@ bool PlainBitmapDamaged(const std::uint8_t* headers, std::uint64_t fileSize) {
     const std::uint64_t offset = Le32(headers + 10);
     const auto width = static_cast<std::int32_t>(Le32(headers + 18));
     const auto height = static_cast<std::int32_t>(Le32(headers + 22));
-    const unsigned bits = headers[28] | headers[29] << 8;
+    const unsigned bits = Le16(headers + 28);
     const std::uint32_t compression = Le32(headers + 30);
     // A size field not above the offset declares no block (an empty sample, as always).
     if (declaredSize <= offset) {

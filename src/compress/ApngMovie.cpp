@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "common/ByteOrder.h"
 #include "compress/Compressors.h"
 #include "compress/EncodedMovie.h"
 #include "compress/MovieFormats.h"
@@ -24,22 +25,6 @@ namespace {
 
 constexpr int64_t MaxDelay = 65535; // a frame's delay is a 16-bit count of its unit
 constexpr uint8_t Signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
-void Put32(uint8_t* p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value >> 24);
-    p[1] = static_cast<uint8_t>(value >> 16);
-    p[2] = static_cast<uint8_t>(value >> 8);
-    p[3] = static_cast<uint8_t>(value);
-}
-
-void Put16(uint8_t* p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value >> 8);
-    p[1] = static_cast<uint8_t>(value);
-}
 
 // A chunk's checksum covers its type and data.
 uint32_t ChunkCrc(const uint8_t* type, size_t bytes) {
@@ -118,20 +103,20 @@ private:
         bool control = false;
         while (ok && left > 0) {
             uint32_t length = 0;
-            ok = left >= 12 && (length = Get32(data)) <= left - 12;
+            ok = left >= 12 && (length = Be32(data)) <= left - 12;
             if (!ok) {
                 break;
             }
             uint8_t* type = data + 4;
             if (std::memcmp(type, "fcTL", 4) == 0 && length == 26) {
-                Put32(type + 4, sequence_++);
-                Put16(type + 4 + 20, static_cast<uint32_t>(delay));
-                Put16(type + 4 + 22, static_cast<uint32_t>(unit_));
+                PutBe32(type + 4, sequence_++);
+                PutBe16(type + 4 + 20, static_cast<uint32_t>(delay));
+                PutBe16(type + 4 + 22, static_cast<uint32_t>(unit_));
                 control = true;
             } else if (std::memcmp(type, "fdAT", 4) == 0 && length >= 4) {
-                Put32(type + 4, sequence_++);
+                PutBe32(type + 4, sequence_++);
             }
-            Put32(type + 4 + length, ChunkCrc(type, length));
+            PutBe32(type + 4 + length, ChunkCrc(type, length));
             ok = Put(data, length + 12);
             data += length + 12;
             left -= length + 12;
@@ -146,7 +131,7 @@ private:
         size_t bytes = 0;
         const uint8_t* header = av_packet_get_side_data(packet, AV_PKT_DATA_NEW_EXTRADATA, &bytes);
         if (header == nullptr || bytes < 25 || std::memcmp(header + 4, "IHDR", 4) != 0 ||
-            Get32(header) != 13) {
+            Be32(header) != 13) {
             return false;
         }
         headerWritten_ = true;
@@ -162,9 +147,9 @@ private:
     // over it once the count is known.
     bool WriteControl(bool final) {
         uint8_t chunk[20] = {0, 0, 0, 8, 'a', 'c', 'T', 'L'};
-        Put32(chunk + 8, frames_);
-        Put32(chunk + 12, static_cast<uint32_t>(std::max(Options().Loop, 0)));
-        Put32(chunk + 16, ChunkCrc(chunk + 4, 8));
+        PutBe32(chunk + 8, frames_);
+        PutBe32(chunk + 12, static_cast<uint32_t>(std::max(Options().Loop, 0)));
+        PutBe32(chunk + 16, ChunkCrc(chunk + 4, 8));
         if (!final) {
             return Put(chunk, sizeof chunk);
         }

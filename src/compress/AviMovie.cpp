@@ -16,6 +16,7 @@
 #include <new>
 
 #include "avi/WaveFormat.h"
+#include "common/ByteOrder.h"
 #include "common/Replacement.h"
 #include "compress/AviCompress.h"
 #include "compress/CompressedStream.h"
@@ -296,7 +297,7 @@ private:
             for (size_t i = 0; i < static_cast<size_t>(n) * channels; ++i) {
                 const float v = std::clamp(floats_[i], -1.0f, 1.0f) * 32767.0f;
                 const auto sample = static_cast<int16_t>(std::lrint(v));
-                PutLE16(pcm_.data() + 2 * i, static_cast<uint16_t>(sample));
+                PutLe16(pcm_.data() + 2 * i, static_cast<uint16_t>(sample));
             }
             const HRESULT r =
                 AVIStreamWrite(soundStream_, static_cast<int32_t>(soundWritten_), n, pcm_.data(),

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "common/ByteOrder.h"
 #include "compress/VideoEncoder.h"
 
 extern "C" {
@@ -292,9 +293,7 @@ std::vector<TCompressor> MakeRegistry() {
 
 std::string TCompressor::Code() const {
     std::string s(4, ' ');
-    for (int i = 0; i < 4; ++i) {
-        s[static_cast<size_t>(i)] = static_cast<char>((Handler >> (8 * i)) & 0xFF);
-    }
+    PutLe32(reinterpret_cast<uint8_t*>(s.data()), Handler);
     return s;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "avi/WinTypes.h"
+#include "common/WinTypes.h"
 #include "common/YuvColour.h"
 
 extern "C" {

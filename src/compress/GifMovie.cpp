@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/ByteOrder.h"
 #include "common/Cores.h"
 #include "compress/Compressors.h"
 #include "compress/EncodedMovie.h"
@@ -421,42 +422,20 @@ private:
         }
         delay = std::max(delay, LeastDelay); // a movie shorter than that
         const int64_t first = Piece(delay);
-        control[4] = static_cast<uint8_t>(first & 0xFF);
-        control[5] = static_cast<uint8_t>(first >> 8);
+        PutLe16(control + 4, static_cast<uint32_t>(first));
         ok = ok && Put(control, 8) && Put(data, size);
         // A longer hold goes on in frames of one transparent pixel, which change nothing; with
         // alpha, in copies of the frame, as the canvas is cleared after each.
         for (delay -= first; ok && delay > 0; delay -= Piece(delay)) {
             const int64_t d = Piece(delay);
             if (Stream().Alpha) {
-                control[4] = static_cast<uint8_t>(d & 0xFF);
-                control[5] = static_cast<uint8_t>(d >> 8);
+                PutLe16(control + 4, static_cast<uint32_t>(d));
                 ok = Put(control, 8) && Put(data, size);
                 continue;
             }
-            const uint8_t filler[] = {0x21,
-                                      0xF9,
-                                      0x04,
-                                      0x05,
-                                      static_cast<uint8_t>(d & 0xFF),
-                                      static_cast<uint8_t>(d >> 8),
-                                      0,
-                                      0,
-                                      0x2C,
-                                      0,
-                                      0,
-                                      0,
-                                      0,
-                                      1,
-                                      0,
-                                      1,
-                                      0,
-                                      0,
-                                      0x02,
-                                      0x02,
-                                      0x44,
-                                      0x01,
-                                      0x00};
+            uint8_t filler[] = {0x21, 0xF9, 0x04, 0x05, 0, 0, 0,    0,    0x2C, 0,    0,   0,
+                                0,    1,    0,    1,    0, 0, 0x02, 0x02, 0x44, 0x01, 0x00};
+            PutLe16(filler + 4, static_cast<uint32_t>(d));
             ok = Put(filler, sizeof filler);
         }
         return ok;
@@ -476,25 +455,9 @@ private:
             return true;
         }
         const int repeats = Options().Loop == 0 ? 0 : Options().Loop - 1;
-        const uint8_t loop[] = {0x21,
-                                0xFF,
-                                0x0B,
-                                'N',
-                                'E',
-                                'T',
-                                'S',
-                                'C',
-                                'A',
-                                'P',
-                                'E',
-                                '2',
-                                '.',
-                                '0',
-                                0x03,
-                                0x01,
-                                static_cast<uint8_t>(repeats & 0xFF),
-                                static_cast<uint8_t>(repeats >> 8),
-                                0x00};
+        uint8_t loop[] = {0x21, 0xFF, 0x0B, 'N', 'E',  'T',  'S', 'C', 'A', 'P',
+                          'E',  '2',  '.',  '0', 0x03, 0x01, 0,   0,   0x00};
+        PutLe16(loop + 16, static_cast<uint32_t>(repeats));
         return Put(loop, sizeof loop);
     }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/ByteOrder.h"
 #include "compress/Compressors.h"
 #include "compress/EncodedMovie.h"
 #include "compress/MovieFormats.h"
@@ -32,25 +33,6 @@ constexpr uint8_t AlphaFlag = 0x10;
 constexpr long FlagsAt = 20; // VP8X's flags, after the RIFF header and VP8X's own
 constexpr uint8_t NoBlend = 0x02;
 constexpr uint8_t Clear[4] = {0, 0, 0, 0}; // a transparent pixel, which blending leaves out
-
-void Put16(uint8_t* p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Put24(uint8_t* p, uint32_t value) {
-    Put16(p, value);
-    p[2] = static_cast<uint8_t>(value >> 16);
-}
-
-void Put32(uint8_t* p, uint32_t value) {
-    Put24(p, value);
-    p[3] = static_cast<uint8_t>(value >> 24);
-}
-
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 // A frame waiting for its end: where it lies on the canvas and its image chunks.
 struct TWebpFrame {
@@ -232,10 +214,10 @@ private:
         }
         chunks.clear();
         for (size_t at = 12; at < size;) {
-            if (size - at < 8 || Get32(data + at + 4) > size - at - 8) {
+            if (size - at < 8 || Le32(data + at + 4) > size - at - 8) {
                 return false;
             }
-            const size_t length = Get32(data + at + 4);
+            const size_t length = Le32(data + at + 4);
             const size_t whole = std::min(8 + length + (length & 1), size - at);
             if (std::memcmp(data + at, "ALPH", 4) == 0 || std::memcmp(data + at, "VP8 ", 4) == 0 ||
                 std::memcmp(data + at, "VP8L", 4) == 0) {
@@ -264,13 +246,13 @@ private:
     bool WriteHeader() {
         uint8_t header[12 + 18 + 14] = {'R', 'I', 'F', 'F', 0,   0,  0, 0, 'W', 'E',          'B',
                                         'P', 'V', 'P', '8', 'X', 10, 0, 0, 0,   AnimationFlag};
-        Put24(header + 24, static_cast<uint32_t>(width_ - 1));
-        Put24(header + 27, static_cast<uint32_t>(height_ - 1));
+        PutLe24(header + 24, static_cast<uint32_t>(width_ - 1));
+        PutLe24(header + 27, static_cast<uint32_t>(height_ - 1));
         uint8_t* anim = header + 30;
         std::memcpy(anim, "ANIM", 4);
-        Put32(anim + 4, 6);
-        Put32(anim + 8, 0xFFFFFFFF); // background: white
-        Put16(anim + 12, static_cast<uint32_t>(std::clamp(Options().Loop, 0, 65535)));
+        PutLe32(anim + 4, 6);
+        PutLe32(anim + 8, 0xFFFFFFFF); // background: white
+        PutLe16(anim + 12, static_cast<uint32_t>(std::clamp(Options().Loop, 0, 65535)));
         return Put(header, sizeof header);
     }
 
@@ -293,12 +275,12 @@ private:
 
     bool WriteFrame(const TWebpFrame& frame, int64_t duration) {
         uint8_t header[24] = {'A', 'N', 'M', 'F'};
-        Put32(header + 4, static_cast<uint32_t>(16 + frame.Chunks.size()));
-        Put24(header + 8, static_cast<uint32_t>(frame.X / 2));
-        Put24(header + 11, static_cast<uint32_t>(frame.Y / 2));
-        Put24(header + 14, static_cast<uint32_t>(frame.Width - 1));
-        Put24(header + 17, static_cast<uint32_t>(frame.Height - 1));
-        Put24(header + 20, static_cast<uint32_t>(duration));
+        PutLe32(header + 4, static_cast<uint32_t>(16 + frame.Chunks.size()));
+        PutLe24(header + 8, static_cast<uint32_t>(frame.X / 2));
+        PutLe24(header + 11, static_cast<uint32_t>(frame.Y / 2));
+        PutLe24(header + 14, static_cast<uint32_t>(frame.Width - 1));
+        PutLe24(header + 17, static_cast<uint32_t>(frame.Height - 1));
+        PutLe24(header + 20, static_cast<uint32_t>(duration));
         header[23] = frame.Blend ? 0 : NoBlend;
         alpha_ = alpha_ || frame.Alpha;
         return Put(header, sizeof header) && Put(frame.Chunks.data(), frame.Chunks.size());
@@ -307,7 +289,7 @@ private:
     // The RIFF size and the flags, now that they are known.
     bool Patch() {
         uint8_t size[4];
-        Put32(size, static_cast<uint32_t>(written_ - 8));
+        PutLe32(size, static_cast<uint32_t>(written_ - 8));
         const uint8_t flags = AnimationFlag | (alpha_ ? AlphaFlag : 0);
         return std::fseek(file_, 4, SEEK_SET) == 0 && std::fwrite(size, 1, 4, file_) == 4 &&
                std::fseek(file_, FlagsAt, SEEK_SET) == 0 && std::fwrite(&flags, 1, 1, file_) == 1;

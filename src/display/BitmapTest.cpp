@@ -1,20 +1,25 @@
 #include "display/BitmapTest.h"
 
+#include "common/ByteOrder.h"
 #include "display/DibFormat.h"
 #include "display/RegularFile.h"
-#include "image/ImageReader.h"
+#include "image/ImageReduced.h"
 
-bool IsLoadableBitmap(const std::string& fileName) {
-    constexpr std::size_t needed = BitmapFileHeaderSize + 4;
-    const std::vector<std::uint8_t> head = ReadRegularFile(fileName, needed);
-    if (head.empty()) {
+bool IsLoadableBitmapHead(const std::uint8_t* head, std::size_t size) {
+    constexpr std::size_t needed = BitmapFileHeaderBytes + 4;
+    if (size == 0) {
         return true; // the platform's loader gives an empty image for an empty file
     }
-    if (head.size() == needed && head[0] == 'B' && head[1] == 'M') {
-        const std::uint32_t infoSize = ReadLE32(head.data() + BitmapFileHeaderSize);
-        if (infoSize == 12 || infoSize == BitmapInfoHeaderSize) {
+    if (size >= needed && head[0] == 'B' && head[1] == 'M') {
+        const std::uint32_t infoSize = Le32(head + BitmapFileHeaderBytes);
+        if (infoSize == 12 || infoSize == BitmapInfoHeaderBytes) {
             return true;
         }
     }
-    return IsReadableImageFile(fileName);
+    return false;
+}
+
+bool IsLoadableBitmap(const std::string& fileName) {
+    const std::vector<std::uint8_t> head = ReadRegularFile(fileName, BitmapFileHeaderBytes + 4);
+    return IsLoadableBitmapHead(head.data(), head.size()) || IsReadableImageFileQuickly(fileName);
 }

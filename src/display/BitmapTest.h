@@ -1,6 +1,8 @@
 // The bitmap test that decides whether a file may become a frame of the list.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // True for an empty file, for a file of 18 bytes or more that begins with "BM" and whose info
@@ -10,3 +12,7 @@
 // among them. Raises EFOpenError "Cannot open file <name>" for a name that is missing, not a
 // regular file or not readable.
 bool IsLoadableBitmap(const std::string& fileName);
+
+// The part of the test the file's first bytes decide: true for an empty file and for "BM" with
+// an info header size of 12 or 40 (size: the bytes there are, of the first 18 at least).
+bool IsLoadableBitmapHead(const std::uint8_t* head, std::size_t size);

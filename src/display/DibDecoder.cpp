@@ -5,6 +5,8 @@
 #include <limits>
 #include <new>
 
+#include "common/ByteOrder.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
@@ -14,13 +16,6 @@ extern "C" {
 }
 
 namespace {
-
-void PutLE32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
 
 // The channel value of an n-bit field on the 8-bit scale, rounded to nearest, as the usual
 // viewers show 16-bit bitmaps (libswscale repeats the top bits instead, one off for some values).
@@ -164,7 +159,7 @@ TDibStatus TDibDecoder::Decode(const void* info, std::size_t infoSize, const voi
         return TDibStatus::NoMemory;
     }
     // The decoder wants a whole file in one packet: file header, then the blocks, then zeros.
-    const std::size_t dataSize = BitmapFileHeaderSize + infoSize + bitsSize;
+    const std::size_t dataSize = BitmapFileHeaderBytes + infoSize + bitsSize;
     if (infoSize > std::numeric_limits<std::uint32_t>::max() ||
         bitsSize > std::numeric_limits<std::uint32_t>::max() ||
         dataSize > static_cast<std::size_t>(std::numeric_limits<int>::max() -
@@ -180,11 +175,11 @@ TDibStatus TDibDecoder::Decode(const void* info, std::size_t infoSize, const voi
     std::uint8_t* b = packet_->data;
     b[0] = 'B';
     b[1] = 'M';
-    PutLE32(b + 2, static_cast<std::uint32_t>(dataSize));
-    PutLE32(b + 6, 0);
-    PutLE32(b + 10, static_cast<std::uint32_t>(BitmapFileHeaderSize + infoSize));
-    std::memcpy(b + BitmapFileHeaderSize, info, infoSize);
-    std::memcpy(b + BitmapFileHeaderSize + infoSize, bits, bitsSize);
+    PutLe32(b + 2, static_cast<std::uint32_t>(dataSize));
+    PutLe32(b + 6, 0);
+    PutLe32(b + 10, static_cast<std::uint32_t>(BitmapFileHeaderBytes + infoSize));
+    std::memcpy(b + BitmapFileHeaderBytes, info, infoSize);
+    std::memcpy(b + BitmapFileHeaderBytes + infoSize, bits, bitsSize);
 
     int ret = avcodec_send_packet(codec_, packet_);
     if (ret >= 0) {

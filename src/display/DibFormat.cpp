@@ -1,25 +1,10 @@
 #include "display/DibFormat.h"
 
+#include "common/ByteOrder.h"
 #include "common/FrameLimit.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
-}
-
-TBitmapInfoHeader ReadInfoHeader(const std::uint8_t* p) {
-    TBitmapInfoHeader h;
-    h.biSize = ReadLE32(p);
-    h.biWidth = static_cast<std::int32_t>(ReadLE32(p + 4));
-    h.biHeight = static_cast<std::int32_t>(ReadLE32(p + 8));
-    h.biPlanes = ReadLE16(p + 12);
-    h.biBitCount = ReadLE16(p + 14);
-    h.biCompression = ReadLE32(p + 16);
-    h.biSizeImage = ReadLE32(p + 20);
-    h.biXPelsPerMeter = static_cast<std::int32_t>(ReadLE32(p + 24));
-    h.biYPelsPerMeter = static_cast<std::int32_t>(ReadLE32(p + 28));
-    h.biClrUsed = ReadLE32(p + 32);
-    h.biClrImportant = ReadLE32(p + 36);
-    return h;
 }
 
 const char* DibStatusText(TDibStatus status) {
@@ -70,12 +55,12 @@ bool MasksSupported(int bitCount, std::uint32_t r, std::uint32_t g, std::uint32_
 } // namespace
 
 TDibStatus CheckDibFormat(const void* info, std::size_t infoSize, TDibLayout* layout) {
-    if (info == nullptr || infoSize < BitmapInfoHeaderSize) {
+    if (info == nullptr || infoSize < BitmapInfoHeaderBytes) {
         return TDibStatus::ShortFormat;
     }
     const auto* p = static_cast<const std::uint8_t*>(info);
-    const TBitmapInfoHeader h = ReadInfoHeader(p);
-    if (h.biSize != BitmapInfoHeaderSize) {
+    const BITMAPINFOHEADER h = ReadBitmapInfoHeader(p);
+    if (h.biSize != BitmapInfoHeaderBytes) {
         return TDibStatus::HeaderSize;
     }
     if (h.biPlanes != 1) {
@@ -96,7 +81,7 @@ TDibStatus CheckDibFormat(const void* info, std::size_t infoSize, TDibLayout* la
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
         return TDibStatus::BitCount;
     }
-    const std::size_t tableBytes = infoSize - BitmapInfoHeaderSize;
+    const std::size_t tableBytes = infoSize - BitmapInfoHeaderBytes;
     std::size_t entries = 0;
     switch (h.biCompression) {
     case BI_RGB:
@@ -115,7 +100,7 @@ TDibStatus CheckDibFormat(const void* info, std::size_t infoSize, TDibLayout* la
         if (tableBytes < 12) {
             return TDibStatus::ColorTable;
         }
-        if (!MasksSupported(bits, ReadLE32(p + 40), ReadLE32(p + 44), ReadLE32(p + 48))) {
+        if (!MasksSupported(bits, Le32(p + 40), Le32(p + 44), Le32(p + 48))) {
             return TDibStatus::Compression;
         }
         break;

@@ -6,41 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr std::size_t BitmapFileHeaderSize = 14;
-constexpr std::size_t BitmapInfoHeaderSize = 40;
-
-// Values of biCompression.
-constexpr std::uint32_t BI_RGB = 0;
-constexpr std::uint32_t BI_RLE8 = 1;
-constexpr std::uint32_t BI_RLE4 = 2;
-constexpr std::uint32_t BI_BITFIELDS = 3;
-
-// The fields of the 40-byte info header, in file order.
-struct TBitmapInfoHeader {
-    std::uint32_t biSize = 0;
-    std::int32_t biWidth = 0;
-    std::int32_t biHeight = 0; // negative: rows stored top row first
-    std::uint16_t biPlanes = 0;
-    std::uint16_t biBitCount = 0;
-    std::uint32_t biCompression = 0;
-    std::uint32_t biSizeImage = 0;
-    std::int32_t biXPelsPerMeter = 0;
-    std::int32_t biYPelsPerMeter = 0;
-    std::uint32_t biClrUsed = 0;
-    std::uint32_t biClrImportant = 0;
-};
-
-// Little-endian reads from a byte block; the caller guarantees the bytes are there.
-inline std::uint16_t ReadLE16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t ReadLE32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-// Reads the 40 header bytes at p.
-TBitmapInfoHeader ReadInfoHeader(const std::uint8_t* p);
+#include "common/WinTypes.h"
 
 // Why the DIB decoder refused a DIB (or Ok).
 enum class TDibStatus {

@@ -6,6 +6,8 @@
 
 #include "common/Exceptions.h"
 #include "display/BitmapTest.h"
+#include "display/RegularFile.h"
+#include "image/ImageReader.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -102,7 +104,13 @@ std::string ReadFrameFile(const std::string& fileName, TFrameBox& fitter, int bo
                           int boxHeight, bool fit, TSurface& surface) {
     try {
         TPreviewImage image;
-        if (!IsLoadableBitmap(fileName) || !ReadPreviewBlocks(fileName, image)) {
+        // For the image reader the reading is the bitmap test, so the picture is decoded once;
+        // one to be fitted is read no larger than it is shown, where the decoder can.
+        const std::vector<std::uint8_t> head = ReadRegularFile(fileName, PlainBitmapHeadBytes);
+        const bool plainRoad = IsLoadableBitmapHead(head.data(), head.size()) ||
+                               IsPlainBitmap(head.data(), head.size());
+        if ((plainRoad && !IsLoadableBitmap(fileName)) ||
+            !ReadPreviewBlocks(fileName, image, nullptr, fit ? boxWidth : 0, fit ? boxHeight : 0)) {
             return fileName + " is not a bitmap the program reads";
         }
         const TDibStatus status = fitter.Draw(image, boxWidth, boxHeight, fit, surface);

@@ -18,6 +18,11 @@ struct TPreviewImage {
     std::int32_t PreviewBitsSize = 0;
     std::int16_t PreviewWidth = 0;  // low 16 bits of the header's width
     std::int16_t PreviewHeight = 0; // low 16 bits of the header's height (negative: top-down)
+    // The blocks hold the image reduced for a fitted preview (see ReadPreviewBlocks); its own
+    // size stays in PreviewWidth and PreviewHeight. ReducedFile: the file it was read from, to
+    // be read again when the preview needs more of it.
+    bool Reduced = false;
+    std::string ReducedFile;
 
     // An image is held when both blocks are set.
     bool Held() const { return PreviewInfo != nullptr && PreviewBits != nullptr; }
@@ -43,8 +48,25 @@ struct TPreviewImage {
 // Raises EFOpenError as ReadRegularFile does; then nothing is held.
 void LoadPreviewImage(const std::string& fileName, TPreviewImage& preview);
 
+// With a box (boxWidth and boxHeight above 0) for a preview fitted into it, an image the image
+// reader decodes reduced (see ImageReduced.h) and that is larger than the box is held at the
+// reduced size, Reduced set: enough to fit into that box or a smaller one, not to be shown 1:1.
+void LoadPreviewImage(const std::string& fileName, TPreviewImage& preview, int boxWidth,
+                      int boxHeight);
+
 // LoadPreviewImage without the message, for readers off the GUI thread: false when no image is
 // held (planes not 1, larger than a frame, or an image the reader refuses), with the message
 // LoadPreviewImage would show in why when given. Raises as LoadPreviewImage does.
 bool ReadPreviewBlocks(const std::string& fileName, TPreviewImage& preview,
-                       std::string* why = nullptr);
+                       std::string* why = nullptr, int boxWidth = 0, int boxHeight = 0);
+
+// IsLoadableBitmap, then LoadPreviewImage, as a selection runs them, with an image for the image
+// reader decoded once rather than once for each: false, and preview untouched, when the bitmap
+// test fails; else as LoadPreviewImage (box included) and true. Raises what they raise.
+bool LoadPreviewImageIfLoadable(const std::string& fileName, TPreviewImage& preview, int boxWidth,
+                                int boxHeight);
+
+// Whether the held image serves a preview in an area of areaWidth x areaHeight, fitted or not:
+// always unless it is reduced, and then only for a fitted preview of an image larger than the
+// area whose fitted size the reduced one still covers.
+bool PreviewServes(const TPreviewImage& preview, bool fit, int areaWidth, int areaHeight);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/Cores.h"
 #include "display/FrameBox.h"
 
 namespace {
@@ -11,11 +12,14 @@ constexpr std::size_t MaxRequests = 512;
 } // namespace
 
 TThumbnailCache::TThumbnailCache(int Width, int Height, std::size_t Capacity,
-                                 std::function<void()> OnReady, TReader Reader)
+                                 std::function<void()> OnReady, TReader Reader, int Threads)
     : width_(std::max(Width, 1)), height_(std::max(Height, 1)),
       capacity_(std::max<std::size_t>(Capacity, 1)), onReady_(std::move(OnReady)),
-      reader_(Reader ? std::move(Reader) : TReader(&TThumbnailCache::ReadThumbnail)),
-      worker_([this] { Run(); }) {}
+      reader_(Reader ? std::move(Reader) : TReader(&TThumbnailCache::ReadThumbnail)) {
+    for (int i = 0; i < std::max(Threads, 1); ++i) {
+        workers_.emplace_back([this] { Run(); });
+    }
+}
 
 TThumbnailCache::~TThumbnailCache() {
     {
@@ -23,7 +27,13 @@ TThumbnailCache::~TThumbnailCache() {
         quit_ = true;
     }
     wake_.notify_all();
-    worker_.join();
+    for (std::thread& worker : workers_) {
+        worker.join();
+    }
+}
+
+int TThumbnailCache::WindowThreads() {
+    return std::clamp(UsableCores(), 1, 4);
 }
 
 TSurface TThumbnailCache::ReadThumbnail(const std::string& FileName, int Width, int Height) {
@@ -44,7 +54,8 @@ std::shared_ptr<const TSurface> TThumbnailCache::Find(const std::string& FileNam
             uses_.splice(uses_.begin(), uses_, made->second.Use);
             return made->second.Image;
         }
-        if (making_ && *making_ == FileName) {
+        const std::pair<std::uint64_t, std::string> making{generation_, FileName};
+        if (std::find(making_.begin(), making_.end(), making) != making_.end()) {
             return nullptr;
         }
         const auto asked = std::find(requests_.begin(), requests_.end(), FileName);
@@ -66,13 +77,15 @@ void TThumbnailCache::Clear() {
     made_.clear();
     uses_.clear();
     requests_.clear();
-    // A read under way is dropped when it ends, so the file is asked for anew.
-    making_.reset();
+    // Reads under way are dropped when they end (their generation has gone), so their files
+    // are asked for anew.
 }
 
 std::size_t TThumbnailCache::Pending() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return requests_.size() + (making_ ? 1 : 0);
+    const auto current = std::count_if(making_.begin(), making_.end(),
+                                       [this](const auto& m) { return m.first == generation_; });
+    return requests_.size() + static_cast<std::size_t>(current);
 }
 
 void TThumbnailCache::Run() {
@@ -84,12 +97,12 @@ void TThumbnailCache::Run() {
         }
         const std::string name = requests_.front();
         requests_.pop_front();
-        making_ = name;
         const std::uint64_t generation = generation_;
+        making_.emplace_back(generation, name);
         lock.unlock();
         auto image = std::make_shared<const TSurface>(reader_(name, width_, height_));
         lock.lock();
-        making_.reset();
+        making_.erase(std::find(making_.begin(), making_.end(), std::make_pair(generation, name)));
         if (generation != generation_) {
             continue; // cleared meanwhile: the file may have changed
         }

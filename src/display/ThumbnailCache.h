@@ -1,4 +1,4 @@
-// Small pictures of the list's frames, made on a worker thread of their own and kept for the
+// Small pictures of the list's frames, made on worker threads of their own and kept for the
 // files asked for most recently, so drawing the list never waits on a disk: Find answers at
 // once with what is there and queues the rest. Widget-free; the ready call comes from the
 // worker.
@@ -11,10 +11,11 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "display/Surface.h"
 
@@ -24,9 +25,10 @@ public:
     using TReader = std::function<TSurface(const std::string& FileName, int Width, int Height)>;
 
     // Thumbnails fit into Width x Height pixels; at most Capacity are kept, the least recently
-    // asked for going first. OnReady runs on the worker after each thumbnail is made.
+    // asked for going first. OnReady runs on a worker after each thumbnail is made. Threads:
+    // how many workers make them at once (at least 1).
     TThumbnailCache(int Width, int Height, std::size_t Capacity, std::function<void()> OnReady,
-                    TReader Reader = {});
+                    TReader Reader = {}, int Threads = 1);
     ~TThumbnailCache();
     TThumbnailCache(const TThumbnailCache&) = delete;
     TThumbnailCache& operator=(const TThumbnailCache&) = delete;
@@ -44,6 +46,10 @@ public:
 
     // How many requests wait (for tests and benchmarks).
     std::size_t Pending();
+
+    // Workers for the window: one a core, up to four, so that a screen of large photographs
+    // fills in about as fast as the machine can decode them.
+    static int WindowThreads();
 
     // The reader the program uses: the frame file, scaled down to fit the box.
     static TSurface ReadThumbnail(const std::string& FileName, int Width, int Height);
@@ -66,8 +72,9 @@ private:
     bool quit_ = false;
     std::uint64_t generation_ = 0;
     std::unordered_map<std::string, TEntry> made_;
-    std::list<std::string> uses_;       // made thumbnails, most recently asked for first
-    std::deque<std::string> requests_;  // newest first
-    std::optional<std::string> making_; // the file the worker reads now
-    std::thread worker_;
+    std::list<std::string> uses_;      // made thumbnails, most recently asked for first
+    std::deque<std::string> requests_; // newest first
+    // The files the workers read now, each with the generation it was asked for in.
+    std::vector<std::pair<std::uint64_t, std::string>> making_;
+    std::vector<std::thread> workers_;
 };

@@ -1,5 +1,6 @@
 #include "framelist/Filer.h"
 
+#include "common/ByteOrder.h"
 #include "common/Exceptions.h"
 
 void TPersistent::Assign(const TPersistent* Source) {
@@ -39,13 +40,14 @@ void TWriter::WriteInteger(int32_t Value) {
         out_.push_back(static_cast<uint8_t>(u));
     } else if (Value >= -32768 && Value <= 32767) {
         WriteValue(TValueType::vaInt16);
-        out_.push_back(static_cast<uint8_t>(u));
-        out_.push_back(static_cast<uint8_t>(u >> 8));
+        uint8_t b[2];
+        PutLe16(b, u);
+        out_.insert(out_.end(), b, b + 2);
     } else {
         WriteValue(TValueType::vaInt32);
-        for (int shift = 0; shift < 32; shift += 8) {
-            out_.push_back(static_cast<uint8_t>(u >> shift));
-        }
+        uint8_t b[4];
+        PutLe32(b, u);
+        out_.insert(out_.end(), b, b + 4);
     }
 }
 
@@ -82,16 +84,18 @@ int32_t TReader::ReadInteger() {
     case TValueType::vaInt8:
         return static_cast<int8_t>(ReadByte());
     case TValueType::vaInt16: {
-        uint16_t v = ReadByte();
-        v |= static_cast<uint16_t>(ReadByte() << 8);
-        return static_cast<int16_t>(v);
+        uint8_t b[2];
+        for (uint8_t& c : b) {
+            c = ReadByte();
+        }
+        return static_cast<int16_t>(Le16(b));
     }
     case TValueType::vaInt32: {
-        uint32_t v = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            v |= static_cast<uint32_t>(ReadByte()) << shift;
+        uint8_t b[4];
+        for (uint8_t& c : b) {
+            c = ReadByte();
         }
-        return static_cast<int32_t>(v);
+        return static_cast<int32_t>(Le32(b));
     }
     default:
         throw EReadError("Invalid property value");

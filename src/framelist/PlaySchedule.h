@@ -26,6 +26,9 @@ public:
     // into the list) at clock time StartTime, in microseconds.
     TPlaySchedule(std::vector<std::int32_t> Durations, int Fps, int First, std::int64_t StartTime);
 
+    // Moves the start of the play to StartTime, in microseconds.
+    void Restart(std::int64_t StartTime) { startTime_ = StartTime; }
+
     bool Empty() const { return durations_.empty(); }
     int Count() const { return static_cast<int>(durations_.size()); }
 

@@ -14,5 +14,7 @@ target_link_libraries(fw_framelist PUBLIC fw_display)
 # The frame document: the list with its fields, its edits as steps of a history, its files.
 target_sources(fw_framelist PRIVATE FrameDocument.cpp DocumentCommands.cpp DocumentHistory.cpp
     DocumentFiles.cpp)
+# Animations and movies split into their pictures, read by the image reader's animation frames.
+target_sources(fw_framelist PRIVATE SplitAnimations.cpp)
 # Where each frame stands on the timeline, and what an edit moves there.
 target_sources(fw_framelist PRIVATE TimelineLayout.cpp)

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "common/ByteOrder.h"
 #include "common/Exceptions.h"
 #include "common/FrameLimit.h"
 
@@ -10,20 +11,6 @@ namespace {
 constexpr std::size_t FileHeaderBytes = 14;
 constexpr std::uint32_t BiBitfields = 3;
 constexpr std::uint32_t BiAlphaBitfields = 6;
-
-std::uint32_t LE16(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0] | p[1] << 8);
-}
-
-std::uint32_t LE32(const std::uint8_t* p) {
-    return LE16(p) | LE16(p + 2) << 16;
-}
-
-void PutLE32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-}
 
 // One channel's mask: where it starts and its largest value.
 struct TChannel {
@@ -71,11 +58,11 @@ bool ReadMaskedHeader(const std::uint8_t* data, std::size_t size, TMaskedHeader&
         return false;
     }
     const std::uint8_t* info = data + FileHeaderBytes;
-    h.InfoSize = LE32(info);
-    h.Width = static_cast<std::int32_t>(LE32(info + 4));
-    h.Height = static_cast<std::int32_t>(LE32(info + 8));
-    h.BitCount = static_cast<int>(LE16(info + 14));
-    const std::uint32_t compression = LE32(info + 16);
+    h.InfoSize = Le32(info);
+    h.Width = static_cast<std::int32_t>(Le32(info + 4));
+    h.Height = static_cast<std::int32_t>(Le32(info + 8));
+    h.BitCount = static_cast<int>(Le16(info + 14));
+    const std::uint32_t compression = Le32(info + 16);
     if ((compression != BiBitfields && compression != BiAlphaBitfields) ||
         (h.BitCount != 16 && h.BitCount != 32) || h.InfoSize < 40 ||
         h.InfoSize > size - FileHeaderBytes) {
@@ -89,7 +76,7 @@ bool ReadMaskedHeader(const std::uint8_t* data, std::size_t size, TMaskedHeader&
         return false;
     }
     for (int i = 0; i < count; ++i) {
-        h.Masks[i] = LE32(data + at + 4 * i);
+        h.Masks[i] = Le32(data + at + 4 * i);
     }
     return true;
 }
@@ -114,7 +101,7 @@ std::vector<std::uint8_t> UnmaskBitmap(const std::uint8_t* data, std::size_t siz
     const std::size_t width = static_cast<std::size_t>(h.Width);
     const std::size_t rows = static_cast<std::size_t>(h.Height < 0 ? -h.Height : h.Height);
     const std::size_t rowBytes = (width * static_cast<std::size_t>(h.BitCount) + 31) / 32 * 4;
-    const std::size_t offset = LE32(data + 10);
+    const std::size_t offset = Le32(data + 10);
     if (offset > size || (size - offset) / rowBytes < rows) {
         throw EInvalidGraphic(fileName + " is a damaged or incomplete BMP image");
     }
@@ -129,19 +116,19 @@ std::vector<std::uint8_t> UnmaskBitmap(const std::uint8_t* data, std::size_t siz
     }
     out[0] = 'B';
     out[1] = 'M';
-    PutLE32(&out[2], static_cast<std::uint32_t>(out.size()));
-    PutLE32(&out[10], static_cast<std::uint32_t>(head));
+    PutLe32(&out[2], static_cast<std::uint32_t>(out.size()));
+    PutLe32(&out[10], static_cast<std::uint32_t>(head));
     std::uint8_t* info = &out[FileHeaderBytes];
-    PutLE32(info, 40);
-    PutLE32(info + 4, static_cast<std::uint32_t>(h.Width));
-    PutLE32(info + 8, static_cast<std::uint32_t>(h.Height)); // the rows keep their order
+    PutLe32(info, 40);
+    PutLe32(info + 4, static_cast<std::uint32_t>(h.Width));
+    PutLe32(info + 8, static_cast<std::uint32_t>(h.Height)); // the rows keep their order
     info[12] = 1;
     info[14] = 32;
     std::uint8_t* to = &out[head];
     for (std::size_t y = 0; y < rows; ++y) {
         const std::uint8_t* row = data + offset + y * rowBytes;
         for (std::size_t x = 0; x < width; ++x) {
-            const std::uint32_t pixel = h.BitCount == 16 ? LE16(row + 2 * x) : LE32(row + 4 * x);
+            const std::uint32_t pixel = h.BitCount == 16 ? Le16(row + 2 * x) : Le32(row + 4 * x);
             *to++ = channels[2].Of(pixel);
             *to++ = channels[1].Of(pixel);
             *to++ = channels[0].Of(pixel);

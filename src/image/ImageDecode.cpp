@@ -4,11 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "common/ByteOrder.h"
 #include "common/Exceptions.h"
 #include "common/FrameLimit.h"
 #include "image/HeifImage.h"
 #include "image/ImageOrientation.h"
 #include "image/ImageSource.h"
+#include "image/SourceInput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -47,8 +49,8 @@ bool LooksLikeTga(const std::uint8_t* p, std::size_t size) {
     const int mapType = p[1];
     const int type = p[2];
     const int mapDepth = p[7];
-    const int width = p[12] | p[13] << 8;
-    const int height = p[14] | p[15] << 8;
+    const int width = static_cast<int>(Le16(p + 12));
+    const int height = static_cast<int>(Le16(p + 14));
     const int depth = p[16];
     const bool mapped = type == 1 || type == 9;
     const bool typeOk =
@@ -81,58 +83,6 @@ struct TUnsignedKind {
 constexpr TUnsignedKind UnsignedKinds[] = {
     {"pam", AV_CODEC_ID_PAM, LooksLikePam},
     {"tga", AV_CODEC_ID_TARGA, LooksLikeTga},
-};
-
-// The first bytes of the source as libavformat's input. A read that fails is reported after
-// libavformat returns, since no exception may pass through it.
-struct TSourceInput {
-    TImageSource* Source = nullptr;
-    std::uint64_t Size = 0; // what the demuxer may read
-    std::uint64_t Pos = 0;
-    bool ReadFailed = false;
-
-    static int Read(void* opaque, std::uint8_t* buf, int n) {
-        auto* in = static_cast<TSourceInput*>(opaque);
-        const std::uint64_t take = std::min<std::uint64_t>(in->Size - in->Pos, std::max(n, 0));
-        std::size_t got = 0;
-        try {
-            got = take == 0 ? 0 : in->Source->ReadAt(in->Pos, buf, static_cast<std::size_t>(take));
-        } catch (const EReadError&) {
-            in->ReadFailed = true;
-            return AVERROR(EIO);
-        }
-        if (got == 0) {
-            return AVERROR_EOF;
-        }
-        in->Pos += got;
-        return static_cast<int>(got);
-    }
-
-    static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
-        auto* in = static_cast<TSourceInput*>(opaque);
-        const auto size = static_cast<std::int64_t>(in->Size);
-        if (whence & AVSEEK_SIZE) {
-            return size;
-        }
-        std::int64_t to = offset;
-        switch (whence & ~AVSEEK_FORCE) {
-        case SEEK_SET:
-            break;
-        case SEEK_CUR:
-            to += static_cast<std::int64_t>(in->Pos);
-            break;
-        case SEEK_END:
-            to += size;
-            break;
-        default:
-            return AVERROR(EINVAL);
-        }
-        if (to < 0 || to > size) {
-            return AVERROR(EINVAL);
-        }
-        in->Pos = static_cast<std::uint64_t>(to);
-        return to;
-    }
 };
 
 // What the decoder's buffer requests saw: a picture beyond the frame limit, or beyond what its
@@ -270,9 +220,9 @@ const AVCodecParameters* DemuxFirstPacket(TDecodeState& state, const AVInputForm
 constexpr std::uint64_t MaxPacketBytes = INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE;
 
 // Decodes the first picture from the first bytes of the source, the guard watching the
-// decoder's buffer requests.
+// decoder's buffer requests; lowres as in TImagePlan.
 void RunDecoder(TImageSource& source, const TImageKind& kind, std::uint64_t bytes,
-                const std::string& fileName, AVFrame* picture, TSizeGuard& guard) {
+                const std::string& fileName, AVFrame* picture, TSizeGuard& guard, int lowres = 0) {
     const std::string kindName = Upper(kind.Kind);
     TDecodeState state;
     state.Input.Source = &source;
@@ -326,6 +276,7 @@ void RunDecoder(TImageSource& source, const TImageKind& kind, std::uint64_t byte
     // error; the other decoders report it, and would refuse harmless oddities if told so.
     if (codecId == AV_CODEC_ID_MJPEG) {
         state.Codec->err_recognition |= AV_EF_EXPLODE;
+        state.Codec->lowres = std::clamp(lowres, 0, int{codec->max_lowres});
     }
     if (avcodec_open2(state.Codec, codec, nullptr) < 0) {
         throw EInvalidGraphic(fileName + " is a " + kindName +
@@ -441,7 +392,7 @@ void DecodeImage(TImageSource& source, const TImagePlan& plan, const std::string
     guard.Swapped = SwapsSides(plan.Orientation);
     guard.Bytes = plan.WorkingBytes;
     try {
-        RunDecoder(source, plan.Kind, plan.Bytes, fileName, picture, guard);
+        RunDecoder(source, plan.Kind, plan.Bytes, fileName, picture, guard, plan.LowRes);
     } catch (const EInvalidGraphic&) {
         if (plan.Bytes == source.Size() || guard.TooLarge) {
             throw;

@@ -39,6 +39,9 @@ struct TImagePlan {
     int Orientation = 1;
     std::uint64_t Bytes = 0;
     std::uint64_t WorkingBytes = 0; // what the decoder takes beyond its pictures
+    // JPEG only: the picture is decoded at 1/2^LowRes of each side (0 to 3), the decoder
+    // leaving out the detail that would be scaled away (see ImageReduced.h).
+    int LowRes = 0;
 };
 
 // Raises EInvalidGraphic naming fileName when the source holds no image kind the reader knows,

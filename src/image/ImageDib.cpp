@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "common/ByteOrder.h"
 #include "common/Exceptions.h"
 #include "common/PlainYuv.h"
 
@@ -18,16 +19,6 @@ namespace {
 
 constexpr std::size_t InfoHeaderBytes = 40;
 constexpr std::size_t PaletteEntries = 256;
-
-void PutLE16(std::uint8_t* p, unsigned v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void PutLE32(std::uint8_t* p, std::uint32_t v) {
-    PutLE16(p, v & 0xFFFF);
-    PutLE16(p + 2, v >> 16);
-}
 
 // Whether a palette picture shows any colour that is not fully opaque.
 bool ShowsTransparency(const AVFrame* picture) {
@@ -142,8 +133,8 @@ void DropAlpha(TImageDib& dib) {
     }
     dib.Bits = std::move(bits);
     dib.BitCount = 24;
-    PutLE16(dib.Info.data() + 14, 24);
-    PutLE32(dib.Info.data() + 20, static_cast<std::uint32_t>(dib.Bits.size()));
+    PutLe16(dib.Info.data() + 14, 24);
+    PutLe32(dib.Info.data() + 20, static_cast<std::uint32_t>(dib.Bits.size()));
 }
 
 // A 24-bit DIB of at most 256 colours becomes the 8-bit one, its colours in the order they
@@ -160,7 +151,7 @@ void Palettize(TImageDib& dib) {
     for (std::size_t y = 0; y < height; ++y) {
         for (std::size_t x = 0; x < width; ++x) {
             const std::uint8_t* p = dib.Bits.data() + y * fromRow + 3 * x;
-            const std::uint32_t c = p[0] | p[1] << 8 | p[2] << 16;
+            const std::uint32_t c = Le24(p);
             if (c != last) {
                 std::size_t i = 0;
                 while (i < colours.size() && colours[i] != c) {
@@ -180,11 +171,11 @@ void Palettize(TImageDib& dib) {
     }
     dib.Info.resize(InfoHeaderBytes + 4 * PaletteEntries, 0);
     for (std::size_t i = 0; i < colours.size(); ++i) {
-        PutLE32(dib.Info.data() + InfoHeaderBytes + 4 * i, colours[i]);
+        PutLe32(dib.Info.data() + InfoHeaderBytes + 4 * i, colours[i]);
     }
-    PutLE16(dib.Info.data() + 14, 8);
-    PutLE32(dib.Info.data() + 20, static_cast<std::uint32_t>(bits.size()));
-    PutLE32(dib.Info.data() + 32, PaletteEntries);
+    PutLe16(dib.Info.data() + 14, 8);
+    PutLe32(dib.Info.data() + 20, static_cast<std::uint32_t>(bits.size()));
+    PutLe32(dib.Info.data() + 32, PaletteEntries);
     dib.Bits = std::move(bits);
     dib.BitCount = 8;
 }
@@ -277,21 +268,21 @@ void PictureToDib(const AVFrame* picture, const std::string& fileName, bool pale
     }
 
     std::uint8_t* h = dib.Info.data();
-    PutLE32(h, InfoHeaderBytes);
-    PutLE32(h + 4, static_cast<std::uint32_t>(dib.Width));
-    PutLE32(h + 8, static_cast<std::uint32_t>(dib.Height));
-    PutLE16(h + 12, 1);
-    PutLE16(h + 14, static_cast<unsigned>(dib.BitCount));
-    PutLE32(h + 20, static_cast<std::uint32_t>(imageBytes));
+    PutLe32(h, InfoHeaderBytes);
+    PutLe32(h + 4, static_cast<std::uint32_t>(dib.Width));
+    PutLe32(h + 8, static_cast<std::uint32_t>(dib.Height));
+    PutLe16(h + 12, 1);
+    PutLe16(h + 14, static_cast<unsigned>(dib.BitCount));
+    PutLe32(h + 20, static_cast<std::uint32_t>(imageBytes));
     if (palette) {
-        PutLE32(h + 32, PaletteEntries);
+        PutLe32(h + 32, PaletteEntries);
     }
 
     std::uint8_t* bottomRow = dib.Bits.data() + (imageBytes - rowBytes);
     if (palette && format == AV_PIX_FMT_PAL8) {
         const auto* colours = reinterpret_cast<const std::uint32_t*>(picture->data[1]);
         for (std::size_t i = 0; i < PaletteEntries; ++i) {
-            PutLE32(h + InfoHeaderBytes + 4 * i, colours[i] & 0x00FFFFFF); // B, G, R, 0
+            PutLe32(h + InfoHeaderBytes + 4 * i, colours[i] & 0x00FFFFFF); // B, G, R, 0
         }
         for (int y = 0; y < dib.Height; ++y) {
             std::memcpy(bottomRow -
@@ -303,7 +294,7 @@ void PictureToDib(const AVFrame* picture, const std::string& fileName, bool pale
     }
     if (palette) { // grey: the ramp, and the levels as indexes
         for (std::uint32_t i = 0; i < PaletteEntries; ++i) {
-            PutLE32(h + InfoHeaderBytes + 4 * i, i | i << 8 | i << 16);
+            PutLe32(h + InfoHeaderBytes + 4 * i, i | i << 8 | i << 16);
         }
         Convert(picture, AV_PIX_FMT_GRAY8, dib.Bits, rowBytes, fileName);
         return;

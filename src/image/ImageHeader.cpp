@@ -208,7 +208,7 @@ TSize J2kSize(TImageSource& s) {
         std::uint64_t length = Be32(b);
         std::uint64_t content = at + 8;
         if (length == 1) {
-            length = std::uint64_t{Be32(b + 8)} << 32 | Be32(b + 12);
+            length = Be64(b + 8);
             content += 8;
         } else if (length == 0) {
             length = end - at;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/ByteOrder.h"
 #include "common/Exceptions.h"
 #include "image/ImageWalk.h"
 
@@ -76,12 +77,6 @@ int WebpOrientation(TImageSource& source) {
 
 std::size_t RowBytes(int width, int bitCount) {
     return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount) + 31) / 32 * 4;
-}
-
-void PutLE32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
 }
 
 // Writes the shown picture, width x height, into to: pixel (x, y) of it (from the top-left) is
@@ -184,7 +179,7 @@ void OrientDib(TImageDib& dib, int orientation, std::vector<std::uint8_t>& scrat
     std::swap(dib.Bits, scratch);
     dib.Width = width;
     dib.Height = height;
-    PutLE32(dib.Info.data() + 4, static_cast<std::uint32_t>(width));
-    PutLE32(dib.Info.data() + 8, static_cast<std::uint32_t>(height));
-    PutLE32(dib.Info.data() + 20, static_cast<std::uint32_t>(dib.Bits.size()));
+    PutLe32(dib.Info.data() + 4, static_cast<std::uint32_t>(width));
+    PutLe32(dib.Info.data() + 8, static_cast<std::uint32_t>(height));
+    PutLe32(dib.Info.data() + 20, static_cast<std::uint32_t>(dib.Bits.size()));
 }

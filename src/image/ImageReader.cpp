@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "common/ByteOrder.h"
 #include "common/Exceptions.h"
 #include "common/FrameLimit.h"
 #include "common/InputFile.h"
@@ -60,12 +61,8 @@ bool IsPlainBitmap(const std::uint8_t* head, std::size_t size) {
     }
     std::uint8_t h[PlainBitmapHeadBytes] = {};
     std::copy(head, head + std::min(size, PlainBitmapHeadBytes), h);
-    const auto le32 = [&](std::size_t at) {
-        return static_cast<std::uint32_t>(h[at] | h[at + 1] << 8 | h[at + 2] << 16 |
-                                          static_cast<std::uint32_t>(h[at + 3]) << 24);
-    };
-    const std::uint32_t compression = le32(30);
-    return le32(14) == 40 && compression <= 2; // BI_RGB, BI_RLE8, BI_RLE4
+    const std::uint32_t compression = Le32(h + 30);
+    return Le32(h + 14) == 40 && compression <= 2; // BI_RGB, BI_RLE8, BI_RLE4
 }
 
 bool IsPlainBitmapFile(const std::string& fileName) {

@@ -1,5 +1,4 @@
 #include "image/PngData.h"
-#include "common/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,6 +6,8 @@
 #include <vector>
 
 #include <zlib.h>
+
+#include "common/ByteOrder.h"
 
 namespace {
 
@@ -36,9 +37,8 @@ public:
         for (; size > 0 && header_ < 2; --size) {
             head_[header_++] = *data++;
             // Deflate, a window zlib takes, no preset dictionary, the check bits right.
-            ok_ = ok_ &&
-                  (header_ < 2 || ((head_[0] & 0x0F) == 8 && (head_[0] >> 4) <= 7 &&
-                                   (head_[1] & 0x20) == 0 && (head_[0] << 8 | head_[1]) % 31 == 0));
+            ok_ = ok_ && (header_ < 2 || ((head_[0] & 0x0F) == 8 && (head_[0] >> 4) <= 7 &&
+                                          (head_[1] & 0x20) == 0 && Be16(head_) % 31 == 0));
         }
         z_.next_in = const_cast<Bytef*>(data);
         z_.avail_in = static_cast<uInt>(size);
@@ -102,10 +102,8 @@ private:
         }
         std::uint8_t* h = store_->data() + block_;
         h[0] = last ? 1 : 0;
-        h[1] = static_cast<std::uint8_t>(used_);
-        h[2] = static_cast<std::uint8_t>(used_ >> 8);
-        h[3] = static_cast<std::uint8_t>(~used_);
-        h[4] = static_cast<std::uint8_t>(~used_ >> 8);
+        PutLe16(h + 1, static_cast<std::uint32_t>(used_));
+        PutLe16(h + 3, static_cast<std::uint32_t>(~used_));
     }
 
     z_stream z_{};
@@ -295,9 +293,7 @@ TPngData MeasurePngData(TImageSource& source, std::uint64_t bytes, bool animated
     }
     idat->FinishStore();
     const std::uint64_t length = stored->size() - (firstIdat + 8);
-    for (int i = 0; i < 4; ++i) {
-        (*stored)[firstIdat + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
-    }
+    PutBe32(stored->data() + firstIdat, static_cast<std::uint32_t>(length));
     // The decoder checks no chunk's CRC unless asked to.
     static const std::uint8_t iend[] = {0,   0,   0,   0,   0,    0,    0,    0,
                                         'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};

@@ -1,10 +1,10 @@
 #include "image/WebpAnimation.h"
-#include "common/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "common/ByteOrder.h"
 #include "common/Exceptions.h"
 #include "image/ImageSource.h"
 
@@ -53,9 +53,7 @@ bool ReadWebpAnimationHead(TImageSource& source, std::uint64_t budget,
     // A cut file keeps its RIFF size, so that libwebp finds it incomplete.
     if (whole && into.size() >= 8) {
         const auto riffSize = static_cast<std::uint32_t>(into.size() - 8);
-        for (int i = 0; i < 4; ++i) {
-            into[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
-        }
+        PutLe32(into.data() + 4, riffSize);
     }
     return true;
 }

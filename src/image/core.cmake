@@ -4,6 +4,8 @@
 add_library(fw_image STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ImageReader.h
     ${CMAKE_CURRENT_LIST_DIR}/ImageReader.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ImageReduced.h
+    ${CMAKE_CURRENT_LIST_DIR}/ImageReduced.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImageDecode.h
     ${CMAKE_CURRENT_LIST_DIR}/ImageDecode.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImageHeader.h
@@ -23,7 +25,12 @@ add_library(fw_image STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ImageDib.h
     ${CMAKE_CURRENT_LIST_DIR}/ImageDib.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BmpMasks.h
-    ${CMAKE_CURRENT_LIST_DIR}/BmpMasks.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/BmpMasks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SourceInput.h
+    ${CMAKE_CURRENT_LIST_DIR}/AnimationFrames.h
+    ${CMAKE_CURRENT_LIST_DIR}/AnimationFrames.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PngEncode.h
+    ${CMAKE_CURRENT_LIST_DIR}/PngEncode.cpp)
 find_package(ZLIB REQUIRED) # PNG image data is measured before it is decoded
 target_link_libraries(fw_image PUBLIC fw_common PkgConfig::FFMPEG PkgConfig::WEBP PRIVATE ZLIB::ZLIB
     PkgConfig::HEIF)

@@ -1,5 +1,6 @@
 #include "player/MovieFile.h"
 
+#include "common/ByteOrder.h"
 #include "common/FrameLimit.h"
 
 #include "player/DeviceError.h"
@@ -85,8 +86,7 @@ bool TMovieFile::OpenWebp() {
         return false;
     }
     // The RIFF size says how much there is; never more than the file holds.
-    const uint64_t declared = uint64_t{head[4]} | uint64_t{head[5]} << 8 | uint64_t{head[6]} << 16 |
-                              uint64_t{head[7]} << 24;
+    const uint64_t declared = Le32(head + 4);
     std::vector<uint8_t> data(head, head + got);
     data.resize(std::max<size_t>(got, std::min<uint64_t>(declared + 8, uint64_t{1} << 30)));
     in.read(reinterpret_cast<char*>(data.data()) + got,

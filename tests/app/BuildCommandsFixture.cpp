@@ -110,9 +110,7 @@ std::string BuildCommandTest::Bitmap(const std::string& Name, uint32_t Rgb, int 
         uint8_t* row = bytes.data() + 54 + y * rowBytes;
         std::fill(row, row + rowBytes, 0);
         for (int x = 0; x < Width; ++x) {
-            row[3 * x] = static_cast<uint8_t>(Rgb);
-            row[3 * x + 1] = static_cast<uint8_t>(Rgb >> 8);
-            row[3 * x + 2] = static_cast<uint8_t>(Rgb >> 16);
+            PutLe24(row + 3 * x, Rgb);
         }
     }
     const std::string path = dir.filePath(QString::fromStdString(Name)).toStdString();

@@ -101,19 +101,19 @@ TEST_F(ImageDrop, ASixteenBitBitfieldsBitmapIsPreviewed) {
     TBytes bmp(54 + 12 + 4 * 2 * 2, 0);
     bmp[0] = 'B';
     bmp[1] = 'M';
-    PutLE32(bmp, 2, static_cast<std::uint32_t>(bmp.size()));
-    PutLE32(bmp, 10, 66);
-    PutLE32(bmp, 14, 40);
-    PutLE32(bmp, 18, 4);
-    PutLE32(bmp, 22, 2);
-    PutLE16(bmp, 26, 1);
-    PutLE16(bmp, 28, 16);
-    PutLE32(bmp, 30, 3); // BI_BITFIELDS
-    PutLE32(bmp, 54, 0xF800);
-    PutLE32(bmp, 58, 0x07E0);
-    PutLE32(bmp, 62, 0x001F);
+    SetLE32(bmp, 2, static_cast<std::uint32_t>(bmp.size()));
+    SetLE32(bmp, 10, 66);
+    SetLE32(bmp, 14, 40);
+    SetLE32(bmp, 18, 4);
+    SetLE32(bmp, 22, 2);
+    SetLE16(bmp, 26, 1);
+    SetLE16(bmp, 28, 16);
+    SetLE32(bmp, 30, 3); // BI_BITFIELDS
+    SetLE32(bmp, 54, 0xF800);
+    SetLE32(bmp, 58, 0x07E0);
+    SetLE32(bmp, 62, 0x001F);
     for (std::size_t i = 66; i < bmp.size(); i += 2) {
-        PutLE16(bmp, i, 0xF800); // pure red
+        SetLE16(bmp, i, 0xF800); // pure red
     }
     const std::string path = Write("bitfields.bmp", bmp);
     Drop({path});
@@ -132,10 +132,10 @@ TEST_F(ImageDrop, ASixteenBitBitfieldsBitmapIsPreviewed) {
 TEST_F(ImageDrop, AnImageTooLargeForAFrameIsNamedInTheMessage) {
     // Listed by a file list, say: the drop's test decodes, so lists are where it shows.
     TBytes rle = Bmp24(Pattern(2, 2, Bright));
-    PutLE32(rle, 18, 16000);
-    PutLE32(rle, 22, 16000);
-    PutLE16(rle, 28, 8);
-    PutLE32(rle, 30, 1); // BI_RLE8
+    SetLE32(rle, 18, 16000);
+    SetLE32(rle, 22, 16000);
+    SetLE16(rle, 28, 8);
+    SetLE32(rle, 30, 1); // BI_RLE8
     const std::string path = Write("huge.bmp", rle);
     Add(path);
     Click(0);

@@ -157,7 +157,7 @@ void PrintTo(const ReadCase& c, std::ostream* os) {
 
 TBytes WithClrUsed(int BitCount, std::uint32_t ClrUsed) {
     TDibBlocks dib = IndexedDib(Pattern(16, 8, {0x102030, 0x405060}), BitCount);
-    PutLE32(dib.Info, 32, ClrUsed);
+    SetLE32(dib.Info, 32, ClrUsed);
     return BmpFile(dib);
 }
 
@@ -186,25 +186,25 @@ TBytes CoreHeaderFile(std::uint8_t Blue, std::uint8_t Green) {
     TBytes f(14 + 12, 0);
     f[0] = 'B';
     f[1] = 'M';
-    PutLE32(f, 14, 12);
-    PutLE16(f, 18, 120); // width
-    PutLE16(f, 20, 4);   // height
-    PutLE16(f, 22, 1);   // planes
-    PutLE16(f, 24, 8);   // bits per pixel
+    SetLE32(f, 14, 12);
+    SetLE16(f, 18, 120); // width
+    SetLE16(f, 20, 4);   // height
+    SetLE16(f, 22, 1);   // planes
+    SetLE16(f, 24, 8);   // bits per pixel
     for (int i = 0; i < 256; ++i) {
         f.push_back(i == 0 ? Blue : 0x33);
         f.push_back(i == 0 ? Green : 0x33);
         f.push_back(0x33);
     }
-    PutLE32(f, 10, static_cast<std::uint32_t>(f.size()));
+    SetLE32(f, 10, static_cast<std::uint32_t>(f.size()));
     f.resize(f.size() + 120 * 4, 0);
-    PutLE32(f, 2, static_cast<std::uint32_t>(f.size()));
+    SetLE32(f, 2, static_cast<std::uint32_t>(f.size()));
     return f;
 }
 
 TBytes HeaderSize(std::uint32_t Size) {
     TBytes f = Bmp24(Pattern(20, 10, Bright));
-    PutLE32(f, 14, Size);
+    SetLE32(f, 14, Size);
     return f;
 }
 
@@ -461,7 +461,7 @@ TEST_F(PreviewTest, WithoutADrawingContextFilesAreReadButNothingIsDrawn) {
     wnd.DrawDibContext = nullptr;
     Add(Write("a.bmp", Bmp24(Pattern(100, 50, Bright))));
     TBytes bad = Bmp24(Pattern(20, 10, Bright));
-    PutLE16(bad, 26, 0); // planes
+    SetLE16(bad, 26, 0); // planes
     Add(Write("bad.bmp", bad));
     Click(0);
     EXPECT_TRUE(wnd.PreviewImage.Held());

@@ -273,9 +273,11 @@ TEST_F(ThumbnailTest, TwoThousandEntriesPaintAtOnceAndTheirThumbnailsComeLater) 
     EXPECT_EQ(wnd.Listbox1->ItemHeight(0), 60) << "grown to the 48-pixel box and its margins";
     EXPECT_EQ(wnd.Listbox1->ItemHeight(1999), 60);
 
-    // The first screen, while the reader is held on its first file: a grey box on each tile.
+    // The first screen, while the readers are held on their first files (one a worker): a
+    // grey box on each tile.
     const QImage first = Shot();
-    EXPECT_LE(Reads(), 1) << "painting asked for thumbnails and waited for none";
+    EXPECT_LE(Reads(), TThumbnailCache::WindowThreads())
+        << "painting asked for thumbnails and waited for none";
     const QRect tile = wnd.Listbox1->ItemRect(0);
     const QPoint box(8 + 32, tile.top() + 30);
     EXPECT_TRUE(IsRgb(first, box.x(), box.y(), 128, 128, 128));
@@ -457,11 +459,13 @@ TEST_F(PlayTest, AnUnreadableFrameIsSkippedWithItsReasonInTheStatus) {
     At(125000);
     ASSERT_TRUE(WaitFor([&] { return !wnd.statusBar()->currentMessage().isEmpty(); }));
     EXPECT_EQ(wnd.statusBar()->currentMessage().toStdString(), "Cannot open file " + missing);
-    EXPECT_EQ(Rgb(Panel(), 120, 122), 0xFF0000u) << "the frame before stays";
+    const std::uint32_t marked = Showing(1);
+    EXPECT_TRUE(marked == 0x303030u || marked == 0xA0A0A0u) << "a marked empty frame in its place";
     At(250000);
     EXPECT_EQ(Showing(2), 0x0000FFu);
     At(500000);
-    EXPECT_EQ(Showing(2), 0x0000FFu);
+    const std::uint32_t again = Showing(1);
+    EXPECT_TRUE(again == 0x303030u || again == 0xA0A0A0u) << "marked again in the next round";
     EXPECT_TRUE(dialogs.shown.empty()) << "no message box for a frame";
 }
 
@@ -483,7 +487,8 @@ TEST_F(PlayTest, PlaysImagesOfOtherKindsAndSkipsFramesOverTheLimit) {
     ASSERT_TRUE(WaitFor([&] { return !wnd.statusBar()->currentMessage().isEmpty(); }));
     EXPECT_EQ(wnd.statusBar()->currentMessage().toStdString(),
               hugeName + " is too large to be a frame (33000 x 1)");
-    EXPECT_EQ(Rgb(Panel(), 120, 122), 0x00FFFFu);
+    const std::uint32_t marked = Showing(1);
+    EXPECT_TRUE(marked == 0x303030u || marked == 0xA0A0A0u) << "a marked empty frame in its place";
     EXPECT_TRUE(dialogs.shown.empty());
 }
 

@@ -39,6 +39,8 @@ fw_add_test(test_build_commands
 fw_add_test(test_window_view
     ${CMAKE_SOURCE_DIR}/tests/support/AppTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowViewTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PlayTimeTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FittedPreviewTest.cpp
     ${CMAKE_SOURCE_DIR}/tests/display/DibFixtures.cpp
     LIBS fw_app Qt6::Test)
 

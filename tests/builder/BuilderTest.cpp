@@ -75,7 +75,7 @@ protected:
     // The format block a file's first frame gives the stream.
     static std::vector<uint8_t> FormatOf(const std::vector<uint8_t>& bmp) {
         const uint16_t bits = bmp[28];
-        const uint32_t entries = bits <= 8 ? (1u << bits) : (bmp[46] | bmp[47] << 8);
+        const uint32_t entries = bits <= 8 ? (1u << bits) : LE16At(bmp, 46);
         std::vector<uint8_t> f(bmp.begin() + 14, bmp.begin() + 54 + 4 * entries);
         if (bits <= 8) {
             SetLE32(f, 32, entries);

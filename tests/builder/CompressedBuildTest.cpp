@@ -9,6 +9,7 @@
 
 #include "avi/AviTuning.h"
 #include "builder/BuildHost.h"
+#include "common/ByteOrder.h"
 #include "common/Exceptions.h"
 #include "compress/AviCompress.h"
 #include "compress/Compressors.h"
@@ -101,11 +102,11 @@ TEST_P(EveryCompressor, DecodesToThePicturesAtTheFramesPositions) {
     EXPECT_EQ(strh[9], 21u) << "stream length: the sum of the durations";
     const std::vector<uint8_t> strf = w.StreamFormat();
     ASSERT_GE(strf.size(), 40u);
-    const uint32_t compression = GetLE32(strf.data() + 16);
+    const uint32_t compression = Le32(strf.data() + 16);
     EXPECT_EQ(compression, c->Uncompressed() ? 0u : c->Handler) << "strf biCompression";
-    EXPECT_EQ(GetLE32(strf.data()), c->Uncompressed() ? 40u : strf.size()) << "biSize";
-    EXPECT_EQ(GetLE32(strf.data() + 4), 64u);
-    EXPECT_EQ(GetLE32(strf.data() + 8), 48u);
+    EXPECT_EQ(Le32(strf.data()), c->Uncompressed() ? 40u : strf.size()) << "biSize";
+    EXPECT_EQ(Le32(strf.data() + 4), 64u);
+    EXPECT_EQ(Le32(strf.data() + 8), 48u);
     int frameChunks = 0;
     for (const TRiffChunk& chunk : w.MoviChunks()) {
         EXPECT_EQ(chunk.id, c->Uncompressed() ? "00db" : "00dc");
@@ -164,7 +165,7 @@ std::vector<uint8_t> MakeRle8(int width, int height, uint8_t seed) {
     s.bitCount = 8;
     s.seed = seed;
     std::vector<uint8_t> bmp = MakeBmp(s);
-    const uint32_t offBits = GetLE32(bmp.data() + 10);
+    const uint32_t offBits = Le32(bmp.data() + 10);
     bmp.resize(offBits);
     for (int y = 0; y < height; ++y) { // two runs a row, then the end of the line
         bmp.insert(bmp.end(),
@@ -204,10 +205,10 @@ TEST_P(EveryDepth, ReachesTheMovieAsTheDecoderSeesIt) {
     ASSERT_EQ(movie.frames.size(), files.size());
     // Every frame is read under the stream's format: the first frame's, colour table and all.
     const std::vector<uint8_t>& first = files[0];
-    const uint32_t formatEnd = GetLE32(first.data() + 10);
+    const uint32_t formatEnd = Le32(first.data() + 10);
     for (size_t i = 0; i < files.size(); ++i) {
         const std::vector<uint8_t>& f = files[i];
-        const uint32_t offBits = GetLE32(f.data() + 10);
+        const uint32_t offBits = Le32(f.data() + 10);
         TDibDecoder decoder;
         AVFrame* expected = av_frame_alloc();
         ASSERT_EQ(decoder.DecodeTo(first.data() + 14, formatEnd - 14, f.data() + offBits,
@@ -265,7 +266,7 @@ TEST_F(CompressedBuild, AFirstFrameWithColourMasksIsReadWithItsMasks) {
     ASSERT_EQ(movie.error, "");
     ASSERT_EQ(movie.frames.size(), 2u);
     // Pixel (0, 0) is the last stored row's first: 5-6-5 bits, each widened to 8.
-    const uint16_t v = static_cast<uint16_t>(bmp[66 + 3 * 32] | bmp[67 + 3 * 32] << 8);
+    const auto v = static_cast<uint16_t>(LE16At(bmp, 66 + 3 * 32));
     const auto widen = [](unsigned x, unsigned max) { return (x * 255 + max / 2) / max; };
     const std::vector<uint8_t>& px = movie.frames[0].picture.bgr;
     EXPECT_EQ(px[0], widen(v & 31, 31));

@@ -306,7 +306,7 @@ TEST_P(DibSizes, DeclaredSizesThatTheFileDoesNotHoldAreRefused) {
         bmp.resize(c.cutTo);
     }
     dib.LoadFromFile(Write("d.bmp", bmp));
-    const uint32_t off = bmp.size() >= 14 ? (bmp[10] | bmp[11] << 8 | bmp[12] << 16) : 0;
+    const uint32_t off = bmp.size() >= 14 ? LE32At(bmp, 10) & 0xFFFFFF : 0;
     const bool refused = c.imageSize < 0;
     EXPECT_EQ(messages.texts, refused ? std::vector<std::string>{"Invalid Windows Bitmap"}
                                       : std::vector<std::string>{});

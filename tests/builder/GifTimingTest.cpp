@@ -50,7 +50,7 @@ std::vector<TGifControl> ReadControls(const std::vector<uint8_t>& b, std::string
     while (at < b.size() && b[at] != 0x3B) {
         if (b[at] == 0x21 && at + 1 < b.size()) {
             if (b[at + 1] == 0xF9 && at + 7 < b.size()) {
-                controls.push_back({b[at + 4] | b[at + 5] << 8, (b[at + 3] >> 2) & 7});
+                controls.push_back({static_cast<int>(LE16At(b, at + 4)), (b[at + 3] >> 2) & 7});
             }
             at += 2;
             skipSubBlocks();

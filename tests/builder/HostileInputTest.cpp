@@ -141,7 +141,7 @@ std::vector<uint8_t> Huge(uint16_t bits, uint32_t compression, size_t dataBytes)
     s.bitCount = bits;
     s.compression = compression;
     std::vector<uint8_t> b = MakeBmp(s);
-    const uint32_t off = b[10] | b[11] << 8;
+    const uint32_t off = LE32At(b, 10);
     b.resize(off + dataBytes, 0x11);
     if (compression == 1) { // RLE8: a run of 4, then the end of the bitmap
         const uint8_t rle[] = {4, 1, 0, 1};
@@ -212,10 +212,8 @@ TEST_P(HostileBitmap, EveryReaderTakesOnlyWhatTheFileHolds) {
 
     EXPECT_TRUE(IsLoadableBitmap(path));
 
-    const int32_t width = static_cast<int32_t>(bytes[18] | bytes[19] << 8 | bytes[20] << 16 |
-                                               uint32_t{bytes[21]} << 24);
-    const int32_t height = static_cast<int32_t>(bytes[22] | bytes[23] << 8 | bytes[24] << 16 |
-                                                uint32_t{bytes[25]} << 24);
+    const auto width = static_cast<int32_t>(LE32At(bytes, 18));
+    const auto height = static_cast<int32_t>(LE32At(bytes, 22));
     const bool tooLarge = !FrameSizeAllowed(width, height);
 
     TPreviewImage preview;
@@ -269,8 +267,7 @@ TEST_P(HostileBitmap, EveryReaderTakesOnlyWhatTheFileHolds) {
             return p;
         }
         EXPECT_TRUE(build.messages.empty());
-        const uint32_t off =
-            bytes[10] | bytes[11] << 8 | bytes[12] << 16 | uint32_t{bytes[13]} << 24;
+        const uint32_t off = LE32At(bytes, 10);
         std::vector<uint8_t> first;
         if (c.imageSize > 0) {
             first.assign(bytes.begin() + off, bytes.begin() + off + c.imageSize);

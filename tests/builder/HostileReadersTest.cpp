@@ -20,6 +20,7 @@ extern "C" {
 
 #include "builder/Dib.h"
 #include "builder/FrameReader.h"
+#include "common/ByteOrder.h"
 #include "common/Exceptions.h"
 #include "display/BitmapTest.h"
 #include "display/PreviewImage.h"
@@ -49,24 +50,30 @@ void Save(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::string Be32(uint32_t v) {
-    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+// Fields as bytes of a string the fixtures are put together in.
+std::string BytesBe32(uint32_t v) {
+    std::string b(4, '\0');
+    PutBe32(reinterpret_cast<uint8_t*>(b.data()), v);
+    return b;
 }
 
-std::string Le16(uint16_t v) {
-    return {char(v), char(v >> 8)};
+std::string BytesLe16(uint16_t v) {
+    std::string b(2, '\0');
+    PutLe16(reinterpret_cast<uint8_t*>(b.data()), v);
+    return b;
 }
 
 std::string PngChunk(const std::string& type, const std::string& data) {
     const std::string body = type + data;
     const uint32_t crc = ~av_crc(av_crc_get_table(AV_CRC_32_IEEE_LE), 0xFFFFFFFFu,
                                  reinterpret_cast<const uint8_t*>(body.data()), body.size());
-    return Be32(static_cast<uint32_t>(data.size())) + body + Be32(crc);
+    return BytesBe32(static_cast<uint32_t>(data.size())) + body + BytesBe32(crc);
 }
 
 // 100 KB of PNG that declares 100000 x 100000 RGB pixels (30 GB).
 std::string PngBomb() {
-    const std::string ihdr = Be32(100000) + Be32(100000) + std::string("\x08\x02\x00\x00\x00", 5);
+    const std::string ihdr =
+        BytesBe32(100000) + BytesBe32(100000) + std::string("\x08\x02\x00\x00\x00", 5);
     std::string idat(100 * 1024, '\0');
     idat[0] = 0x78; // a zlib stream of stored blocks, never finished
     idat[1] = 0x01;
@@ -76,9 +83,11 @@ std::string PngBomb() {
 
 // A GIF whose screen and one image are 65535 x 65535 (4 GB of pixels).
 std::string GifBomb() {
-    std::string gif = "GIF89a" + Le16(65535) + Le16(65535) + std::string("\x80\x00\x00", 3);
+    std::string gif =
+        "GIF89a" + BytesLe16(65535) + BytesLe16(65535) + std::string("\x80\x00\x00", 3);
     gif += std::string("\x00\x00\x00\xff\xff\xff", 6); // two colours
-    gif += "," + Le16(0) + Le16(0) + Le16(65535) + Le16(65535) + std::string(1, '\0');
+    gif += "," + BytesLe16(0) + BytesLe16(0) + BytesLe16(65535) + BytesLe16(65535) +
+           std::string(1, '\0');
     gif += std::string("\x02\x02\x4c\x01\x00", 5); // a few LZW codes, then no more
     return gif + ";";
 }
@@ -96,10 +105,10 @@ std::string EndlessJpeg() {
 
 // A 64 x 48 PNG whose one IDAT chunk declares and holds 100 MB.
 std::string EndlessPng() {
-    const std::string ihdr = Be32(64) + Be32(48) + std::string("\x08\x02\x00\x00\x00", 5);
+    const std::string ihdr = BytesBe32(64) + BytesBe32(48) + std::string("\x08\x02\x00\x00\x00", 5);
     const uint32_t length = 100u << 20;
     std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr);
-    png += Be32(length) + "IDAT\x78\x01";
+    png += BytesBe32(length) + "IDAT\x78\x01";
     png.append(length - 2, '\x5a');
     return png;
 }

@@ -175,10 +175,6 @@ struct TApngChunks {
 TApngChunks ReadApngChunks(const std::string& path) {
     TApngChunks c;
     const std::vector<uint8_t> b = ReadBytes(path);
-    const auto get32 = [&](size_t at) {
-        return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 |
-               b[at + 3];
-    };
     const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (b.size() < 8 || !std::equal(signature, signature + 8, b.begin())) {
         c.error = "no PNG signature";
@@ -187,7 +183,7 @@ TApngChunks ReadApngChunks(const std::string& path) {
     uint32_t sequence = 0;
     std::string last;
     for (size_t at = 8; at + 12 <= b.size() && c.error.empty();) {
-        const uint32_t length = get32(at);
+        const uint32_t length = BE32At(b, at);
         if (length > b.size() - at - 12) {
             c.error = "a chunk runs past the end";
             break;
@@ -195,20 +191,19 @@ TApngChunks ReadApngChunks(const std::string& path) {
         const std::string type(b.begin() + at + 4, b.begin() + at + 8);
         const uint32_t crc =
             ~av_crc(av_crc_get_table(AV_CRC_32_IEEE_LE), 0xFFFFFFFF, &b[at + 4], length + 4);
-        if (crc != get32(at + 8 + length)) {
+        if (crc != BE32At(b, at + 8 + length)) {
             c.error = type + " has a wrong checksum";
         }
         const size_t data = at + 8;
-        if ((type == "fcTL" || type == "fdAT") && get32(data) != sequence++) {
+        if ((type == "fcTL" || type == "fdAT") && BE32At(b, data) != sequence++) {
             c.error = type + " is out of sequence";
         }
         if (type == "acTL" && length == 8) {
-            c.frames = get32(data);
-            c.plays = get32(data + 4);
+            c.frames = BE32At(b, data);
+            c.plays = BE32At(b, data + 4);
         }
         if (type == "fcTL" && length == 26) {
-            c.delays.emplace_back(b[data + 20] << 8 | b[data + 21],
-                                  b[data + 22] << 8 | b[data + 23]);
+            c.delays.emplace_back(BE16At(b, data + 20), BE16At(b, data + 22));
         }
         last = type;
         at += length + 12;
@@ -449,7 +444,7 @@ int GifPlays(const std::string& path) {
     if (count + 1 >= bytes.size()) {
         return -1;
     }
-    const int repeats = bytes[count] | bytes[count + 1] << 8;
+    const int repeats = static_cast<int>(LE16At(bytes, count));
     return repeats == 0 ? 0 : repeats + 1;
 }
 

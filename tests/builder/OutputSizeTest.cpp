@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "avi/WinTypes.h"
 #include "builder/FrameFit.h"
 #include "builder/OutputSize.h"
+#include "common/ByteOrder.h"
 #include "common/Exceptions.h"
+#include "common/WinTypes.h"
 #include "compress/Compressors.h"
 #include "support/Fixtures.h"
 
@@ -117,9 +118,7 @@ TDib MakeDib(int width, int height, uint32_t (*colour)(int, int)) {
         for (int x = 0; x < width; ++x) {
             const uint32_t c = colour(x, y);
             uint8_t* p = d.bits.data() + size_t(height - 1 - y) * row + size_t(x) * 3;
-            p[0] = uint8_t(c);
-            p[1] = uint8_t(c >> 8);
-            p[2] = uint8_t(c >> 16);
+            PutLe24(p, c);
         }
     }
     return d;
@@ -129,7 +128,7 @@ TDib MakeDib(int width, int height, uint32_t (*colour)(int, int)) {
 uint32_t At(const std::vector<uint8_t>& bits, int width, int height, int x, int y) {
     const size_t row = (size_t(width) * 3 + 3) / 4 * 4;
     const uint8_t* p = bits.data() + size_t(height - 1 - y) * row + size_t(x) * 3;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    return Le24(p);
 }
 
 uint32_t ByRow(int, int y) {

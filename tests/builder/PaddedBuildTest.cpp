@@ -12,6 +12,7 @@
 #include "avi/Avi.h"
 #include "avi/AviTuning.h"
 #include "builder/BuildHost.h"
+#include "common/ByteOrder.h"
 #include "compress/AviCompress.h"
 #include "compress/Compressors.h"
 #include "support/Demux.h"
@@ -194,8 +195,8 @@ TEST_P(PaddedBuild, StoresTheFramesPaddedWithBlackAndSaysSoOnce) {
     EXPECT_EQ(strh[16], static_cast<uint32_t>(c.paddedHeight)) << "rcFrame bottom";
     const std::vector<uint8_t> strf = w.StreamFormat();
     ASSERT_GE(strf.size(), 40u);
-    EXPECT_EQ(GetLE32(strf.data() + 4), static_cast<uint32_t>(c.paddedWidth)) << "biWidth";
-    EXPECT_EQ(GetLE32(strf.data() + 8), static_cast<uint32_t>(c.paddedHeight)) << "biHeight";
+    EXPECT_EQ(Le32(strf.data() + 4), static_cast<uint32_t>(c.paddedWidth)) << "biWidth";
+    EXPECT_EQ(Le32(strf.data() + 8), static_cast<uint32_t>(c.paddedHeight)) << "biHeight";
 
     // libavcodec decodes it at that size: the frames at the top left, black beside and below.
     const TDecodedMovie movie = DecodeMovie(out);

@@ -117,7 +117,7 @@ std::vector<uint8_t> Bitmap(uint16_t bits, uint32_t compression,
     TBmpShape shape;
     shape.bitCount = bits;
     std::vector<uint8_t> bmp = MakeBmp(shape);
-    const uint32_t offset = bmp[10] | bmp[11] << 8 | bmp[12] << 16 | uint32_t(bmp[13]) << 24;
+    const uint32_t offset = LE32At(bmp, 10);
     bmp.resize(offset);
     bmp.insert(bmp.end(), pixels.begin(), pixels.end());
     SetLE32(bmp, 2, static_cast<uint32_t>(bmp.size()));

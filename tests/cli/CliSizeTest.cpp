@@ -39,9 +39,7 @@ TPicture Banded(int width, int height) {
                 c = Yellow;
             }
             uint8_t* at = p.bgr.data() + (size_t(y) * width + x) * 3;
-            at[0] = uint8_t(c);
-            at[1] = uint8_t(c >> 8);
-            at[2] = uint8_t(c >> 16);
+            PutLe24(at, c);
         }
     }
     return p;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ByteOrder.h"
 #include "compress/AviCompress.h"
 #include "compress/CompressedStream.h"
 #include "compress/Compressors.h"
@@ -394,13 +395,13 @@ TEST_F(Stream, SetsTheCompressorsOutputFormatOnTheFile) {
     ASSERT_TRUE(w.Ok()) << w.errors;
     const std::vector<uint8_t> strf = w.StreamFormat();
     ASSERT_EQ(strf.size(), 40u);
-    EXPECT_EQ(GetLE32(strf.data()), 40u);
-    EXPECT_EQ(GetLE32(strf.data() + 4), 64u);
-    EXPECT_EQ(GetLE32(strf.data() + 8), 48u);
-    EXPECT_EQ(GetLE16(strf.data() + 12), 1u);
-    EXPECT_EQ(GetLE16(strf.data() + 14), 16u) << "MS Video 1 codes 15-bit colour";
-    EXPECT_EQ(GetLE32(strf.data() + 16), MSVC);
-    EXPECT_EQ(GetLE32(strf.data() + 20), 64u * 48 * 2);
+    EXPECT_EQ(Le32(strf.data()), 40u);
+    EXPECT_EQ(Le32(strf.data() + 4), 64u);
+    EXPECT_EQ(Le32(strf.data() + 8), 48u);
+    EXPECT_EQ(Le16(strf.data() + 12), 1u);
+    EXPECT_EQ(Le16(strf.data() + 14), 16u) << "MS Video 1 codes 15-bit colour";
+    EXPECT_EQ(Le32(strf.data() + 16), MSVC);
+    EXPECT_EQ(Le32(strf.data() + 20), 64u * 48 * 2);
     const TDecodedMovie movie = DecodeMovie(path);
     ASSERT_EQ(movie.error, "");
     ASSERT_EQ(movie.frames.size(), 2u);
@@ -419,8 +420,8 @@ TEST_F(Stream, KeepsTheEncodersExtraDataInTheFormat) {
     ASSERT_TRUE(w.Ok()) << w.errors;
     const std::vector<uint8_t> strf = w.StreamFormat();
     ASSERT_GT(strf.size(), 40u) << "UT Video describes its planes in extra data";
-    EXPECT_EQ(GetLE32(strf.data()), strf.size());
-    EXPECT_EQ(GetLE32(strf.data() + 16), ut->Handler);
+    EXPECT_EQ(Le32(strf.data()), strf.size());
+    EXPECT_EQ(Le32(strf.data() + 16), ut->Handler);
 }
 
 TEST_F(Stream, TheFormatIsFixedOnceFramesAreOnTheirWay) {

@@ -12,6 +12,7 @@
 
 #include "avi/Avi.h"
 #include "builder/BuildHost.h"
+#include "common/ByteOrder.h"
 #include "common/Exceptions.h"
 #include "compress/Compressors.h"
 #include "compress/FramePicture.h"
@@ -227,13 +228,9 @@ std::vector<std::string> TopLevelBoxes(const std::string& path) {
     std::vector<std::string> boxes;
     size_t at = 0;
     while (at + 8 <= b.size()) {
-        uint64_t size = uint64_t{b[at]} << 24 | uint64_t{b[at + 1]} << 16 |
-                        uint64_t{b[at + 2]} << 8 | b[at + 3];
+        uint64_t size = BE32At(b, at);
         if (size == 1 && at + 16 <= b.size()) {
-            size = 0;
-            for (int i = 0; i < 8; ++i) {
-                size = size << 8 | b[at + 8 + static_cast<size_t>(i)];
-            }
+            size = Be64(b.data() + at + 8);
         }
         if (size < 8 || size > b.size() - at) {
             return {};

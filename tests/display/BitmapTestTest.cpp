@@ -19,7 +19,7 @@ TBytes Head(std::size_t size, const char* magic, std::uint32_t infoSize) {
         b[i] = static_cast<std::uint8_t>(magic[i]);
     }
     if (size >= 18) {
-        PutLE32(b, 14, infoSize);
+        SetLE32(b, 14, infoSize);
     }
     return b;
 }

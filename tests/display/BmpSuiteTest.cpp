@@ -134,7 +134,7 @@ TEST_P(BmpSuite, DecoderOnTheFilesOwnBlocks) {
     if (f.size() < 14) {
         return;
     }
-    const std::size_t offset = std::min<std::size_t>(ReadLE32(f.data() + 10), f.size());
+    const std::size_t offset = std::min<std::size_t>(Le32(f.data() + 10), f.size());
     const std::size_t infoSize = offset > 14 ? offset - 14 : 0;
     TPicture decoded;
     const TDibStatus status =

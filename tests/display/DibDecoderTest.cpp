@@ -190,17 +190,10 @@ TEST_P(Refusals, GiveTheirStatusAndNoPicture) {
     EXPECT_EQ(decoder.Picture() == nullptr, c.status != TDibStatus::Ok);
 }
 
-void Set16(TDibBlocks& d, std::size_t at, std::uint16_t v) {
-    PutLE16(d.Info, at, v);
-}
-void Set32(TDibBlocks& d, std::size_t at, std::uint32_t v) {
-    PutLE32(d.Info, at, v);
-}
-
 // A 16- or 32-bit BITFIELDS DIB with the given masks.
 void Masks(TDibBlocks& d, int bits, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     d = RgbDib(Pattern(5, 4, Many(9)), bits);
-    Set32(d, 16, BI_BITFIELDS);
+    SetLE32(d.Info, 16, BI_BITFIELDS);
     AppendLE32(d.Info, r);
     AppendLE32(d.Info, g);
     AppendLE32(d.Info, b);
@@ -211,51 +204,51 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"header39Bytes", [](TDibBlocks& d) { d.Info.resize(39); },
                     TDibStatus::ShortFormat},
-        RefusalCase{"coreHeader", [](TDibBlocks& d) { Set32(d, 0, 12); }, TDibStatus::HeaderSize},
+        RefusalCase{"coreHeader", [](TDibBlocks& d) { SetLE32(d.Info, 0, 12); }, TDibStatus::HeaderSize},
         RefusalCase{"v4Header",
                     [](TDibBlocks& d) {
-                        Set32(d, 0, 108);
+                        SetLE32(d.Info, 0, 108);
                         d.Info.resize(108 + 1024);
                     },
                     TDibStatus::HeaderSize},
-        RefusalCase{"planes0", [](TDibBlocks& d) { Set16(d, 12, 0); }, TDibStatus::Planes},
-        RefusalCase{"planes2", [](TDibBlocks& d) { Set16(d, 12, 2); }, TDibStatus::Planes},
-        RefusalCase{"width0", [](TDibBlocks& d) { Set32(d, 4, 0); }, TDibStatus::Dimensions},
-        RefusalCase{"widthNegative", [](TDibBlocks& d) { Set32(d, 4, static_cast<std::uint32_t>(-5)); },
+        RefusalCase{"planes0", [](TDibBlocks& d) { SetLE16(d.Info, 12, 0); }, TDibStatus::Planes},
+        RefusalCase{"planes2", [](TDibBlocks& d) { SetLE16(d.Info, 12, 2); }, TDibStatus::Planes},
+        RefusalCase{"width0", [](TDibBlocks& d) { SetLE32(d.Info, 4, 0); }, TDibStatus::Dimensions},
+        RefusalCase{"widthNegative", [](TDibBlocks& d) { SetLE32(d.Info, 4, static_cast<std::uint32_t>(-5)); },
                     TDibStatus::Dimensions},
-        RefusalCase{"height0", [](TDibBlocks& d) { Set32(d, 8, 0); }, TDibStatus::Dimensions},
-        RefusalCase{"heightMinimum", [](TDibBlocks& d) { Set32(d, 8, 0x80000000u); },
+        RefusalCase{"height0", [](TDibBlocks& d) { SetLE32(d.Info, 8, 0); }, TDibStatus::Dimensions},
+        RefusalCase{"heightMinimum", [](TDibBlocks& d) { SetLE32(d.Info, 8, 0x80000000u); },
                     TDibStatus::Dimensions},
         RefusalCase{"hugeRle",
                     [](TDibBlocks& d) {
-                        Set32(d, 4, 100000);
-                        Set32(d, 8, 100000);
-                        Set32(d, 16, BI_RLE8);
+                        SetLE32(d.Info, 4, 100000);
+                        SetLE32(d.Info, 8, 100000);
+                        SetLE32(d.Info, 16, BI_RLE8);
                         d.Bits = {0, 1};
                     },
                     TDibStatus::Dimensions},
-        RefusalCase{"bitCount0", [](TDibBlocks& d) { Set16(d, 14, 0); }, TDibStatus::BitCount},
-        RefusalCase{"bitCount2", [](TDibBlocks& d) { Set16(d, 14, 2); }, TDibStatus::BitCount},
-        RefusalCase{"bitCount64", [](TDibBlocks& d) { Set16(d, 14, 64); }, TDibStatus::BitCount},
-        RefusalCase{"jpeg", [](TDibBlocks& d) { Set32(d, 16, 4); }, TDibStatus::Compression},
-        RefusalCase{"png", [](TDibBlocks& d) { Set32(d, 16, 5); }, TDibStatus::Compression},
-        RefusalCase{"alphaBitfields", [](TDibBlocks& d) { Set32(d, 16, 6); },
+        RefusalCase{"bitCount0", [](TDibBlocks& d) { SetLE16(d.Info, 14, 0); }, TDibStatus::BitCount},
+        RefusalCase{"bitCount2", [](TDibBlocks& d) { SetLE16(d.Info, 14, 2); }, TDibStatus::BitCount},
+        RefusalCase{"bitCount64", [](TDibBlocks& d) { SetLE16(d.Info, 14, 64); }, TDibStatus::BitCount},
+        RefusalCase{"jpeg", [](TDibBlocks& d) { SetLE32(d.Info, 16, 4); }, TDibStatus::Compression},
+        RefusalCase{"png", [](TDibBlocks& d) { SetLE32(d.Info, 16, 5); }, TDibStatus::Compression},
+        RefusalCase{"alphaBitfields", [](TDibBlocks& d) { SetLE32(d.Info, 16, 6); },
                     TDibStatus::Compression},
-        RefusalCase{"rle4At8Bits", [](TDibBlocks& d) { Set32(d, 16, BI_RLE4); },
+        RefusalCase{"rle4At8Bits", [](TDibBlocks& d) { SetLE32(d.Info, 16, BI_RLE4); },
                     TDibStatus::Compression},
         RefusalCase{"rle8At4Bits",
                     [](TDibBlocks& d) {
                         d = IndexedDib(Pattern(5, 4, Many(9)), 4, false, BI_RLE4);
-                        Set32(d, 16, BI_RLE8);
+                        SetLE32(d.Info, 16, BI_RLE8);
                     },
                     TDibStatus::Compression},
         RefusalCase{"rleTopDown",
                     [](TDibBlocks& d) {
                         d = IndexedDib(Pattern(5, 4, Many(9)), 8, false, BI_RLE8);
-                        Set32(d, 8, static_cast<std::uint32_t>(-4));
+                        SetLE32(d.Info, 8, static_cast<std::uint32_t>(-4));
                     },
                     TDibStatus::Compression},
-        RefusalCase{"bitfieldsAt8Bits", [](TDibBlocks& d) { Set32(d, 16, BI_BITFIELDS); },
+        RefusalCase{"bitfieldsAt8Bits", [](TDibBlocks& d) { SetLE32(d.Info, 16, BI_BITFIELDS); },
                     TDibStatus::Compression},
         RefusalCase{"bitfields555",
                     [](TDibBlocks& d) { Masks(d, 16, 0x7C00, 0x03E0, 0x001F); }, TDibStatus::Ok},
@@ -276,17 +269,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"noTable", [](TDibBlocks& d) { d.Info.resize(40); }, TDibStatus::ColorTable},
         RefusalCase{"colorsUsed20With19",
                     [](TDibBlocks& d) {
-                        Set32(d, 32, 20);
+                        SetLE32(d.Info, 32, 20);
                         d.Info.resize(40 + 19 * 4);
                     },
                     TDibStatus::ColorTable},
         RefusalCase{"colorsUsed20With20",
                     [](TDibBlocks& d) {
-                        Set32(d, 32, 20);
+                        SetLE32(d.Info, 32, 20);
                         d.Info.resize(40 + 20 * 4);
                     },
                     TDibStatus::Ok},
-        RefusalCase{"colorsUsed300With256", [](TDibBlocks& d) { Set32(d, 32, 300); },
+        RefusalCase{"colorsUsed300With256", [](TDibBlocks& d) { SetLE32(d.Info, 32, 300); },
                     TDibStatus::Ok},
         RefusalCase{"pixelsOneByteShort", [](TDibBlocks& d) { d.Bits.pop_back(); },
                     TDibStatus::ShortPixels},

@@ -15,33 +15,17 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-void PutLE16(TBytes& b, std::size_t offset, std::uint16_t v) {
-    b[offset] = static_cast<std::uint8_t>(v);
-    b[offset + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void PutLE32(TBytes& b, std::size_t offset, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        b[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-}
-
-void AppendLE32(TBytes& b, std::uint32_t v) {
-    b.resize(b.size() + 4);
-    PutLE32(b, b.size() - 4, v);
-}
-
 TBytes InfoHeader(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
                   std::uint32_t compression, std::uint32_t clrUsed, std::uint16_t planes,
                   std::uint32_t size) {
     TBytes h(40, 0);
-    PutLE32(h, 0, size);
-    PutLE32(h, 4, static_cast<std::uint32_t>(width));
-    PutLE32(h, 8, static_cast<std::uint32_t>(height));
-    PutLE16(h, 12, planes);
-    PutLE16(h, 14, bitCount);
-    PutLE32(h, 16, compression);
-    PutLE32(h, 32, clrUsed);
+    SetLE32(h, 0, size);
+    SetLE32(h, 4, static_cast<std::uint32_t>(width));
+    SetLE32(h, 8, static_cast<std::uint32_t>(height));
+    SetLE16(h, 12, planes);
+    SetLE16(h, 14, bitCount);
+    SetLE32(h, 16, compression);
+    SetLE32(h, 32, clrUsed);
     return h;
 }
 
@@ -156,10 +140,7 @@ TDibBlocks IndexedDib(const TPicture& pic, int bitCount, bool topDown, std::uint
     for (std::size_t i = 0; i < entries; ++i) {
         // Unused entries get a colour no pixel has, so a wrong index shows.
         const std::uint32_t c = i < palette.size() ? palette[i] : 0x00FF00FFu;
-        dib.Info.push_back(static_cast<std::uint8_t>(c));
-        dib.Info.push_back(static_cast<std::uint8_t>(c >> 8));
-        dib.Info.push_back(static_cast<std::uint8_t>(c >> 16));
-        dib.Info.push_back(0);
+        AppendLE32(dib.Info, c & 0xFFFFFF); // blue, green, red, reserved
     }
     std::vector<std::vector<std::uint8_t>> rows;
     for (int i = 0; i < pic.Height; ++i) {
@@ -212,8 +193,7 @@ TDibBlocks RgbDib(const TPicture& pic, int bitCount, bool topDown, bool bitfield
                                                            blue >> 3)
                               : static_cast<std::uint16_t>((red >> 3) << 10 | (green >> 3) << 5 |
                                                            blue >> 3);
-                row[x * 2] = static_cast<std::uint8_t>(v);
-                row[x * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
+                PutLe16(row + x * 2, v);
             } else if (bitCount == 24) {
                 row[x * 3] = blue;
                 row[x * 3 + 1] = green;
@@ -257,8 +237,8 @@ TBytes BmpFile(const TDibBlocks& dib) {
     TBytes f(14 + dib.Info.size() + dib.Bits.size(), 0);
     f[0] = 'B';
     f[1] = 'M';
-    PutLE32(f, 2, static_cast<std::uint32_t>(f.size()));
-    PutLE32(f, 10, static_cast<std::uint32_t>(14 + dib.Info.size()));
+    SetLE32(f, 2, static_cast<std::uint32_t>(f.size()));
+    SetLE32(f, 10, static_cast<std::uint32_t>(14 + dib.Info.size()));
     std::copy(dib.Info.begin(), dib.Info.end(), f.begin() + 14);
     std::copy(dib.Bits.begin(), dib.Bits.end(),
               f.begin() + 14 + static_cast<std::ptrdiff_t>(dib.Info.size()));

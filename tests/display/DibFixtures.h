@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/DibFormat.h"
+#include "support/Bytes.h"
 
 class TSurface;
 
@@ -26,8 +27,6 @@ struct TDibBlocks {
     TBytes Bits;
 };
 
-void PutLE16(TBytes& b, std::size_t offset, std::uint16_t v);
-void PutLE32(TBytes& b, std::size_t offset, std::uint32_t v);
 void AppendLE32(TBytes& b, std::uint32_t v);
 
 // A 40-byte info header with the given fields (biSizeImage and the resolutions 0).

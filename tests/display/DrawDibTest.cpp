@@ -172,7 +172,7 @@ TEST_F(DrawDib, KeepsTheDecodersReasonForARefusal) {
     surface.SetSize(6, 4);
     ASSERT_TRUE(Draw(hdd, surface, dib));
     EXPECT_EQ(DrawDibLastStatus(hdd), TDibStatus::Ok);
-    PutLE16(dib.Info, 12, 3);
+    SetLE16(dib.Info, 12, 3);
     EXPECT_FALSE(Draw(hdd, surface, dib));
     EXPECT_EQ(DrawDibLastStatus(hdd), TDibStatus::Planes);
 }

@@ -2,8 +2,13 @@
 // and read from files without a message or an exception.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "display/DibFixtures.h"
 #include "display/FrameBox.h"
@@ -186,14 +191,131 @@ TEST_F(FrameFileTest, ReadAheadGivesEachStepInOrderAndSkipsAhead) {
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->FileName, names[1]) << "step 0 is the chosen entry";
     EXPECT_EQ(frame->Image.Pixel(0, 0) & 0xFFFFFF, 0x00FF00u);
-    frame = take(2);
-    ASSERT_TRUE(frame);
+    // Step 1 may come first, when step 2 is not read yet; step 2 comes all the same.
+    do {
+        frame = take(2);
+        ASSERT_TRUE(frame);
+    } while (frame->Step < 2);
+    EXPECT_EQ(frame->Step, 2);
     EXPECT_EQ(frame->FileName, names[0]) << "after the last, the first";
-    frame = take(40); // far ahead of anything read: the reader skips to it
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->Step, 40);
+    // Far ahead of anything read: what was read ahead may come first, in order, and then the
+    // step due; every step between is passed over without being read.
+    std::int64_t last = 2;
+    do {
+        frame = take(40);
+        ASSERT_TRUE(frame);
+        EXPECT_GT(frame->Step, last) << "frames come in order";
+        EXPECT_TRUE(frame->Step <= 4 || frame->Step == 40)
+            << "step " << frame->Step << " was read though the screen had passed it";
+        last = frame->Step;
+    } while (frame->Step < 40);
     EXPECT_EQ(frame->FileName, names[(1 + 40) % 3]);
     EXPECT_FALSE(reader.Take(39)) << "a step the screen has passed never comes";
+    reader.Stop();
+}
+
+// A reader whose steps are told apart by name alone ("0", "1", ...), that holds up the files
+// it is told to until they are let go, and counts what it read.
+class GatedReader {
+public:
+    std::string Read(const std::string& name, int width, int height, TSurface& out) {
+        std::unique_lock<std::mutex> lock(mutex);
+        read.push_back(name);
+        changed.notify_all();
+        changed.wait(lock, [&] { return held.count(name) == 0; });
+        if (name == "bad") {
+            return "bad cannot be read";
+        }
+        out.SetSize(width, height);
+        out.Fill(static_cast<std::uint32_t>(std::stoi(name)));
+        return "";
+    }
+    void Let(const std::string& name) {
+        std::lock_guard<std::mutex> lock(mutex);
+        held.erase(name);
+        changed.notify_all();
+    }
+    bool WaitUntilRead(std::size_t count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20),
+                                [&] { return read.size() >= count; });
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<std::string> held;
+    std::vector<std::string> read;
+};
+
+// Takes Due until a frame comes (or a few seconds have passed).
+std::optional<TFrameReadAhead::TFrame> TakeSoon(TFrameReadAhead& reader, std::int64_t due) {
+    for (int i = 0; i < 2000; ++i) {
+        if (auto frame = reader.Take(due)) {
+            return frame;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
+}
+
+TEST(ReadAhead, ReadsOnSeveralThreadsAndALateFrameGivesWayToTheOneDue) {
+    GatedReader gate;
+    gate.held = {"1"};
+    TFrameReadAhead reader(
+        4, {},
+        [&](const std::string& name, TFrameBox&, int w, int h, bool, TSurface& out) {
+            return gate.Read(name, w, h, out);
+        },
+        2);
+    reader.Start({"0", "1", "2", "3", "4", "5", "6", "7"}, 0, 8, 6, true);
+    auto frame = TakeSoon(reader, 0);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->Step, 0);
+    // Step 1 is held up on one thread; the other reads on past it.
+    ASSERT_TRUE(gate.WaitUntilRead(4));
+    frame = TakeSoon(reader, 3);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->Step, 3) << "the frame due, not the late one before it";
+    EXPECT_EQ(frame->Image.Pixel(0, 0) & 0xFFFFFF, 3u);
+    gate.Let("1");
+    // Step 1 ends late and is dropped: the next frame is 4, then 5.
+    frame = TakeSoon(reader, 5);
+    ASSERT_TRUE(frame);
+    EXPECT_GE(frame->Step, 4);
+    EXPECT_FALSE(reader.Take(3)) << "nothing before a step taken comes any more";
+    reader.Stop();
+}
+
+TEST(ReadAhead, AFrameThatCannotBeReadComesMarkedInThePlaceOfTheFrameBefore) {
+    GatedReader gate;
+    TFrameReadAhead reader(
+        2, {},
+        [&](const std::string& name, TFrameBox&, int, int, bool, TSurface& out) {
+            // The good frames are smaller than the box: the marked one takes their size.
+            return gate.Read(name, 30, 20, out);
+        },
+        1);
+    reader.Start({"bad", "7", "bad"}, 0, 64, 48, true);
+    auto first = TakeSoon(reader, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Error, "bad cannot be read");
+    EXPECT_EQ(first->Image.Width(), 64) << "none read before it: the box's size";
+    EXPECT_EQ(first->Image.Height(), 48);
+    auto good = TakeSoon(reader, 1);
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->Error, "");
+    auto marked = TakeSoon(reader, 2);
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(marked->Step, 2);
+    EXPECT_EQ(marked->Error, "bad cannot be read");
+    const TSurface& image = marked->Image;
+    ASSERT_EQ(image.Width(), 30);
+    ASSERT_EQ(image.Height(), 20);
+    // Grey, crossed corner to corner in a lighter grey.
+    EXPECT_EQ(image.Pixel(15, 2) & 0xFFFFFF, 0x303030u);
+    EXPECT_EQ(image.Pixel(0, 0) & 0xFFFFFF, 0xA0A0A0u);
+    EXPECT_EQ(image.Pixel(29, 0) & 0xFFFFFF, 0xA0A0A0u);
+    EXPECT_EQ(image.Pixel(0, 19) & 0xFFFFFF, 0xA0A0A0u);
+    EXPECT_EQ(image.Pixel(29, 19) & 0xFFFFFF, 0xA0A0A0u);
     reader.Stop();
 }
 

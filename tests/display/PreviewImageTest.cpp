@@ -71,7 +71,7 @@ TEST_P(ColourTableRule, TakesTheEntriesTheDepthSays) {
         dib.Bits[i] = static_cast<std::uint8_t>(i * 7);
     }
     TBytes file = BmpFile(dib);
-    PutLE32(file, 10, 54 + 16);
+    SetLE32(file, 10, 54 + 16);
     TPreviewImage p;
     Load(file, p);
     ASSERT_TRUE(p.Held());
@@ -129,8 +129,8 @@ TEST_F(PreviewReader, CoreHeaderFileIsReadByTheImageReader) {
         file.push_back(static_cast<std::uint8_t>(0x40 + i));
     }
     file.resize(file.size() + 8 * 4, 0x11);
-    PutLE32(file, 2, static_cast<std::uint32_t>(file.size()));
-    PutLE32(file, 10, 26 + 256 * 3);
+    SetLE32(file, 2, static_cast<std::uint32_t>(file.size()));
+    SetLE32(file, 10, 26 + 256 * 3);
     TPreviewImage p;
     Load(file, p);
     EXPECT_TRUE(dialogs.Texts().empty());
@@ -225,8 +225,8 @@ TEST_P(PixelBlock, TakesOnlyTheDataThereIs) {
     const SizeCase& c = GetParam();
     TBytes file = BmpFile(RgbDib(Pattern(3, 2, Colours(5)), 32));
     ASSERT_EQ(file.size(), 78u);
-    PutLE32(file, 2, c.fileSizeField);
-    PutLE32(file, 10, c.offsetField);
+    SetLE32(file, 2, c.fileSizeField);
+    SetLE32(file, 10, c.offsetField);
     TPreviewImage p;
     Load(file, p);
     ASSERT_TRUE(p.Held());

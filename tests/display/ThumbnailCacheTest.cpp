@@ -154,4 +154,29 @@ TEST(ThumbnailCache, EndsWithRequestsStillWaiting) {
     EXPECT_EQ(static_cast<std::size_t>(ready.load()), reader.Order().size());
 }
 
+TEST(ThumbnailCache, SeveralWorkersReadAtOnceAndAClearStillDropsTheirReads) {
+    HeldReader reader;
+    std::atomic<int> ready{0};
+    TThumbnailCache cache(
+        8, 8, 8, [&] { ++ready; },
+        [&](const std::string& n, int w, int h) { return reader.Read(n, w, h); }, 3);
+    cache.Find("a");
+    cache.Find("bb");
+    cache.Find("ccc");
+    cache.Find("dddd");
+    // Three reads under way together, none of them let go yet.
+    ASSERT_TRUE(reader.AskedFor(3));
+    EXPECT_EQ(cache.Pending(), 4u);
+    EXPECT_EQ(cache.Find("bb"), nullptr) << "a file being read is not asked for twice";
+    cache.Clear();
+    EXPECT_EQ(cache.Pending(), 0u) << "the reads under way are for a cleared cache";
+    cache.Find("a");
+    reader.Open();
+    const auto a = WaitFound(cache, "a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Pixel(0, 0) & 0xFFFFFF, 1u);
+    EXPECT_EQ(cache.Find("bb"), nullptr) << "its read before the clear was dropped";
+    EXPECT_NE(WaitFound(cache, "dddd"), nullptr);
+}
+
 } // namespace

@@ -8,14 +8,15 @@
 #include <QUrl>
 #include <fstream>
 
+#include "common/ByteOrder.h"
 #include "display/ListBox.h"
 
 namespace {
 
 void PutLE(std::string& bytes, uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) {
-        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    }
+    std::uint8_t b[4];
+    PutLe32(b, value);
+    bytes.append(reinterpret_cast<const char*>(b), static_cast<std::size_t>(size));
 }
 
 } // namespace

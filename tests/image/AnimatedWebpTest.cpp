@@ -120,10 +120,6 @@ TEST_F(AnimatedWebp, ACutAnimationIsDamaged) {
     EXPECT_FALSE(IsReadableImageFile(path));
 }
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
-}
-
 // An animation whose file is far larger than one picture of its canvas needs: its first frame
 // reads all the same.
 TEST_F(AnimatedWebp, ALongAnimationGivesItsFirstFrame) {
@@ -134,7 +130,7 @@ TEST_F(AnimatedWebp, ALongAnimationGivesItsFirstFrame) {
     size_t last = 0;
     while (at + 8 <= webp.size()) {
         last = at;
-        at += 8 + Le32(webp, at + 4) + (Le32(webp, at + 4) & 1);
+        at += 8 + LE32At(webp, at + 4) + (LE32At(webp, at + 4) & 1);
     }
     ASSERT_EQ(at, webp.size());
     ASSERT_EQ(std::string(webp.begin() + last, webp.begin() + last + 4), "ANMF");

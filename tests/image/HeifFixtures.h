@@ -9,6 +9,7 @@
 
 #include <libheif/heif.h>
 
+#include "common/ByteOrder.h"
 #include "support/ImageFiles.h"
 
 struct THeifOptions {
@@ -53,9 +54,10 @@ inline std::vector<uint8_t> EncodeHeif(const TRgba& picture, const THeifOptions&
                     const unsigned v = deep ? unsigned(rgba[c]) << (o.bits - 8) |
                                                   unsigned(rgba[c]) >> (16 - o.bits)
                                             : rgba[c];
-                    d[c * sample] = uint8_t(v);
                     if (deep) {
-                        d[c * sample + 1] = uint8_t(v >> 8);
+                        PutLe16(d + c * sample, v);
+                    } else {
+                        d[c * sample] = uint8_t(v);
                     }
                 }
             }

@@ -184,8 +184,8 @@ TEST_P(Heif, KeepsAlphaOnlyWhereSomePixelIsNotOpaque) {
 TEST_P(Heif, BoxesItHasNoUseForAreNotRead) {
     std::vector<uint8_t> file = Encode(Quadrants(64, 48));
     const uint32_t skipped = 40u << 20;
-    file.insert(file.end(), {uint8_t(skipped >> 24), uint8_t(skipped >> 16), uint8_t(skipped >> 8),
-                             uint8_t(skipped), 'f', 'r', 'e', 'e'});
+    AppendBE32(file, skipped);
+    file.insert(file.end(), {'f', 'r', 'e', 'e'});
     file.resize(file.size() + skipped - 8, 0xAB);
     const TImageDib dib = ReadImageFile(Write(file));
     EXPECT_EQ(dib.Width, 64);
@@ -196,28 +196,19 @@ TEST_P(Heif, BoxesItHasNoUseForAreNotRead) {
 // than a picture of 64 x 48 may take, refused without reading it all.
 TEST_P(Heif, CodedDataPastThePicturesNeedIsRefused) {
     std::vector<uint8_t> file = Encode(Quadrants(64, 48));
-    const auto be32 = [&](size_t at) {
-        return uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 |
-               uint32_t(file[at + 2]) << 8 | file[at + 3];
-    };
-    const auto set32 = [&](size_t at, uint32_t v) {
-        for (int k = 0; k < 4; ++k) {
-            file[at + k] = uint8_t(v >> (24 - 8 * k));
-        }
-    };
     const size_t mdat = std::string(file.begin(), file.end()).find("mdat") - 4;
     const size_t iloc = std::string(file.begin(), file.end()).find("iloc") - 4;
     ASSERT_LT(iloc, mdat);
-    ASSERT_EQ(mdat + be32(mdat), file.size()); // the data box ends the file
-    const uint32_t length = be32(mdat) - 8;    // one item's data fills it
+    ASSERT_EQ(mdat + BE32At(file, mdat), file.size()); // the data box ends the file
+    const uint32_t length = BE32At(file, mdat) - 8;    // one item's data fills it
     size_t extent = iloc;
-    while (extent < iloc + be32(iloc) && be32(extent) != length) {
+    while (extent < iloc + BE32At(file, iloc) && BE32At(file, extent) != length) {
         ++extent;
     }
-    ASSERT_LT(extent, iloc + be32(iloc)) << "no extent of " << length << " bytes";
+    ASSERT_LT(extent, iloc + BE32At(file, iloc)) << "no extent of " << length << " bytes";
     const uint32_t more = 30u << 20;
-    set32(extent, length + more);
-    set32(mdat, be32(mdat) + more);
+    SetBE32(file, extent, length + more);
+    SetBE32(file, mdat, BE32At(file, mdat) + more);
     file.resize(file.size() + more, 0);
     const std::string path = Write(file);
     EXPECT_EQ(RefusalOf(path), path + " is too large a file for a picture of 64 x 48");

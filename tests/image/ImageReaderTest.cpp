@@ -47,21 +47,17 @@ TPicture BgrOf(const TImageDib& dib) {
 
 void ExpectStandardHeader(const TImageDib& dib) {
     ASSERT_GE(dib.Info.size(), 40u);
-    const uint8_t* h = dib.Info.data();
-    auto le32 = [&](size_t at) {
-        return uint32_t(h[at] | h[at + 1] << 8 | h[at + 2] << 16 | h[at + 3] << 24);
-    };
-    EXPECT_EQ(le32(0), 40u);
-    EXPECT_EQ(int32_t(le32(4)), dib.Width);
-    EXPECT_EQ(int32_t(le32(8)), dib.Height) << "bottom-up";
-    EXPECT_EQ(h[12] | h[13] << 8, 1);
-    EXPECT_EQ(h[14] | h[15] << 8, dib.BitCount);
-    EXPECT_EQ(le32(16), 0u) << "BI_RGB";
+    EXPECT_EQ(LE32At(dib.Info, 0), 40u);
+    EXPECT_EQ(int32_t(LE32At(dib.Info, 4)), dib.Width);
+    EXPECT_EQ(int32_t(LE32At(dib.Info, 8)), dib.Height) << "bottom-up";
+    EXPECT_EQ(LE16At(dib.Info, 12), 1u);
+    EXPECT_EQ(static_cast<int>(LE16At(dib.Info, 14)), dib.BitCount);
+    EXPECT_EQ(LE32At(dib.Info, 16), 0u) << "BI_RGB";
     const size_t rowBytes = (size_t(dib.Width) * dib.BitCount + 31) / 32 * 4;
     EXPECT_EQ(dib.Bits.size(), rowBytes * dib.Height);
-    EXPECT_EQ(le32(20), dib.Bits.size());
+    EXPECT_EQ(LE32At(dib.Info, 20), dib.Bits.size());
     if (dib.BitCount == 8) {
-        EXPECT_EQ(le32(32), 256u);
+        EXPECT_EQ(LE32At(dib.Info, 32), 256u);
         EXPECT_EQ(dib.Info.size(), 40u + 1024u);
     } else {
         EXPECT_EQ(dib.Info.size(), 40u);

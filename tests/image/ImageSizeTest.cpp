@@ -22,20 +22,6 @@ extern "C" {
 
 namespace {
 
-void SetBe16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    b[at] = uint8_t(v >> 8);
-    b[at + 1] = uint8_t(v);
-}
-
-void SetBe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    SetBe16(b, at, v >> 16);
-    SetBe16(b, at + 2, v & 0xFFFF);
-}
-
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
-}
-
 std::vector<uint8_t> Encoded(const char* encoder, AVPixelFormat format,
                              const std::vector<std::string>& options = {}) {
     return EncodeImage(encoder, format, MakeRgba(16, 12, 5), "image2pipe", options);
@@ -56,9 +42,9 @@ void PrintTo(const TDeclaredCase& c, std::ostream* os) {
 
 std::vector<uint8_t> PngOf(uint32_t w, uint32_t h) {
     std::vector<uint8_t> png = Encoded("png", AV_PIX_FMT_RGB24);
-    SetBe32(png, 16, w);
-    SetBe32(png, 20, h);
-    SetBe32(png, 29, ~av_crc(av_crc_get_table(AV_CRC_32_IEEE_LE), ~0u, png.data() + 12, 17));
+    SetBE32(png, 16, w);
+    SetBE32(png, 20, h);
+    SetBE32(png, 29, ~av_crc(av_crc_get_table(AV_CRC_32_IEEE_LE), ~0u, png.data() + 12, 17));
     return png;
 }
 
@@ -66,8 +52,8 @@ std::vector<uint8_t> JpegOf(uint32_t w, uint32_t h) {
     std::vector<uint8_t> jpeg = Encoded("mjpeg", AV_PIX_FMT_YUVJ444P);
     for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
         if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) { // the baseline frame header
-            SetBe16(jpeg, i + 5, h);
-            SetBe16(jpeg, i + 7, w);
+            SetBE16(jpeg, i + 5, h);
+            SetBE16(jpeg, i + 7, w);
             return jpeg;
         }
     }
@@ -91,8 +77,8 @@ std::vector<uint8_t> TgaOf(uint32_t w, uint32_t h) {
 
 std::vector<uint8_t> QoiOf(uint32_t w, uint32_t h) {
     std::vector<uint8_t> qoi = Encoded("qoi", AV_PIX_FMT_RGBA);
-    SetBe32(qoi, 4, w);
-    SetBe32(qoi, 8, h);
+    SetBE32(qoi, 4, w);
+    SetBE32(qoi, 8, h);
     return qoi;
 }
 
@@ -100,12 +86,12 @@ std::vector<uint8_t> QoiOf(uint32_t w, uint32_t h) {
 std::vector<uint8_t> TiffOf(uint32_t w, uint32_t h) {
     std::vector<uint8_t> tiff = Encoded("tiff", AV_PIX_FMT_RGB24);
     EXPECT_EQ(tiff[0], 'I');
-    const size_t directory = Le32(tiff, 4);
-    const size_t count = tiff[directory] | tiff[directory + 1] << 8;
+    const size_t directory = LE32At(tiff, 4);
+    const size_t count = LE16At(tiff, directory);
     int set = 0;
     for (size_t i = 0; i < count; ++i) {
         const size_t e = directory + 2 + 12 * i;
-        const int tag = tiff[e] | tiff[e + 1] << 8;
+        const int tag = static_cast<int>(LE16At(tiff, e));
         if (tag == 256 || tag == 257) {
             SetLE16(tiff, e + 2, 4); // LONG
             SetLE32(tiff, e + 8, tag == 256 ? w : h);
@@ -120,7 +106,7 @@ std::vector<uint8_t> TiffOf(uint32_t w, uint32_t h) {
 std::vector<uint8_t> WebpOf(uint32_t w, uint32_t h) {
     std::vector<uint8_t> webp = Encoded("libwebp", AV_PIX_FMT_BGRA, {"lossless=1"});
     EXPECT_EQ(std::string(webp.begin() + 12, webp.begin() + 16), "VP8L");
-    const uint32_t bits = (Le32(webp, 21) & ~0xFFFFFFFu) | (w - 1) | (h - 1) << 14;
+    const uint32_t bits = (LE32At(webp, 21) & ~0xFFFFFFFu) | (w - 1) | (h - 1) << 14;
     SetLE32(webp, 21, bits);
     return webp;
 }
@@ -159,9 +145,9 @@ std::vector<uint8_t> VbnOf(uint32_t w, uint32_t h) {
 // The bare codestream: SIZ's grid, no offset on it.
 std::vector<uint8_t> J2kOf(uint32_t w, uint32_t h) {
     std::vector<uint8_t> j2k = Encoded("jpeg2000", AV_PIX_FMT_RGB24, {"format=j2k"});
-    EXPECT_EQ(Le32(j2k, 0), 0x51FF4FFFu);
-    SetBe32(j2k, 8, w);
-    SetBe32(j2k, 12, h);
+    EXPECT_EQ(LE32At(j2k, 0), 0x51FF4FFFu);
+    SetBE32(j2k, 8, w);
+    SetBE32(j2k, 12, h);
     return j2k;
 }
 
@@ -171,8 +157,8 @@ std::vector<uint8_t> Jp2Of(uint32_t w, uint32_t h) {
     const std::string text(jp2.begin(), jp2.end());
     const size_t ihdr = text.find("ihdr");
     EXPECT_NE(ihdr, std::string::npos);
-    SetBe32(jp2, ihdr + 4, h);
-    SetBe32(jp2, ihdr + 8, w);
+    SetBE32(jp2, ihdr + 4, h);
+    SetBE32(jp2, ihdr + 8, w);
     return jp2;
 }
 
@@ -180,12 +166,12 @@ std::vector<uint8_t> Jp2Of(uint32_t w, uint32_t h) {
 std::vector<uint8_t> PsdOf(uint32_t w, uint32_t h, size_t samples = 64) {
     std::vector<uint8_t> psd(26 + 4 * 3 + 2 + samples, 0);
     std::copy_n("8BPS", 4, psd.begin());
-    SetBe16(psd, 4, 1);  // version
-    SetBe16(psd, 12, 3); // channels
-    SetBe32(psd, 14, h);
-    SetBe32(psd, 18, w);
-    SetBe16(psd, 22, 8); // depth
-    SetBe16(psd, 24, 3); // RGB
+    SetBE16(psd, 4, 1);  // version
+    SetBE16(psd, 12, 3); // channels
+    SetBE32(psd, 14, h);
+    SetBE32(psd, 18, w);
+    SetBE16(psd, 22, 8); // depth
+    SetBE16(psd, 24, 3); // RGB
     return psd;          // no colour map, resources or layers; not compressed
 }
 
@@ -306,7 +292,7 @@ TEST_F(LongFiles, APngWhoseDataNeverEndsIsRefusedWithItsSize) {
     png.resize(33); // the signature and IHDR
     const size_t length = size_t{24} << 20;
     png.resize(png.size() + 8);
-    SetBe32(png, 33, uint32_t(length));
+    SetBE32(png, 33, uint32_t(length));
     std::copy_n("IDAT", 4, png.begin() + 37);
     png.resize(png.size() + length, 0x5A);
     const std::string path = dir.File("endless.png");
@@ -317,10 +303,10 @@ TEST_F(LongFiles, APngWhoseDataNeverEndsIsRefusedWithItsSize) {
 // A PNG chunk of the given type holding size bytes of text.
 std::vector<uint8_t> TextChunk(size_t size) {
     std::vector<uint8_t> chunk(12 + size, 'a');
-    SetBe32(chunk, 0, uint32_t(size));
+    SetBE32(chunk, 0, uint32_t(size));
     std::copy_n("tEXtComment", 11, chunk.begin() + 4);
     chunk[15] = 0; // the keyword's end
-    SetBe32(chunk, 8 + size,
+    SetBE32(chunk, 8 + size,
             ~av_crc(av_crc_get_table(AV_CRC_32_IEEE_LE), ~0u, chunk.data() + 4, size + 4));
     return chunk;
 }
@@ -462,7 +448,7 @@ TEST_F(LongFiles, ATiffWhoseDirectoryIsAtItsEndReads) {
     const TRgba picture = MakeRgba(2500, 2500, 3);
     const std::vector<uint8_t> tiff = EncodeImage("tiff", AV_PIX_FMT_RGB24, picture);
     ASSERT_GT(tiff.size(), size_t{17} << 20);
-    ASSERT_GT(Le32(tiff, 4), size_t{17} << 20) << "libavcodec writes the directory last";
+    ASSERT_GT(LE32At(tiff, 4), size_t{17} << 20) << "libavcodec writes the directory last";
     const std::string path = dir.File("large.tif");
     WriteBytes(path, tiff);
     const TImageDib dib = ReadImageFile(path);

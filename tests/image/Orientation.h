@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PngFixtures.h"
+#include "common/ByteOrder.h"
 #include "image/ImageReader.h"
 #include "support/ImageFiles.h"
 
@@ -35,24 +36,21 @@ inline TRgba Quadrants(int width, int height) {
 
 namespace orientation_detail {
 
+// TIFF fields in the byte order its header names.
 inline void Put16(std::vector<uint8_t>& b, uint32_t v, bool big) {
-    const uint8_t hi = uint8_t(v >> 8), lo = uint8_t(v);
-    b.insert(b.end(),
-             big ? std::initializer_list<uint8_t>{hi, lo} : std::initializer_list<uint8_t>{lo, hi});
+    big ? AppendBE16(b, v) : AppendLE16(b, v);
 }
 
 inline void Put32(std::vector<uint8_t>& b, uint32_t v, bool big) {
-    Put16(b, big ? v >> 16 : v & 0xFFFF, big);
-    Put16(b, big ? v & 0xFFFF : v >> 16, big);
+    big ? AppendBE32(b, v) : AppendLE32(b, v);
 }
 
 inline uint32_t Get16(const std::vector<uint8_t>& b, size_t at, bool big) {
-    return big ? uint32_t(b[at] << 8 | b[at + 1]) : uint32_t(b[at] | b[at + 1] << 8);
+    return big ? BE16At(b, at) : LE16At(b, at);
 }
 
 inline uint32_t Get32(const std::vector<uint8_t>& b, size_t at, bool big) {
-    return big ? Get16(b, at, true) << 16 | Get16(b, at + 2, true)
-               : Get16(b, at, false) | Get16(b, at + 2, false) << 16;
+    return big ? BE32At(b, at) : LE32At(b, at);
 }
 
 // A TIFF structure of one directory holding the Orientation tag alone.
@@ -80,7 +78,8 @@ inline std::vector<uint8_t> WebpWithExif(const std::vector<uint8_t>& webp,
     } else {
         out.insert(out.end(), {'V', 'P', '8', 'X', 10, 0, 0, 0, 0x08, 0, 0, 0});
         for (int side : {width - 1, height - 1}) {
-            out.insert(out.end(), {uint8_t(side), uint8_t(side >> 8), uint8_t(side >> 16)});
+            out.resize(out.size() + 3);
+            PutLe24(out.data() + out.size() - 3, static_cast<uint32_t>(side));
         }
         out.insert(out.end(), webp.begin() + 12, webp.end());
     }
@@ -179,10 +178,8 @@ inline std::vector<uint8_t> WithExif(const std::string& kind, const std::vector<
 inline void SetJpegSize(std::vector<uint8_t>& jpeg, uint32_t width, uint32_t height) {
     for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
         if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-            jpeg[i + 5] = uint8_t(height >> 8);
-            jpeg[i + 6] = uint8_t(height);
-            jpeg[i + 7] = uint8_t(width >> 8);
-            jpeg[i + 8] = uint8_t(width);
+            SetBE16(jpeg, i + 5, height);
+            SetBE16(jpeg, i + 7, width);
             return;
         }
     }

@@ -44,15 +44,15 @@ constexpr uint64_t Grey8InterlacedBytes = 2 + 2 + 3 + 2 * 3 + 2 * 5 + 4 * 5 + 4 
 std::vector<uint8_t> ApngWithAFrameOf(uint64_t bytes) {
     std::vector<uint8_t> png = PngHeader(Grey8);
     std::vector<uint8_t> actl;
-    PutBe32(actl, 1); // one frame
-    PutBe32(actl, 0); // played for ever
+    AppendBE32(actl, 1); // one frame
+    AppendBE32(actl, 0); // played for ever
     std::vector<uint8_t> fctl;
     for (uint32_t v : {0u, 8u, 8u, 0u, 0u}) { // sequence, size, place
-        PutBe32(fctl, v);
+        AppendBE32(fctl, v);
     }
     fctl.insert(fctl.end(), {0, 1, 0, 10, 0, 0}); // a tenth of a second, no disposal, no blend
     std::vector<uint8_t> fdat;
-    PutBe32(fdat, 1);
+    AppendBE32(fdat, 1);
     const std::vector<uint8_t> frame = ZerosZlib(bytes);
     fdat.insert(fdat.end(), frame.begin(), frame.end());
     for (const std::vector<uint8_t>& c :
@@ -84,21 +84,14 @@ std::vector<uint8_t> InterruptedBomb(int chunksBefore) {
 std::vector<uint8_t> Tiff64Of(uint32_t width, uint32_t height) {
     std::vector<uint8_t> tiff = EncodeImage("tiff", AV_PIX_FMT_RGBA64LE, MakeRgba(16, 12, 1, true));
     EXPECT_EQ(tiff.size() > 8 && tiff[0] == 'I', true) << "a little-endian TIFF";
-    const auto le = [&](size_t at, int n) {
-        uint32_t v = 0;
-        for (int i = n - 1; i >= 0; --i) {
-            v = v << 8 | tiff[at + i];
-        }
-        return v;
-    };
-    const uint32_t ifd = le(4, 4);
-    for (uint32_t i = 0; i < le(ifd, 2); ++i) {
+    const uint32_t ifd = LE32At(tiff, 4);
+    for (uint32_t i = 0; i < LE16At(tiff, ifd); ++i) {
         const size_t at = ifd + 2 + 12 * i;
-        const uint32_t tag = le(at, 2);
+        const uint32_t tag = LE16At(tiff, at);
         if (tag == 256 || tag == 257) {
             SetLE32(tiff, at + 8, 0);
             const uint32_t side = tag == 256 ? width : height;
-            if (le(at + 2, 2) == 3) {
+            if (LE16At(tiff, at + 2) == 3) {
                 SetLE16(tiff, at + 8, uint16_t(side));
             } else {
                 SetLE32(tiff, at + 8, side);

@@ -13,16 +13,14 @@ extern "C" {
 #include <libavutil/crc.h>
 }
 
-inline void PutBe32(std::vector<uint8_t>& b, uint32_t v) {
-    b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
-}
+#include "support/Fixtures.h"
 
 inline std::vector<uint8_t> PngChunk(const char* type, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> c;
-    PutBe32(c, uint32_t(data.size()));
+    AppendBE32(c, uint32_t(data.size()));
     c.insert(c.end(), type, type + 4);
     c.insert(c.end(), data.begin(), data.end());
-    PutBe32(c, ~av_crc(av_crc_get_table(AV_CRC_32_IEEE_LE), ~0u, c.data() + 4, c.size() - 4));
+    AppendBE32(c, ~av_crc(av_crc_get_table(AV_CRC_32_IEEE_LE), ~0u, c.data() + 4, c.size() - 4));
     return c;
 }
 
@@ -53,7 +51,7 @@ inline std::vector<uint8_t> ZerosZlib(uint64_t bytes) {
     deflateEnd(&z);
     stream.insert(stream.end(), {0x03, 0x00}); // the last block, empty
     // The Adler-32 of zeros: 1 and the count.
-    PutBe32(stream, uint32_t(bytes % 65521) << 16 | 1);
+    AppendBE32(stream, uint32_t(bytes % 65521) << 16 | 1);
     return stream;
 }
 
@@ -68,8 +66,8 @@ struct TPngShape {
 inline std::vector<uint8_t> PngHeader(const TPngShape& s) {
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> ihdr;
-    PutBe32(ihdr, s.width);
-    PutBe32(ihdr, s.height);
+    AppendBE32(ihdr, s.width);
+    AppendBE32(ihdr, s.height);
     ihdr.insert(ihdr.end(), {s.depth, s.colourType, 0, 0, s.interlace});
     const std::vector<uint8_t> c = PngChunk("IHDR", ihdr);
     png.insert(png.end(), c.begin(), c.end());

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/ByteOrder.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -235,9 +237,7 @@ bool TAviTestWriter::WriteFrame(int64_t Position, const std::vector<uint32_t>& P
                 continue;
             }
             uint8_t* p = row + x * (bits / 8);
-            p[0] = c & 0xff;
-            p[1] = (c >> 8) & 0xff;
-            p[2] = (c >> 16) & 0xff; // the fourth byte of a 32-bit pixel stays 0, as in DIBs
+            PutLe24(p, c); // the fourth byte of a 32-bit pixel stays 0, as in DIBs
         }
     }
     return WritePacket(Position, data.data(), static_cast<int>(data.size()));

@@ -7,7 +7,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QTimer>
 
 #include <memory>
@@ -321,5 +324,81 @@ TEST_F(MediaPlayerTest, APlayerDestroyedWhilePlayingLeavesNothingBehind) {
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(calls, 0);
 }
+
+} // namespace
+
+namespace {
+
+struct FitCase {
+    QSize video, room, window;
+};
+
+class MovieWindowFit : public testing::TestWithParam<FitCase> {};
+
+TEST_P(MovieWindowFit, ScalesALargeMovieDownToTheScreenAndNeverUp) {
+    EXPECT_EQ(TMovieWnd::FittedSize(GetParam().video, GetParam().room), GetParam().window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, MovieWindowFit,
+    testing::Values(FitCase{{4032, 3024}, {1600, 1000}, {1200, 900}}, // a phone's photographs
+                    FitCase{{1000, 100}, {800, 600}, {720, 72}},      // the width decides
+                    FitCase{{1440, 900}, {1600, 1000}, {1440, 900}},  // just fits: as it is
+                    FitCase{{320, 240}, {1600, 1000}, {320, 240}},    // never enlarged
+                    FitCase{{320, 240}, {}, {320, 240}},              // no screen known
+                    FitCase{{0, 0}, {800, 600}, {1, 1}}));
+
+TEST_F(MediaPlayerTest, AMovieLargerThanTheScreenOpensFittedAndIsDrawnWithItsAspect) {
+    TTestMovie movie = MovieOf(TTestCodec::Raw24, {{0, Red}});
+    movie.Width = 1200;
+    movie.Height = 400;
+    player.SetFileName(Write(movie));
+    player.Open();
+    player.Play();
+    TMovieWnd* window = player.MovieWindow();
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    ASSERT_LT(room.width() * 9 / 10, 1200) << "the test wants a screen narrower than the movie";
+    const QSize fitted = TMovieWnd::FittedSize({1200, 400}, room);
+    EXPECT_EQ(window->size(), fitted);
+    EXPECT_EQ(fitted.width() * 400, fitted.height() * 1200) << "aspect kept";
+    EXPECT_EQ(ShownColor(), Red);
+
+    // Made taller by the user: the frame keeps its shape, black above and below.
+    window->resize(300, 300);
+    const QImage shot = window->grab().toImage();
+    EXPECT_EQ(shot.pixel(150, 150) & 0xffffff, Red);
+    EXPECT_EQ(shot.pixel(150, 5) & 0xffffff, 0u);
+    EXPECT_EQ(shot.pixel(150, 294) & 0xffffff, 0u);
+    EXPECT_EQ(shot.pixel(2, 150) & 0xffffff, Red) << "the frame spans the width: 300 x 100";
+}
+
+struct KeyCase {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool closes;
+};
+
+class MovieWindowKeys : public MediaPlayerTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(MovieWindowKeys, EscAndCtrlWCloseItAsItsButtonDoes) {
+    OpenMovie();
+    player.Play();
+    At(Eighth);
+    QKeyEvent press(QEvent::KeyPress, GetParam().key, GetParam().modifiers);
+    QCoreApplication::sendEvent(player.MovieWindow(), &press);
+    EXPECT_EQ(player.MovieWindow()->isVisible(), !GetParam().closes);
+    EXPECT_EQ(player.IsPlaying(), !GetParam().closes);
+    EXPECT_EQ(Deliver(), GetParam().closes ? Notes{nvAborted} : Notes{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MovieWindowKeys,
+                         testing::Values(KeyCase{"Esc", Qt::Key_Escape, Qt::NoModifier, true},
+                                         KeyCase{"CtrlW", Qt::Key_W, Qt::ControlModifier, true},
+                                         KeyCase{"W", Qt::Key_W, Qt::NoModifier, false},
+                                         KeyCase{"CtrlShiftW", Qt::Key_W,
+                                                 Qt::ControlModifier | Qt::ShiftModifier, false},
+                                         KeyCase{"Space", Qt::Key_Space, Qt::NoModifier, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

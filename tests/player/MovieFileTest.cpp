@@ -2,6 +2,7 @@
 // cause; only regular files are read, and a file name never selects another FFmpeg protocol.
 #include "player/MovieFile.h"
 #include "PlayerFixture.h"
+#include "common/ByteOrder.h"
 #include "player/DeviceError.h"
 
 #include <fstream>
@@ -24,7 +25,9 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 std::string Le32(uint32_t v) {
-    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    std::string b(4, '\0');
+    PutLe32(reinterpret_cast<uint8_t*>(b.data()), v);
+    return b;
 }
 
 // A tiny PCM wave file: a container with sound and no video.

@@ -2,6 +2,7 @@
 // seconds a position, a tiny fraction of a microsecond, a declared length far beyond any clock.
 // The player plays what its clock can reach and refuses the rest with a text naming the file.
 #include "PlayerFixture.h"
+#include "common/ByteOrder.h"
 #include "player/DeviceError.h"
 #include "player/MovieFile.h"
 #include "player/MoviePlayback.h"
@@ -19,10 +20,8 @@ struct TStreamTimes {
     uint32_t Length;
 };
 
-void PutLe32(std::string& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[at + i] = static_cast<char>(value >> (8 * i));
-    }
+void SetLE32(std::string& bytes, size_t at, uint32_t value) {
+    PutLe32(reinterpret_cast<uint8_t*>(bytes.data() + at), value);
 }
 
 // Writes three frames at positions 0, 1 and 2 and rewrites the stream header's dwScale, dwRate
@@ -36,9 +35,9 @@ void WriteMovieWithTimes(const std::filesystem::path& path, const TStreamTimes& 
     const size_t strh = bytes.find("strh");
     ASSERT_NE(strh, std::string::npos);
     const size_t body = strh + 8;
-    PutLe32(bytes, body + 20, times.Scale);
-    PutLe32(bytes, body + 24, times.Rate);
-    PutLe32(bytes, body + 32, times.Length);
+    SetLE32(bytes, body + 20, times.Scale);
+    SetLE32(bytes, body + 24, times.Rate);
+    SetLE32(bytes, body + 32, times.Length);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 

@@ -3,7 +3,8 @@
 // longer than other writers allow.
 #include "PlayerFixture.h"
 #include "avi/Avi.h"
-#include "avi/WinTypes.h"
+#include "common/ByteOrder.h"
+#include "common/WinTypes.h"
 #include "player/MoviePlayback.h"
 
 namespace {
@@ -52,18 +53,14 @@ TDib MakeDib(const TDibMovie& movie, uint32_t color) {
         const uint32_t entry =
             i >= 1 && i <= 4 ? tableColors[i - 1] : (i * 255 / (colors - 1)) * 0x010101u;
         uint8_t* quad = dib.Format.data() + BitmapInfoHeaderBytes + 4 * i;
-        quad[0] = entry & 0xff; // RGBQUAD: blue, green, red, reserved
-        quad[1] = (entry >> 8) & 0xff;
-        quad[2] = (entry >> 16) & 0xff;
+        PutLe24(quad, entry); // RGBQUAD: blue, green, red, reserved
     }
     dib.Bits.assign(header.biSizeImage, 0);
     for (int y = 0; y < movie.Height; ++y) {
         uint8_t* row = dib.Bits.data() + y * stride;
         for (int x = 0; x < movie.Width; ++x) {
             if (movie.BitCount == 24) {
-                row[3 * x] = color & 0xff;
-                row[3 * x + 1] = (color >> 8) & 0xff;
-                row[3 * x + 2] = (color >> 16) & 0xff;
+                PutLe24(row + 3 * x, color);
             } else if (movie.BitCount == 8) {
                 row[x] = static_cast<uint8_t>(EntryOf(color));
             } else {

@@ -12,17 +12,6 @@
 
 namespace fs = std::filesystem;
 
-void SetLE16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-    b.at(at) = static_cast<uint8_t>(v);
-    b.at(at + 1) = static_cast<uint8_t>(v >> 8);
-}
-
-void SetLE32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        b.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
-
 std::vector<uint8_t> MakeBmp(const TBmpShape& s) {
     const uint32_t tableEntries =
         s.bitCount <= 8 ? (s.clrUsed ? s.clrUsed : (1u << s.bitCount)) : s.clrUsed;
@@ -55,8 +44,8 @@ std::vector<uint8_t> MakeBmp(const TBmpShape& s) {
 }
 
 std::vector<uint8_t> PixelBlockOf(const std::vector<uint8_t>& bmp) {
-    const uint32_t size = bmp[2] | (bmp[3] << 8) | (bmp[4] << 16) | (uint32_t{bmp[5]} << 24);
-    const uint32_t off = bmp[10] | (bmp[11] << 8) | (bmp[12] << 16) | (uint32_t{bmp[13]} << 24);
+    const uint32_t size = LE32At(bmp, 2);
+    const uint32_t off = LE32At(bmp, 10);
     return std::vector<uint8_t>(bmp.begin() + off, bmp.begin() + size);
 }
 

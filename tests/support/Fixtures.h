@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Bytes.h"
+
 struct TBmpShape {
     int32_t width = 4;
     int32_t height = 3; // negative: top row first
@@ -26,10 +28,6 @@ std::vector<uint8_t> ReadBytes(const std::string& path);
 // Empty when a and b are the same; else their sizes and the first byte where they part, for a
 // failure that shows where two files differ.
 std::string WhereTheyDiffer(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
-// Little-endian field writes into an existing buffer.
-void SetLE16(std::vector<uint8_t>& b, size_t at, uint16_t v);
-void SetLE32(std::vector<uint8_t>& b, size_t at, uint32_t v);
-
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TTempDir {
 public:

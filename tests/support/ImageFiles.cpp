@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 
+#include "common/ByteOrder.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -31,8 +33,7 @@ AVFrame* FrameOf(const TRgba& picture, AVPixelFormat format) {
         for (int y = 0; y < picture.height; ++y) {
             for (int x = 0; x < picture.width; ++x) {
                 const uint8_t* p = &picture.bgra[(size_t(y) * picture.width + x) * 4];
-                const uint32_t argb =
-                    uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                const uint32_t argb = Le32(p);
                 auto it = index.find(argb);
                 if (it == index.end()) {
                     const int i = static_cast<int>(std::min<size_t>(index.size(), 255));

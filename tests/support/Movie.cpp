@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "support/Fixtures.h"
 #include "support/RiffWalker.h"
 
 #include <algorithm>
@@ -106,21 +107,16 @@ std::vector<uint8_t> BmpOf(const TPicture& picture) {
     const uint32_t rowBytes = (static_cast<uint32_t>(picture.width) * 3 + 3) & ~3u;
     const uint32_t image = rowBytes * static_cast<uint32_t>(picture.height);
     std::vector<uint8_t> b(54 + image, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-        }
-    };
     b[0] = 'B';
     b[1] = 'M';
-    put32(2, static_cast<uint32_t>(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(picture.width));
-    put32(22, static_cast<uint32_t>(picture.height));
+    SetLE32(b, 2, static_cast<uint32_t>(b.size()));
+    SetLE32(b, 10, 54);
+    SetLE32(b, 14, 40);
+    SetLE32(b, 18, static_cast<uint32_t>(picture.width));
+    SetLE32(b, 22, static_cast<uint32_t>(picture.height));
     b[26] = 1;
     b[28] = 24;
-    put32(34, image);
+    SetLE32(b, 34, image);
     for (int y = 0; y < picture.height; ++y) {
         const uint8_t* src = &picture.bgr[static_cast<size_t>(y) * picture.width * 3];
         std::copy(src, src + picture.width * 3,

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/ByteOrder.h"
+
 TRiffWalker::TRiffWalker(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -50,14 +52,14 @@ uint32_t TRiffWalker::U32(uint64_t o) const {
     if (o + 4 > bytes.size()) {
         return 0;
     }
-    return bytes[o] | (bytes[o + 1] << 8) | (bytes[o + 2] << 16) | (uint32_t{bytes[o + 3]} << 24);
+    return Le32(bytes.data() + o);
 }
 
 uint16_t TRiffWalker::U16(uint64_t o) const {
     if (o + 2 > bytes.size()) {
         return 0;
     }
-    return static_cast<uint16_t>(bytes[o] | (bytes[o + 1] << 8));
+    return static_cast<uint16_t>(Le16(bytes.data() + o));
 }
 
 std::vector<uint8_t> TRiffWalker::Data(const TRiffChunk& c) const {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "common/ByteOrder.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -35,9 +37,9 @@ TSoundData ClickTrack(int rate, int channels, double seconds, const std::vector<
 namespace {
 
 void Put(std::FILE* f, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
-    }
+    uint8_t b[4];
+    PutLe32(b, v);
+    std::fwrite(b, 1, static_cast<size_t>(bytes), f);
 }
 
 } // namespace

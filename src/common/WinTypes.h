@@ -1,7 +1,7 @@
-// The Windows structures the builders fill and the AVI layer stores: the bitmap file and info
-// headers, the frame rectangle and four-character codes. Fields keep the platform's names and
-// widths; files are read and written field by field in little-endian order, never by casting
-// these structures onto bytes.
+// The Windows structures every part of the program shares: the bitmap file and info headers,
+// the values of biCompression, the frame rectangle and four-character codes. Fields keep the
+// platform's names and widths; files are read and written field by field in little-endian order
+// (common/ByteOrder.h), never by casting these structures onto bytes.
 #pragma once
 
 #include <cstdint>
@@ -50,28 +50,11 @@ struct BITMAPINFOHEADER {
 constexpr uint32_t BitmapFileHeaderBytes = 14;
 constexpr uint32_t BitmapInfoHeaderBytes = 40;
 
-// Little-endian field access on byte blocks; the caller guarantees the bytes are there.
-inline uint16_t GetLE16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t GetLE32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void PutLE16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void PutLE32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
-inline void PutLE64(uint8_t* p, uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
+// Values of biCompression.
+constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_RLE8 = 1;
+constexpr uint32_t BI_RLE4 = 2;
+constexpr uint32_t BI_BITFIELDS = 3;
 
 // The headers from and to their file form (14 and 40 bytes at p).
 BITMAPFILEHEADER ReadBitmapFileHeader(const uint8_t* p);

@@ -1,0 +1,162 @@
+#include "framelist/SplitAnimations.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "common/Exceptions.h"
+#include "framelist/FileListWriter.h"
+#include "image/AnimationFrames.h"
+#include "image/PngEncode.h"
+
+namespace fs = std::filesystem;
+
+std::int64_t PeriodsAt(std::int64_t microseconds, std::int32_t rate) {
+    constexpr std::int64_t Second = 1000000;
+    return (microseconds * rate + Second / 2) / Second;
+}
+
+std::string SplitFolderFor(const std::string& target) {
+    const fs::path t(target);
+    return (t.parent_path() / (t.stem().string() + "_frames")).string();
+}
+
+namespace {
+
+// "0001": four digits at least.
+std::string Numbered(std::size_t n) {
+    std::string s = std::to_string(n);
+    return std::string(s.size() < 4 ? 4 - s.size() : 0, '0') + s;
+}
+
+// The pictures of one animation, each with its hold; nothing past room.
+struct TPictures {
+    std::vector<TProjectFrame> Frames;
+    bool TooMany = false;
+    std::size_t LeftOut = 0; // shown for no period
+};
+
+TPictures ReadPictures(const std::string& file, TAnimationKind kind, const std::string& prefix,
+                       const TSplitRequest& request, std::size_t room,
+                       std::vector<std::string>& written) {
+    TPictures result;
+    TAnimationFrames animation(file, kind);
+    if (animation.Count() > static_cast<std::int64_t>(room)) {
+        result.TooMany = true;
+        return result;
+    }
+    std::error_code ec;
+    fs::create_directories(request.Folder, ec);
+    if (ec) {
+        throw EFCreateError(request.Folder, ec.message());
+    }
+    const std::int32_t rate = std::clamp(request.Rate, 1, 10000); // the rates a list may have
+    TAnimationPicture picture;
+    std::int64_t shown = 0; // periods up to the last picture kept
+    bool any = false;
+    while (animation.Next(picture)) {
+        const std::int64_t end = PeriodsAt(picture.End, rate);
+        // The last picture is kept when none was, so that an animation shorter than half a
+        // period still gives a frame.
+        if (end <= shown) {
+            ++result.LeftOut;
+            continue;
+        }
+        if (result.Frames.size() == room) {
+            result.TooMany = true;
+            return result;
+        }
+        const std::string name = (fs::path(request.Folder) /
+                                  (prefix + "_" + Numbered(result.Frames.size() + 1) + ".png"))
+                                     .string();
+        SaveTextFile(name, EncodePng(picture));
+        written.push_back(name);
+        const std::int64_t hold = std::min<std::int64_t>(end - shown, MaxProjectDuration);
+        result.Frames.push_back({name, static_cast<std::int32_t>(hold)});
+        shown = end;
+        any = true;
+    }
+    if (!any && picture.Width > 0) {
+        const std::string name = (fs::path(request.Folder) / (prefix + "_0001.png")).string();
+        SaveTextFile(name, EncodePng(picture));
+        written.push_back(name);
+        result.Frames.push_back({name, 1});
+        --result.LeftOut;
+    }
+    return result;
+}
+
+} // namespace
+
+TSplitResult SplitAnimations(const std::vector<TProjectFrame>& frames,
+                             const TSplitRequest& request) {
+    TSplitResult r;
+    std::map<std::string, TAnimationKind> kinds; // by file, each looked at once
+    std::map<std::string, std::vector<TProjectFrame>> split;
+    std::set<std::string> prefixes;
+    std::set<std::string> found;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const std::string& file = frames[i].File;
+        auto kind = kinds.find(file);
+        if (kind == kinds.end()) {
+            TAnimationKind k = TAnimationKind::Still;
+            try {
+                k = FindAnimationKind(file, request.Split && request.Movies);
+            } catch (const EFOpenError&) {
+                // Not for here to say: the build reports a frame it cannot open.
+            }
+            kind = kinds.emplace(file, k).first;
+        }
+        if (kind->second == TAnimationKind::Still) {
+            r.Frames.push_back(frames[i]);
+            r.FromAnimation.push_back(false);
+            continue;
+        }
+        if (found.insert(file).second) {
+            r.Animations.push_back(file);
+        }
+        if (!request.Split) {
+            r.Frames.push_back(frames[i]);
+            r.FromAnimation.push_back(false);
+            continue;
+        }
+        auto pictures = split.find(file);
+        if (pictures == split.end()) {
+            std::string stem = fs::path(file).stem().string();
+            std::string prefix = stem;
+            for (int n = 2; !prefixes.insert(prefix).second; ++n) {
+                prefix = stem + "-" + std::to_string(n);
+            }
+            // Room: what the list may hold, less the frames so far and those still to come.
+            const std::size_t after = frames.size() - i - 1;
+            const std::size_t used = r.Frames.size() + after;
+            const std::size_t room = request.Most > used ? request.Most - used : 0;
+            TPictures read = ReadPictures(file, kind->second, prefix, request, room, r.Written);
+            if (read.TooMany) {
+                r.TooMany = true;
+                r.TooManyFrom = file;
+                r.Frames.clear();
+                r.FromAnimation.clear();
+                return r;
+            }
+            if (read.LeftOut > 0) {
+                r.LeftOut.emplace_back(file, read.LeftOut);
+            }
+            pictures = split.emplace(file, std::move(read.Frames)).first;
+        }
+        if (r.Frames.size() + pictures->second.size() + (frames.size() - i - 1) > request.Most) {
+            r.TooMany = true;
+            r.TooManyFrom = file;
+            r.Frames.clear();
+            r.FromAnimation.clear();
+            return r;
+        }
+        for (const TProjectFrame& f : pictures->second) {
+            r.Frames.push_back(f);
+            r.FromAnimation.push_back(true);
+        }
+    }
+    return r;
+}
