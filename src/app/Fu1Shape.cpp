@@ -76,10 +76,13 @@ void TAVIListWnd::CreateShapeControls() {
 
     const auto chosen = [this] {
         const QSize size = SizeBox->currentData().toSize();
-        OutputSize.Width = size.width();
-        OutputSize.Height = size.height();
-        OutputSize.Fit = FitBox->currentData().toString().toStdString();
-        FitBox->setEnabled(OutputSize.Width > 0 && OutputSize.Height > 0);
+        // No size is one state, whatever the fit box shows, as a project keeps it.
+        OutputSize = {};
+        if (size.width() > 0 || size.height() > 0) {
+            OutputSize = {size.width(), size.height(),
+                          FitBox->currentData().toString().toStdString()};
+        }
+        FitBox->setEnabled(OutputSize.Asked()); // frames of another aspect than the first fit by it
         StoreFields();
         UpdateWindowTitle();
     };
@@ -105,7 +108,7 @@ void TAVIListWnd::ShowOutputSize() {
     }
     SizeBox->setCurrentIndex(index);
     FitBox->setCurrentIndex(std::max(0, FitBox->findData(QString::fromStdString(asked.Fit))));
-    FitBox->setEnabled(asked.Width > 0 && asked.Height > 0);
+    FitBox->setEnabled(asked.Asked());
 }
 
 void TAVIListWnd::ShowListNote(const std::string& Note) {

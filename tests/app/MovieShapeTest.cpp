@@ -196,6 +196,14 @@ TEST_F(MovieShapeTest, SizeFitAndOrderGoThroughAProject) {
     EXPECT_TRUE(wnd.HasUnsavedChanges());
     EXPECT_EQ(wnd.CurrentProject().Size.Width, 0);
 
+    // No size is no size, whatever fit stays chosen.
+    const std::string none = Path("none.flickwright");
+    dialogs.files = {none};
+    Run(&TAVIListWnd::SaveProjectAs1);
+    wnd.FitBox->setCurrentIndex(1);
+    EXPECT_FALSE(wnd.HasUnsavedChanges());
+    EXPECT_EQ(ReadProject(none).Size, TProjectSize{});
+
     wnd.OpenProjectFile(file);
     EXPECT_EQ(wnd.SizeBox->currentText(), "1280 x 720");
     EXPECT_EQ(wnd.FitBox->currentText(), "Cover (crop the centre)");
