@@ -124,6 +124,18 @@ TEST_F(MovieShapeTest, ADroppedFolderAddsItsImagesAndNamesTheRest) {
     EXPECT_EQ(Status().find("holds"), std::string::npos) << Status();
 }
 
+TEST_F(MovieShapeTest, AFolderWithoutImagesSaysSo) {
+    QDir(dir.path()).mkpath("empty/inner");
+    const std::string folder = Path("empty");
+    Drop({folder});
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts()[0];
+    EXPECT_EQ(wnd.Document.Count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(
+        EndsWith(Status(), ". " + folder + " holds no images. It holds 1 sub-folder, not entered."))
+        << Status();
+}
+
 TEST_F(MovieShapeTest, AddImagesTakesAFolderOrSeveralFiles) {
     const std::string folder = ShotsFolder();
     dialogs.files = {folder};
