@@ -240,9 +240,13 @@ bool WriteKindMovie(const std::filesystem::path& path, const TMovieFormat& kind)
     writer->CreateStream({Fps, Size, Size});
     writer->SetFormat(format.data(), format.size());
     bool ok = true;
+    const std::string name = "seed";
     for (int i = 0; ok && i < 3; ++i) {
         const std::vector<std::uint8_t> pixels = DibPixels(i, 24);
-        ok = writer->WriteFrame(Positions[i], pixels.data(), pixels.size(), "seed");
+        TMovieFrame frame(Positions[i], name);
+        frame.Data = pixels.data();
+        frame.Bytes = pixels.size();
+        ok = writer->Write(frame) == TFrameWrite::Written;
     }
     return writer->Close(Positions[2] + 2).empty() && ok;
 }

@@ -15,6 +15,7 @@
 #include "app/Application.h"
 #include "app/Fu1.h"
 #include "app/MenuItem.h"
+#include "builder/BuildJob.h"
 #include "builder/CompressDlg.h"
 #include "builder/Fbwnd.h"
 #include "builder/OutputSize.h"
@@ -75,37 +76,25 @@ void PlayMovie(TMediaPlayer& Player, const std::string& FileName) {
     Player.Play();
 }
 
-// For one compressed build: the compression dialog opens on the document's compressor and
-// settings, and what the user confirms becomes the document's.
-class TProjectCompressionDialog {
-public:
-    explicit TProjectCompressionDialog(TFrameDocument& Document) {
-        previous_ = SetSaveOptionsDialog({});
-        SetSaveOptionsDialog([&Document, shown = previous_](const TSaveOptionsRequest& Request,
-                                                            AVICOMPRESSOPTIONS& Options) {
-            const TProjectCompression c = Document.Compression();
-            if (!c.Compressor.empty()) {
-                SetCompression(Options, c.Compressor, c.Quality, c.KeyFrameEvery, c.DataRate);
-            }
-            const bool confirmed =
-                shown ? shown(Request, Options) : ShowCompressDlg(Request, Options);
-            if (confirmed) {
-                const TCompressor* chosen = FindCompressor(Options.fccHandler);
-                Document.SetCompression({chosen != nullptr ? chosen->Code() : std::string(),
-                                         static_cast<int32_t>(Options.dwQuality),
-                                         static_cast<int32_t>(Options.dwKeyFrameEvery),
-                                         static_cast<int32_t>(Options.dwBytesPerSecond / 1024)});
-            }
-            return confirmed;
-        });
-    }
-    ~TProjectCompressionDialog() { SetSaveOptionsDialog(previous_); }
-    TProjectCompressionDialog(const TProjectCompressionDialog&) = delete;
-    TProjectCompressionDialog& operator=(const TProjectCompressionDialog&) = delete;
-
-private:
-    TSaveOptionsDialog previous_;
-};
+// The compression dialog of a build: shown opens on the document's compressor and settings,
+// and what the user confirms becomes the document's.
+TSaveOptionsDialog ProjectCompressionDialog(TFrameDocument& Document, TSaveOptionsDialog shown) {
+    return [&Document, shown](const TSaveOptionsRequest& Request, AVICOMPRESSOPTIONS& Options) {
+        const TProjectCompression c = Document.Compression();
+        if (!c.Compressor.empty()) {
+            SetCompression(Options, c.Compressor, c.Quality, c.KeyFrameEvery, c.DataRate);
+        }
+        const bool confirmed = shown(Request, Options);
+        if (confirmed) {
+            const TCompressor* chosen = FindCompressor(Options.fccHandler);
+            Document.SetCompression({chosen != nullptr ? chosen->Code() : std::string(),
+                                     static_cast<int32_t>(Options.dwQuality),
+                                     static_cast<int32_t>(Options.dwKeyFrameEvery),
+                                     static_cast<int32_t>(Options.dwBytesPerSecond / 1024)});
+        }
+        return confirmed;
+    };
+}
 
 // The compressor whose pictures a side that follows the aspect is rounded for: the one last
 // chosen for a compressed build, else the one the output's kind writes frames with.
@@ -120,53 +109,57 @@ std::string OutputOf(const QLineEdit& fileEdit) {
     return QFile::encodeName(fileEdit.text()).toStdString();
 }
 
+// What the window's build is given: the document's names and durations as they stand now, in
+// the order they play (each frame keeps its hold), the output, the rate and the switch.
+TBuildJob WindowBuildJob(const TFrameDocument& Document, const std::string& Output, int32_t FPS,
+                         bool ConstantRate, bool Reverse, bool Bounce) {
+    std::vector<TProjectFrame> frames;
+    for (int i = 0; i < Document.Count(); ++i) {
+        frames.push_back({Document.Name(i), Document.Duration(i)});
+    }
+    TBuildJob job;
+    job.OutputFile = Output;
+    job.FPS = FPS;
+    for (TProjectFrame& f : PlayedFrames(std::move(frames), Reverse, Bounce)) {
+        job.FileNames.push_back(std::move(f.File));
+        job.Durations.push_back(f.Duration);
+    }
+    job.MovieOptions.ConstantRate = ConstantRate;
+    return job;
+}
+
 } // namespace
 
 // Step by step inside the progress window; an error leaves at once.
 void TAVIListWnd::BuildAndPlay(TBuildWnd& Progress, TBuildKind Kind) {
-    Progress.OutputFile = OutputOf(*FileEdit);
     if (FPSSpin->Value() == 0) {
         FPSSpin->SetValue(1);
     }
     // A typed negative rate stays in the box, but no stream can run backwards.
-    Progress.FPS = std::max(1, FPSSpin->Value());
-    Progress.FileNames = Document.Names();
-    Progress.FlipDurations = &FlipDurations;
-    // A list played in another order is built from its frames as they play, each with its hold.
-    std::vector<int32_t> holds;
-    if (BounceChk->isChecked() || ReverseChk->isChecked()) {
-        Progress.FileNames.clear();
-        for (const TProjectFrame& f : PlayedFrames(
-                 Document.ToProject().Frames, ReverseChk->isChecked(), BounceChk->isChecked())) {
-            Progress.FileNames.push_back(f.File);
-            holds.push_back(f.Duration);
-        }
-        Progress.Holds = &holds;
-    }
-    Progress.MovieOptions.ConstantRate = ConstantRateChk->isChecked();
-    Progress.Size =
-        AskedOutputSize(OutputSize, SizeCompressor(Kind, Document, Progress.OutputFile));
-
+    TBuildJob job = WindowBuildJob(Document, OutputOf(*FileEdit), std::max(1, FPSSpin->Value()),
+                                   ConstantRateChk->isChecked(), ReverseChk->isChecked(),
+                                   BounceChk->isChecked());
+    job.Size = AskedOutputSize(OutputSize, SizeCompressor(Kind, Document, job.OutputFile));
     if (Kind == TBuildKind::Compressed) {
-        const TProjectCompressionDialog remembered(Document);
-        Progress.BuildAVICompressed();
+        job.Compression = ProjectCompressionDialog(
+            Document, CompressionDialog ? CompressionDialog : TSaveOptionsDialog(ShowCompressDlg));
+        Progress.BuildAVICompressed(job);
     } else {
-        Progress.BuildAVI();
+        Progress.BuildAVI(job);
     }
 
-    Progress.DLabel->setText("Loading " + QString::fromLocal8Bit(Progress.OutputFile.c_str()) +
-                             " ... ");
+    Progress.DLabel->setText("Loading " + QString::fromLocal8Bit(job.OutputFile.c_str()) + " ... ");
     QCoreApplication::processEvents();
 
     std::error_code error;
-    if (!std::filesystem::is_regular_file(Progress.OutputFile, error)) {
+    if (!std::filesystem::is_regular_file(job.OutputFile, error)) {
         return;
     }
     Progress.DLabel->setText(Kind == TBuildKind::Compressed ? QStringLiteral("Done Construction!")
                                                             : QString());
     // A window that is closing has no use for a movie.
     if (AutoPlayChk->Checked() && !CloseAfterBuild) {
-        PlayMovie(*MediaPlayer1, Progress.OutputFile);
+        PlayMovie(*MediaPlayer1, job.OutputFile);
     }
 }
 

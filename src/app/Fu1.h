@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "compress/SaveOptionsDialog.h"
 #include "controls/Messages.h"
 #include "display/DrawDib.h"
 #include "display/PreviewImage.h"
@@ -164,6 +165,9 @@ public:
     // the window meanwhile waits for the build to end (CloseAfterBuild).
     TBuildWnd* RunningBuild = nullptr;
     bool CloseAfterBuild = false;
+    // Who answers the compression-options dialog of a compressed build; empty: the program's
+    // own dialog (tests answer it in code).
+    TSaveOptionsDialog CompressionDialog;
     // Listbox1's model of Document; goes before Document does.
     std::unique_ptr<TFrameListModel> ListModel;
     // The project's file (empty for untitled work), what was last opened or saved, and what of

@@ -9,24 +9,63 @@
 #include "builder/FrameFit.h"
 #include "builder/FrameReader.h"
 
+extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/frame.h>
+}
+
 namespace {
 
 // Frames of encoders whose frames stand alone go in groups of this many: enough to spare
-// opening an encoder per frame, few enough to keep every worker busy on short lists.
+// opening an encoder per frame, few enough to keep every worker busy on short lists. Frames
+// without an encoder go one by one, so that without workers each is read when the build comes
+// to it.
 constexpr int StandAloneGroup = 4;
 
+// The bytes a picture holds.
+size_t PictureBytes(const AVFrame* picture) {
+    size_t bytes = 0;
+    for (const AVBufferRef* buf : picture->buf) {
+        bytes += buf != nullptr ? buf->size : 0;
+    }
+    return bytes;
+}
+
+// The bytes a frame made ahead holds.
+size_t HeldBy(const TPipelineFrame& frame) {
+    return frame.Data.size() + (frame.Picture ? PictureBytes(frame.Picture.get()) : 0);
+}
+
+TPipelineWork PacketWork(const TEncoding& encoding) {
+    TPipelineWork work;
+    work.Makes = TPipelineWork::TMakes::Packets;
+    work.Encoding = encoding;
+    return work;
+}
+
 } // namespace
+
+void TPictureFree::operator()(AVFrame* picture) const {
+    av_frame_free(&picture);
+}
 
 // What a worker keeps from group to group: its readers, whose memory serves frame after frame,
 // and an encoder that may go on (see MakeFrames).
 struct TBuildPipeline::TWorker {
-    TWorker(const TEncoding& encoding, TScaling scaling)
-        : fitter(encoding.Format.data(), encoding.Format.size(), encoding.Alpha, scaling) {}
+    TWorker(const TPipelineWork& work, TScaling scaling)
+        : fitter(work.Encoding.Format.data(), work.Encoding.Format.size(), work.Encoding.Alpha,
+                 scaling) {
+        dib.MapPixels = work.MapPixels;
+        if (work.Makes == TPipelineWork::TMakes::Pictures) {
+            maker.SetFormat(work.Pictures.Dib.data(), work.Pictures.Dib.size());
+        }
+    }
     TMessageCapture capture;
     TDIB dib{capture};
     TFrameReader reader{capture, dib};
     TFrameFitter fitter;
     std::unique_ptr<TFrameEncoder> encoder;
+    TFramePicture maker; // for pictures
 };
 
 struct TBuildPipeline::TGroup {
@@ -41,9 +80,17 @@ struct TBuildPipeline::TGroup {
 
 TBuildPipeline::TBuildPipeline(const TEncoding& encoding, const std::vector<std::string>& names,
                                int first, int workers, size_t heldBytes, TScaling scaling)
-    : encoding_(encoding), scaling_(scaling), names_(names), first_(first),
-      workers_(std::max(workers, 0)), heldBudget_(heldBytes), split_(SplittableFrames(encoding)),
-      groupFrames_(split_ > 1 ? split_ : StandAloneGroup), countEncoded_(split_ > 1) {
+    : TBuildPipeline(PacketWork(encoding), names, first, workers, heldBytes, scaling) {}
+
+TBuildPipeline::TBuildPipeline(const TPipelineWork& work, const std::vector<std::string>& names,
+                               int first, int workers, size_t heldBytes, TScaling scaling)
+    : work_(work), encoding_(work_.Encoding), scaling_(scaling), names_(names), first_(first),
+      workers_(std::max(workers, 0)), heldBudget_(heldBytes),
+      split_(work.Makes == TPipelineWork::TMakes::Packets ? SplittableFrames(work.Encoding) : 1),
+      groupFrames_(work.Makes != TPipelineWork::TMakes::Packets ? 1
+                   : split_ > 1                                 ? split_
+                                                                : StandAloneGroup),
+      countEncoded_(split_ > 1) {
     if (split_ <= 0) {
         throw std::logic_error("frames of this encoder cannot be split");
     }
@@ -82,7 +129,7 @@ void TBuildPipeline::Replan(int from) {
     ++generation_;
     for (const std::shared_ptr<TGroup>& group : groups_) {
         for (const TPipelineFrame& frame : group->Ready) {
-            heldBytes_ -= frame.Data.size();
+            heldBytes_ -= HeldBy(frame);
         }
     }
     groups_.clear();
@@ -115,14 +162,14 @@ TPipelineFrame TBuildPipeline::Next(const std::function<void()>& idle) {
         TGroup& group = *groups_.front();
         // A group made again from an earlier frame repeats frames already given.
         while (!group.Ready.empty() && group.Ready.front().Index < next_) {
-            heldBytes_ -= group.Ready.front().Data.size();
+            heldBytes_ -= HeldBy(group.Ready.front());
             group.Ready.pop_front();
         }
         if (!group.Ready.empty()) {
             TPipelineFrame frame = std::move(group.Ready.front());
             group.Ready.pop_front();
             const bool over = heldBytes_ > heldBudget_;
-            heldBytes_ -= frame.Data.size();
+            heldBytes_ -= HeldBy(frame);
             next_ = frame.Index + 1;
             if (over && heldBytes_ <= heldBudget_) {
                 changed_.notify_all();
@@ -135,7 +182,7 @@ TPipelineFrame TBuildPipeline::Next(const std::function<void()>& idle) {
             const std::shared_ptr<TGroup> held = groups_.front();
             hold.unlock();
             if (!own_) {
-                own_ = std::make_unique<TWorker>(encoding_, scaling_);
+                own_ = std::make_unique<TWorker>(work_, scaling_);
             }
             MakeGroup(*held, *own_);
             hold.lock();
@@ -161,8 +208,16 @@ void TBuildPipeline::NotTaken() {
     changed_.notify_all();
 }
 
+void TBuildPipeline::Recycle(std::vector<uint8_t>&& pixels) {
+    std::lock_guard<std::mutex> hold(lock_);
+    // As many as can be in flight at once; more would only hold memory.
+    if (pixels.capacity() > 0 && static_cast<int>(spare_.size()) < MostGroups()) {
+        spare_.push_back(std::move(pixels));
+    }
+}
+
 void TBuildPipeline::Work() {
-    TWorker worker(encoding_, scaling_);
+    TWorker worker(work_, scaling_);
     for (;;) {
         std::shared_ptr<TGroup> group;
         {
@@ -200,6 +255,28 @@ void TBuildPipeline::MakeGroup(TGroup& group, TWorker& worker) {
     }
 }
 
+void TBuildPipeline::MakeForMovie(const TBuildFrame& frame, TPipelineFrame& f, TWorker& worker) {
+    if (work_.Makes == TPipelineWork::TMakes::Pixels) {
+        if (frame.Bits != nullptr) {
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                if (!spare_.empty()) {
+                    f.Data = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+            }
+            f.Data.assign(frame.Bits, frame.Bits + frame.Bytes);
+        }
+        return;
+    }
+    // Converted where the pixels lie when their rows allow (the slack past them).
+    TPicturePtr picture(av_frame_alloc());
+    if (picture != nullptr && worker.maker.Make(work_.Pictures, frame.Bits, frame.Bytes,
+                                                picture.get(), frame.Slack) == TDibStatus::Ok) {
+        f.Picture = std::move(picture);
+    }
+}
+
 void TBuildPipeline::MakeFrames(TGroup& group, TWorker& worker) {
     TMessageCapture& capture = worker.capture;
     TFrameReader& reader = worker.reader;
@@ -208,10 +285,11 @@ void TBuildPipeline::MakeFrames(TGroup& group, TWorker& worker) {
     // where a fresh encoder would stand: after any number of frames for frames that stand
     // alone, after a whole group (its next frame a key frame) for key-frame groups. That spares
     // opening one, and the memory it clears, per group.
-    if (!worker.encoder || worker.encoder->Delays()) {
+    const bool encodes = work_.Makes == TPipelineWork::TMakes::Packets;
+    if (encodes && (!worker.encoder || worker.encoder->Delays())) {
         worker.encoder = std::make_unique<TFrameEncoder>(encoding_);
     }
-    TFrameEncoder& encoder = *worker.encoder;
+    TFrameEncoder* encoder = worker.encoder.get();
     bool aligned = false; // the encoder may serve the next group
     struct TDrop {
         TWorker& worker;
@@ -222,7 +300,7 @@ void TBuildPipeline::MakeFrames(TGroup& group, TWorker& worker) {
             }
         }
     } drop{worker, aligned};
-    const int64_t base = encoder.Taken();
+    const int64_t base = encoder != nullptr ? encoder->Taken() : 0;
     std::vector<TPipelineFrame> frames;
     std::vector<bool> resolved;    // the frame has its packet, or needs none
     std::vector<size_t> encodedAt; // the frame each of the encoder's numbers stands for
@@ -251,7 +329,7 @@ void TBuildPipeline::MakeFrames(TGroup& group, TWorker& worker) {
         for (; published < frames.size() && (all || resolved[published]); ++published) {
             TPipelineFrame& f = frames[published];
             f.Empty = f.Empty || (!resolved[published]);
-            heldBytes_ += f.Data.size();
+            heldBytes_ += HeldBy(f);
             group.Published = f.Index + 1;
             group.Ready.push_back(std::move(f));
         }
@@ -298,8 +376,10 @@ void TBuildPipeline::MakeFrames(TGroup& group, TWorker& worker) {
             // As the compressed stream takes a sample: no bytes keep the previous image.
             if (frame.Bytes == 0) {
                 f.Empty = true;
+            } else if (!encodes) {
+                MakeForMovie(frame, f, worker);
             } else if (frame.Bits == nullptr ||
-                       !encoder.Encode(frame.Bits, frame.Bytes, packets, frame.Slack)) {
+                       !encoder->Encode(frame.Bits, frame.Bytes, packets, frame.Slack)) {
                 f.Failed = true;
             } else {
                 encoded = true;
@@ -322,8 +402,8 @@ void TBuildPipeline::MakeFrames(TGroup& group, TWorker& worker) {
             return;
         }
     }
-    if (encoder.Delays()) {
-        encoder.Finish(packets);
+    if (encoder != nullptr && encoder->Delays()) {
+        encoder->Finish(packets);
         assign();
     } else {
         aligned = countEncoded_ ? static_cast<int>(encodedAt.size()) == groupFrames_ : true;

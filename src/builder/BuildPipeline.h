@@ -1,9 +1,10 @@
-// The frame loop of a compressed build spread over worker threads. The frames are cut into
-// groups in list order; a worker reads, decodes and encodes a group with an encoder of its own,
-// which gives the bytes one encoder would (see SplittableFrames), and the build takes the frames
-// back strictly in order, each with what the frame loop would have met with it: the reader's
-// messages and notes, those of fitting it into the movie's format, or the error that ends the
-// build there.
+// The frames of a build made on worker threads, ahead of the writer. The frames are cut into
+// groups in list order; a worker reads and decodes a group, fits each frame into the movie's
+// format and makes of it what the movie takes: its pixels, a picture for the movie's encoder, or,
+// with an encoder of its own that gives the bytes one encoder would (see SplittableFrames), its
+// packet. The build takes the frames back strictly in order, each with what the frame loop would
+// have met with it: the reader's messages and notes, those of fitting it into the movie's
+// format, or the error that ends the build there.
 //
 // Groups of frames that depend on the last key frame are planned on the guess that every frame
 // reaches the encoder. A frame that does not (a bitmap without pixels, one that cannot be
@@ -26,10 +27,19 @@
 #include <thread>
 #include <vector>
 
+#include "builder/BuildFrame.h"
 #include "builder/FrameFit.h"
 #include "builder/KeptMessages.h"
 #include "common/Exceptions.h"
 #include "compress/FrameEncoder.h"
+#include "compress/FramePicture.h"
+
+struct AVFrame;
+
+struct TPictureFree {
+    void operator()(AVFrame* picture) const;
+};
+using TPicturePtr = std::unique_ptr<AVFrame, TPictureFree>;
 
 struct TPipelineFrame {
     int Index = -1;                       // in the list
@@ -38,8 +48,19 @@ struct TPipelineFrame {
     std::exception_ptr Error;             // reading raised it: the build ends at this frame
     bool Empty = false;                   // no packet: an empty sample keeps the image before
     bool Failed = false;                  // could not be encoded (the writer tells the user)
-    std::vector<uint8_t> Data;
+    std::vector<uint8_t> Data;            // the packet, or the pixels (TMakes::Pixels)
     bool Key = false;
+    TPicturePtr Picture; // TMakes::Pictures: null when the pixels could not be made into one
+};
+
+// What the workers make of each frame for the movie.
+struct TPipelineWork {
+    enum class TMakes { Packets, Pixels, Pictures };
+    TMakes Makes = TMakes::Pixels;
+    // Packets: the encoder and the frames' format; otherwise only Format and Alpha count.
+    TEncoding Encoding;
+    TPictureFormat Pictures; // TMakes::Pictures
+    bool MapPixels = false;  // plain bitmaps may be read as views of their files (TDIB)
 };
 
 class TBuildPipeline {
@@ -51,6 +72,10 @@ public:
     // size the user asked for, if any (FrameFit.h).
     TBuildPipeline(const TEncoding& encoding, const std::vector<std::string>& names, int first,
                    int workers, size_t heldBytes = HeldBytes, TScaling scaling = {});
+    // The same for any work: with Packets as above, else each frame decoded and fitted, and
+    // made into a picture for Pictures; such frames stand alone.
+    TBuildPipeline(const TPipelineWork& work, const std::vector<std::string>& names, int first,
+                   int workers, size_t heldBytes = HeldBytes, TScaling scaling = {});
     ~TBuildPipeline(); // stops the workers after the frame each is on
     TBuildPipeline(const TBuildPipeline&) = delete;
     TBuildPipeline& operator=(const TBuildPipeline&) = delete;
@@ -60,11 +85,15 @@ public:
     TPipelineFrame Next(const std::function<void()>& idle);
     // The frame Next gave last did not reach the encoder (the writer refused its position).
     void NotTaken();
+    // Gives back the pixels of a frame Next gave, once written, for a later frame to be made
+    // in: large blocks taken afresh for every frame cost the kernel more than copying them.
+    void Recycle(std::vector<uint8_t>&& pixels);
 
     // Groups planned or held at most: the bound of memory.
     int MostGroups() const { return workers_ + 2; }
-    // Bytes of packets made and not yet taken past which only the group the build waits for
-    // goes on: large packets (a lossless encoder's) bound memory before the groups do.
+    // Bytes of frames made and not yet taken past which only the group the build waits for
+    // goes on: large packets (a lossless encoder's) and decoded frames bound memory before the
+    // groups do.
     static constexpr size_t HeldBytes = size_t{24} << 20;
 
 private:
@@ -75,15 +104,18 @@ private:
     void Work();
     void MakeGroup(TGroup& group, TWorker& worker);  // never throws: a failure ends the build
     void MakeFrames(TGroup& group, TWorker& worker); // MakeGroup's work
+    // Without an encoder: the frame's pixels or picture into f.
+    void MakeForMovie(const TBuildFrame& frame, TPipelineFrame& f, TWorker& worker);
     bool Stale(const TGroup& group);
 
-    const TEncoding encoding_;
+    const TPipelineWork work_;
+    const TEncoding& encoding_; // work_'s
     const TScaling scaling_;
     const std::vector<std::string>& names_;
     const int first_;
     const int workers_;
     const size_t heldBudget_; // HeldBytes, or less for tests
-    const int split_;         // SplittableFrames of the encoding
+    const int split_;         // SplittableFrames of the encoding; 1 without one
     const int groupFrames_;   // frames a group is planned with
     const bool countEncoded_; // groups end after groupFrames_ frames reached the encoder
 
@@ -92,6 +124,7 @@ private:
     std::deque<std::shared_ptr<TGroup>> groups_; // planned, in list order
     std::deque<std::shared_ptr<TGroup>> queue_;  // planned and not yet taken by a worker
     std::set<int> notTaken_;                     // frames never to be encoded
+    std::vector<std::vector<uint8_t>> spare_;    // pixel blocks given back (Recycle)
     int planned_ = 0;                            // first frame of the next group to plan
     int next_ = 0;                               // the frame Next gives next
     size_t heldBytes_ = 0;                       // in the groups' Ready frames

@@ -122,9 +122,3 @@ bool ShowCompressDlg(const TSaveOptionsRequest& Request, AVICOMPRESSOPTIONS& Opt
     dlg.Model().Store(Options);
     return true;
 }
-
-void UseCompressDlg() {
-    if (!HasSaveOptionsDialog()) {
-        SetSaveOptionsDialog(ShowCompressDlg);
-    }
-}

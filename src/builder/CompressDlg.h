@@ -1,4 +1,4 @@
-// TCompressDlg: the compression-options dialog that AVISaveOptions shows in the program. It
+// TCompressDlg: the compression-options dialog that the window's builds show. It
 // lists the compressors that can take the stream's frames, with a quality slider, a key-frame
 // interval and a data rate, each greyed for a compressor that lacks it; OK writes the choice
 // into the options block, Cancel leaves it alone. Its state is a TCompressOptionsModel.
@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "compress/CompressOptions.h"
+#include "compress/SaveOptions.h"
 
 class QCheckBox;
 class QComboBox;
@@ -46,6 +47,3 @@ private:
 // that take the request's frame size; true, with the choice written into Options, when the
 // user presses OK.
 bool ShowCompressDlg(const TSaveOptionsRequest& Request, AVICOMPRESSOPTIONS& Options);
-
-// Makes ShowCompressDlg the dialog of AVISaveOptions, unless another one is installed.
-void UseCompressDlg();

@@ -6,11 +6,9 @@
 #include <QLabel>
 #include <QScreen>
 
-#include "builder/CompressDlg.h"
 #include "common/Dialogs.h"
 #include "controls/AlignLayout.h"
 #include "controls/Mrpanel.h"
-#include "framelist/IntList.h"
 
 TBuildWnd* BuildWnd = nullptr;
 
@@ -58,27 +56,15 @@ TBuildWnd::TBuildWnd(QWidget* Owner) : QWidget(Owner, Qt::Window | Qt::Frameless
 }
 
 TBuildWnd::~TBuildWnd() {
-    if (libraryStarted_) {
-        AVIFileExit(); // destroyed without being closed
-    }
     if (BuildWnd == this) {
         BuildWnd = nullptr;
     }
 }
 
-void TBuildWnd::FormCreate(QObject*) {
-    AVIFileInit();
-    libraryStarted_ = true;
-    UseCompressDlg(); // what AVISaveOptions shows, unless a dialog is already in place
-    FileNames.clear();
-}
+// The AVI library is started by the AVI writer itself, only for an AVI.
+void TBuildWnd::FormCreate(QObject*) {}
 
 void TBuildWnd::FormClose(QObject*, TCloseAction& Action) {
-    if (libraryStarted_) {
-        AVIFileExit();
-        libraryStarted_ = false;
-    }
-    FileNames = {};
     Action = caFree;
 }
 
@@ -134,13 +120,4 @@ void TBuildWnd::ShowNote(const std::string& Text) {
 
 void TBuildWnd::ShowMessage(const std::string& Text) {
     Dialogs().ShowMessage(Text);
-}
-
-int32_t TBuildWnd::FlipDuration(int Index) {
-    if (Holds != nullptr) {
-        return Index >= 0 && static_cast<size_t>(Index) < Holds->size()
-                   ? (*Holds)[static_cast<size_t>(Index)]
-                   : 1;
-    }
-    return FlipDurations ? FlipDurations->GetItem(Index) : 1;
 }

@@ -1,7 +1,6 @@
 // TBuildWnd: the small progress window of a build, and the object that runs it. The build
-// command creates it (FormCreate starts the AVI library), sets OutputFile, FPS, FileNames and
-// FlipDurations, shows it, calls BuildAVI and closes it (FormClose shuts the library down and
-// frees the window). It is not modal: the message loop runs once per frame.
+// command creates it, shows it, calls BuildAVI with a snapshot of the work (BuildJob.h) and
+// closes it (FormClose frees the window). It is not modal: the message loop runs once per frame.
 #pragma once
 
 #include <QWidget>
@@ -9,10 +8,9 @@
 #include "builder/AviBuilder.h"
 
 class QLabel;
-class TIntegerList;
 class TMRPanel;
 
-class TBuildWnd : public QWidget, public TAviBuilder {
+class TBuildWnd : public QWidget, public TBuildSink {
     Q_OBJECT
 public:
     enum TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -25,23 +23,23 @@ public:
     TMRPanel* Panel1 = nullptr; // black, lowered bevel of 8, border of 4
     QLabel* DLabel = nullptr;   // the progress texts, bold lime, 13 pixels
 
-    // The main window's flip durations, read as each frame is written (each frame lasts one
-    // period while none are given).
-    const TIntegerList* FlipDurations = nullptr;
-    // When set, the holds of FileNames by index, read instead of FlipDurations: a list played
-    // in another order than it stands (reversed, bounced).
-    const std::vector<int32_t>* Holds = nullptr;
-
     void FormCreate(QObject* Sender);
     void FormClose(QObject* Sender, TCloseAction& Action);
 
-    // The host of the build.
+    // The build, with this window as its sink (AviBuilder.h).
+    void BuildAVI(const TBuildJob& Job) { builder_.BuildAVI(Job); }
+    void BuildAVICompressed(const TBuildJob& Job) { builder_.BuildAVICompressed(Job); }
+    void RequestStop() { builder_.RequestStop(); }
+    bool Building() const { return builder_.Building(); }
+    int32_t FrameCount() const { return builder_.FrameCount(); }
+    const TDIB* Dib() const { return builder_.Dib(); }
+
+    // The build's sink.
     void ShowProgress(const std::string& Text, int Frame, int Count) override;
     void ShowMessage(const std::string& Text) override;
     // A note stays under the progress text for the rest of the build; the window grows taller
     // where its height cannot show the whole of it.
     void ShowNote(const std::string& Text) override;
-    int32_t FlipDuration(int Index) override;
     // While the build's workers make the next frame, the window and the main window answer.
     void WaitingForFrames() override;
     // The window's thread only shows progress and messages: the build writes on its own.
@@ -57,7 +55,7 @@ protected:
 private:
     void FitNote();
 
-    bool libraryStarted_ = false;
+    TAviBuilder builder_{*this};
     QString note_;
 };
 

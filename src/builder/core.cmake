@@ -5,6 +5,7 @@
 add_library(fw_builder STATIC
     ${CMAKE_CURRENT_LIST_DIR}/Dib.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AviBuilder.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BuildJob.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FrameReader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FrameFit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OutputSize.cpp

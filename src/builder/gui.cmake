@@ -1,5 +1,5 @@
 # fw_builder_gui: the progress window TBuildWnd, which runs the core builder with itself as
-# host, and the compression-options dialog behind AVISaveOptions.
+# sink, and the compression-options dialog the window's builds are handed.
 add_library(fw_builder_gui STATIC
     ${CMAKE_CURRENT_LIST_DIR}/Fbwnd.h
     ${CMAKE_CURRENT_LIST_DIR}/Fbwnd.cpp

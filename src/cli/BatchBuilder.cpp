@@ -5,15 +5,13 @@
 
 volatile int TBatchBuilder::StopSignal = 0;
 
-TBatchBuilder::TBatchBuilder(FILE* err, bool terminal, bool quiet, std::vector<int32_t> durations,
-                             int32_t duration)
-    : err_(err), terminal_(terminal), quiet_(quiet), durations_(std::move(durations)),
-      duration_(duration), start_(std::chrono::steady_clock::now()) {}
+TBatchBuilder::TBatchBuilder(FILE* err, bool terminal, bool quiet)
+    : err_(err), terminal_(terminal), quiet_(quiet), start_(std::chrono::steady_clock::now()) {}
 
 void TBatchBuilder::ShowProgress(const std::string& Text, int Frame, int Count) {
     lastFrame_ = Frame;
     if (StopSignal) {
-        RequestStop();
+        builder_.RequestStop();
     }
     if (quiet_) {
         return;
@@ -57,9 +55,4 @@ void TBatchBuilder::ShowNote(const std::string& Text) {
     // Names in messages may hold any bytes; they are shown escaped.
     std::fprintf(err_, "%s\n", ShownText(Text).c_str());
     std::fflush(err_);
-}
-
-int32_t TBatchBuilder::FlipDuration(int Index) {
-    return static_cast<size_t>(Index) < durations_.size() ? durations_[static_cast<size_t>(Index)]
-                                                          : duration_;
 }

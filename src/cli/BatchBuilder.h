@@ -1,24 +1,27 @@
-// The host of a build run from the command line: progress on stderr (a progress bar on a
-// terminal, plain lines otherwise, nothing when quiet), every message on stderr, and flip
-// durations from the command line.
+// The sink of a build run from the command line: progress on stderr (a progress bar on a
+// terminal, plain lines otherwise, nothing when quiet), every message on stderr; a stop signal
+// ends the build after the frame it is on.
 #pragma once
 
 #include <chrono>
 #include <cstdio>
-#include <vector>
 
 #include "builder/AviBuilder.h"
 
-class TBatchBuilder : public TAviBuilder {
+class TBatchBuilder : public TBuildSink {
 public:
-    TBatchBuilder(FILE* err, bool terminal, bool quiet, std::vector<int32_t> durations,
-                  int32_t duration);
+    TBatchBuilder(FILE* err, bool terminal, bool quiet);
+
+    // The build, with this as its sink (AviBuilder.h).
+    void BuildAVI(const TBuildJob& job) { builder_.BuildAVI(job); }
+    void BuildAVICompressed(const TBuildJob& job) { builder_.BuildAVICompressed(job); }
+    // The position the movie built last ends at (AviBuilder.h).
+    int64_t MovieEnd() const { return builder_.MovieEnd(); }
 
     void ShowProgress(const std::string& Text, int Frame, int Count) override;
     void ShowMessage(const std::string& Text) override;
     // A note goes to stderr unless quiet, and is not counted as a message.
     void ShowNote(const std::string& Text) override;
-    int32_t FlipDuration(int Index) override;
 
     // Ends a progress bar that is on screen, so that the next text starts on a line of its own.
     void EndProgress();
@@ -34,8 +37,7 @@ private:
     FILE* err_;
     bool terminal_;
     bool quiet_;
-    std::vector<int32_t> durations_;
-    int32_t duration_;
+    TAviBuilder builder_{*this};
     int messages_ = 0;
     int lastFrame_ = 0;
     bool barShown_ = false;

@@ -4,7 +4,7 @@
 #include <csignal>
 #include <new>
 
-#include "avi/Avi.h"
+#include "builder/BuildJob.h"
 #include "builder/OutputSize.h"
 #include "cli/BatchBuilder.h"
 #include "cli/BatchPlan.h"
@@ -94,13 +94,10 @@ int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* er
         return r;
     }
     const std::string& output = plan.Output;
-    std::vector<std::string> frames;
-    std::vector<int32_t> durations;
+    TBuildJob job = BuildJobOf(work);
     int64_t periods = 0;
-    for (const TProjectFrame& f : PlayedFrames(work)) {
-        frames.push_back(f.File);
-        durations.push_back(f.Duration);
-        periods += f.Duration;
+    for (const int32_t duration : job.Durations) {
+        periods += duration;
     }
 
     // Found before any frame is read, and said once, instead of a message for every frame.
@@ -110,33 +107,28 @@ int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* er
         return 1;
     }
 
-    TBatchBuilder build(err, errIsTerminal, o.Quiet, durations, 1);
+    TBatchBuilder build(err, errIsTerminal, o.Quiet);
     for (const std::string& note : plan.Notes) {
         build.ShowNote(note);
     }
-    build.OutputFile = output;
-    build.FileNames = frames;
-    build.FPS = work.FrameRate;
-    build.Format = o.Format;
-    build.MovieOptions.Loop = o.Loop;
-    build.MovieOptions.ConstantRate = WorkConstantRate(work);
-    build.Jobs = o.Jobs;
-    build.Size = OutputSizeOf(work.Size, o, output);
-    build.Sound = {work.Sound.File, work.Sound.Offset, work.Sound.Gain, work.Sound.On};
-    build.HoldToSound = WorkHoldsToSound(work);
+    job.OutputFile = output;
+    job.Format = o.Format;
+    job.MovieOptions.Loop = o.Loop;
+    job.Jobs = o.Jobs;
+    job.Size = OutputSizeOf(work.Size, o, output);
+    const bool compressed = !o.Compressor.empty();
+    if (compressed) {
+        job.Compression = CommandLineCompression(o);
+    }
     TBatchBuilder::StopSignal = 0;
     const auto previous = std::signal(SIGINT, OnInterrupt);
-    AVIFileInit();
-    const bool compressed = !o.Compressor.empty();
-    const TSaveOptionsDialog dialog =
-        compressed ? SetSaveOptionsDialog(CommandLineCompression(o)) : TSaveOptionsDialog{};
     QuietCodecNotes(); // every kind but an uncompressed AVI goes through an encoder
     bool failed = false;
     try {
         if (compressed) {
-            build.BuildAVICompressed();
+            build.BuildAVICompressed(job);
         } else {
-            build.BuildAVI();
+            build.BuildAVI(job);
         }
     } catch (const Exception& e) {
         build.EndProgress();
@@ -147,17 +139,14 @@ int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* er
         Print(err, "Out of memory\n");
         failed = true;
     }
-    if (compressed) {
-        SetSaveOptionsDialog(dialog);
-    }
-    AVIFileExit();
     std::signal(SIGINT, previous);
     build.EndProgress();
 
     if (TBatchBuilder::StopSignal) {
         Print(err, std::string(ProgramName) + ": interrupted after frame " +
-                       std::to_string(build.LastFrame()) + " of " + std::to_string(frames.size()) +
-                       "; " + ShownName(output) + " holds the frames written.\n");
+                       std::to_string(build.LastFrame()) + " of " +
+                       std::to_string(job.FileNames.size()) + "; " + ShownName(output) +
+                       " holds the frames written.\n");
         return 130;
     }
     if (failed || build.Messages() > 0) {
@@ -166,8 +155,9 @@ int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* er
     if (!o.Quiet) {
         // What the movie lasts, whatever its kind stores: every frame's hold, the last one's too.
         const TCompressor* c = compressed ? FindCompressor(o.Compressor) : nullptr;
-        Print(err, "Built " + ShownName(output) + ": " + Count(frames.size(), "frame") + ", " +
-                       Count(static_cast<size_t>(std::max(periods, build.MovieEnd)), "period") +
+        Print(err, "Built " + ShownName(output) + ": " + Count(job.FileNames.size(), "frame") +
+                       ", " +
+                       Count(static_cast<size_t>(std::max(periods, build.MovieEnd())), "period") +
                        " at " + std::to_string(work.FrameRate) + " frames per second" +
                        (c ? ", compressed with " + c->Name : "") + ".\n");
     }

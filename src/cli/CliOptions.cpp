@@ -248,7 +248,9 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
     const QCommandLineOption quality("quality", "Compression quality, 0 to 10000 (default 6500).",
                                      "N");
     const QCommandLineOption keyFrames(
-        "keyframes", "A key frame at least every N frames (default 7; 0: the compressor's own).",
+        "keyframes",
+        "A key frame at least every N frames (default 7 in AVI; in the other kinds the "
+        "compressor's own, 250 for H.264 and HEVC; 0: the compressor's own).",
         "N");
     const QCommandLineOption dataRate("data-rate", "Data rate in KB per second (default none).",
                                       "N");
@@ -272,7 +274,9 @@ TCliParse ParseCommandLine(const std::vector<std::string>& arguments) {
         "Constant frame rate box is checked).");
     const QCommandLineOption jobs(
         {"j", "jobs"},
-        "Encode on N threads, 1 to 1024 (default one per core; 1: the frames one by one).", "N");
+        "Read and encode on N threads, 1 to 1024 (default one per core, fewer for large frames; "
+        "1: the frames one by one).",
+        "N");
     const QCommandLineOption sound(
         "sound",
         "A soundtrack under the frames, from any sound or video file FFmpeg reads; kept in MP4, "

@@ -5,6 +5,7 @@
 
 #ifdef __linux__
 #include <sched.h>
+#include <unistd.h>
 #endif
 
 int UsableCores() {
@@ -15,4 +16,15 @@ int UsableCores() {
     }
 #endif
     return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+}
+
+int64_t PhysicalMemory() {
+#ifdef __linux__
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long size = sysconf(_SC_PAGE_SIZE);
+    if (pages > 0 && size > 0) {
+        return int64_t{pages} * size;
+    }
+#endif
+    return 0;
 }

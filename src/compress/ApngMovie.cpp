@@ -56,8 +56,6 @@ protected:
         return file_ != nullptr;
     }
 
-    AVPixelFormat PictureFormat() const override { return AV_PIX_FMT_RGBA; }
-
     bool Take(AVFrame* picture, int64_t position) override {
         if (!Continue(position)) {
             return false;

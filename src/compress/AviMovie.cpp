@@ -28,12 +28,16 @@ namespace {
 
 class TAviMovie : public TMovieWriter {
 public:
+    // The AVI library runs while an AVI is written, and only then.
     TAviMovie(TMessageSink& messages, bool compressed)
-        : TMovieWriter(messages), compressed_(compressed) {}
+        : TMovieWriter(messages), compressed_(compressed) {
+        AVIFileInit();
+    }
 
     ~TAviMovie() override {
         // A build that ended by an error still completes the file.
         (void)Close(0);
+        AVIFileExit();
     }
 
     void Open(const std::string& path) override {
@@ -60,7 +64,7 @@ public:
         }
     }
 
-    void ChooseCompression(void* owner) override {
+    void ChooseCompression(const TSaveOptionsDialog& dialog, void* owner) override {
         if (!compressed_) {
             return;
         }
@@ -78,7 +82,7 @@ public:
 
         PAVISTREAM streams[1] = {stream_};
         LPAVICOMPRESSOPTIONS blocks[1] = {options_};
-        if (AVISaveOptions(owner, 0, 1, streams, blocks) == 0) {
+        if (AVISaveOptions(dialog, owner, 0, 1, streams, blocks) == 0) {
             ShowMessage("Unable to Set Compression Type.");
         }
         if (AVIMakeCompressedStream(&compressedStream_, stream_, options_, nullptr) != AVIERR_OK) {
@@ -124,76 +128,60 @@ public:
         }
     }
 
-    bool WriteFrame(int64_t position, const uint8_t* bits, size_t bytes,
-                    const std::string& fileName) override {
+    TFrameWrite Write(const TMovieFrame& frame) override {
+        using TCarries = TMovieFrame::TCarries;
+        auto* compressed = dynamic_cast<TCompressedStream*>(compressedStream_);
         // A position outside what AVI can address is refused like any failed write.
+        const int64_t position = frame.Position;
         const bool addressable = position >= 0 && position <= std::numeric_limits<int32_t>::max();
+        if (frame.Carries == TCarries::Packet) {
+            packets_ = true;
+        }
         if (addressable) {
             SoundTo(position + 1, position);
         }
-        const HRESULT r = addressable ? AVIStreamWrite(Target(), static_cast<int32_t>(position), 1,
-                                                       bits, static_cast<int32_t>(bytes),
-                                                       AVIIF_KEYFRAME, nullptr, nullptr)
-                                      : AVIERR_BADPARAM;
-        if (r != AVIERR_OK) {
-            EndWhenFull();
-            ShowMessage(WriteErrorText(fileName));
-            return false;
+        const auto at = static_cast<int32_t>(position);
+        const auto bytes = static_cast<int32_t>(frame.Bytes);
+        HRESULT r = AVIERR_BADPARAM;
+        switch (frame.Carries) {
+        case TCarries::Pixels:
+            if (addressable) {
+                r = AVIStreamWrite(Target(), at, 1, frame.Data, bytes, AVIIF_KEYFRAME, nullptr,
+                                   nullptr);
+            }
+            break;
+        case TCarries::Picture:
+            if (compressed != nullptr && addressable) {
+                r = compressed->WritePicture(at, frame.Picture);
+            }
+            break;
+        case TCarries::Packet:
+            if (!frame.Failed && compressed != nullptr && addressable) {
+                r = compressed->WriteEncoded(at, frame.Data, bytes, frame.Key);
+            }
+            break;
         }
-        Reached(position);
-        return true;
+        if (r == AVIERR_OK) {
+            Reached(position);
+            return TFrameWrite::Written;
+        }
+        EndWhenFull();
+        ShowMessage(WriteErrorText(frame.FileName));
+        // The compressed stream refuses a packet's position before it takes the frame.
+        const bool refused =
+            frame.Carries == TCarries::Packet && !frame.Failed && r == AVIERR_BADPARAM;
+        return refused ? TFrameWrite::Refused : TFrameWrite::Failed;
     }
 
-    bool PictureFormat(TPictureFormat& format) const override {
+    bool TakesPictures(TPictureFormat& format) const override {
         const auto* compressed = dynamic_cast<const TCompressedStream*>(compressedStream_);
         return compressed_ && formatSet_ && compressed != nullptr &&
                compressed->PictureFormat(format);
     }
 
-    bool WritePicture(int64_t position, AVFrame* picture, const std::string& fileName) override {
-        auto* compressed = dynamic_cast<TCompressedStream*>(compressedStream_);
-        const bool addressable = position >= 0 && position <= std::numeric_limits<int32_t>::max();
-        if (addressable) {
-            SoundTo(position + 1, position);
-        }
-        const HRESULT r = compressed != nullptr && addressable
-                              ? compressed->WritePicture(static_cast<int32_t>(position), picture)
-                              : AVIERR_BADPARAM;
-        if (r != AVIERR_OK) {
-            EndWhenFull();
-            ShowMessage(WriteErrorText(fileName));
-            return false;
-        }
-        Reached(position);
-        return true;
-    }
-
     bool Encoding(TEncoding& encoding) const override {
         const auto* compressed = dynamic_cast<const TCompressedStream*>(compressedStream_);
         return compressed_ && formatSet_ && compressed != nullptr && compressed->Encoding(encoding);
-    }
-
-    TPacketWrite WritePacket(int64_t position, const TFramePacket& packet,
-                             const std::string& fileName) override {
-        auto* compressed = dynamic_cast<TCompressedStream*>(compressedStream_);
-        const bool addressable = position >= 0 && position <= std::numeric_limits<int32_t>::max();
-        HRESULT r = AVIERR_BADPARAM;
-        packets_ = true;
-        if (addressable) {
-            SoundTo(position + 1, position);
-        }
-        if (!packet.Failed && compressed != nullptr && addressable) {
-            r = compressed->WriteEncoded(static_cast<int32_t>(position), packet.Data,
-                                         static_cast<int32_t>(packet.Bytes), packet.Key);
-        }
-        if (r == AVIERR_OK) {
-            Reached(position);
-            return TPacketWrite::Written;
-        }
-        EndWhenFull();
-        ShowMessage(WriteErrorText(fileName));
-        // The compressed stream refuses a position before it takes the frame.
-        return packet.Failed || r != AVIERR_BADPARAM ? TPacketWrite::Failed : TPacketWrite::Refused;
     }
 
     std::string Close(int64_t end) override {
@@ -392,7 +380,7 @@ private:
     AVICOMPRESSOPTIONS* options_ = nullptr;
     bool formatSet_ = false;
     int64_t lastPosition_ = -1; // the latest position a frame was stored at
-    bool packets_ = false;      // the frames came encoded (WritePacket)
+    bool packets_ = false;      // the frames came encoded (as packets)
     bool noRoom_ = false;       // the disk had no room left, and the user was told
     int32_t fps_ = 1;
     std::unique_ptr<TMovieSound> sound_; // the soundtrack, if any

@@ -33,8 +33,8 @@ void TEncodedMovie::CreateStream(const TMovieStream& stream) {
     codec_.CreateStream(stream);
 }
 
-void TEncodedMovie::ChooseCompression(void* owner) {
-    codec_.Choose(owner, Messages());
+void TEncodedMovie::ChooseCompression(const TSaveOptionsDialog& dialog, void* owner) {
+    codec_.Choose(dialog, owner, Messages());
 }
 
 void TEncodedMovie::AddSound(std::unique_ptr<TMovieSound> sound) {
@@ -76,33 +76,70 @@ bool TEncodedMovie::Failed(const std::string& fileName) {
     return false;
 }
 
-bool TEncodedMovie::WriteFrame(int64_t position, const uint8_t* bits, size_t bytes,
-                               const std::string& fileName) {
+TFrameWrite TEncodedMovie::Write(const TMovieFrame& frame) {
+    if (frame.Carries == TMovieFrame::TCarries::Packet) {
+        Failed(frame.FileName); // this kind encodes its frames itself
+        return TFrameWrite::Failed;
+    }
+    return WriteAt(frame) ? TFrameWrite::Written : TFrameWrite::Failed;
+}
+
+bool TEncodedMovie::TakesPictures(TPictureFormat& format) const {
+    if (!ready_ || failed_ || stream_.Alpha || !PicturesAhead()) {
+        return false;
+    }
+    const TVideoEncoder& encoder = codec_.Encoder();
+    format.Dib = frames_.Format();
+    format.Pixels = PictureFormat();
+    format.Colour = encoder.Colour();
+    format.Width = encoder.Width();
+    format.Height = encoder.Height();
+    format.ComposeAlpha = false;
+    return true;
+}
+
+bool TEncodedMovie::WriteAt(const TMovieFrame& frame) {
+    const int64_t position = frame.Position;
+    const bool made = frame.Carries == TMovieFrame::TCarries::Picture;
     if (failed_) {
         EndWhenFull(); // the kind failed at a write of its own meanwhile
     }
     if (!ready_ || failed_ || position <= lastPosition_ || position < 0) {
-        return Failed(fileName);
+        return Failed(frame.FileName);
     }
-    if (bytes == 0) {
+    if (!made && frame.Bytes == 0) {
         return true; // an empty sample: the image before it stays for longer
     }
+    struct TNaming { // FileName() names this frame while it is given
+        const std::string*& now;
+        const std::string* const before;
+        ~TNaming() { now = before; }
+    } naming{fileName_, fileName_};
+    fileName_ = &frame.FileName;
+    ++calls_;
     if (options_.ConstantRate && !Repeat(position)) {
         failed_ = true;
         EndWhenFull();
-        return Failed(fileName);
+        return Failed(frame.FileName);
     }
     const TVideoEncoder& encoder = codec_.Encoder();
     lastPosition_ = position;
-    if (frames_.Make(bits, bytes, PictureFormat(), encoder.Colour(), encoder.Width(),
-                     encoder.Height(), picture_) != TDibStatus::Ok) {
-        return Failed(fileName); // this frame is missing; the others go on
+    bool ok = false;
+    if (made) {
+        av_frame_unref(picture_);
+        ok = frame.Picture != nullptr && av_frame_ref(picture_, frame.Picture) == 0;
+    } else {
+        ok = frames_.Make(frame.Data, frame.Bytes, PictureFormat(), encoder.Colour(),
+                          encoder.Width(), encoder.Height(), picture_) == TDibStatus::Ok;
+    }
+    if (!ok) {
+        return Failed(frame.FileName); // this frame is missing; the others go on
     }
     picture_->pts = position;
     if (!Take(picture_, position)) {
         failed_ = true;
         EndWhenFull();
-        return Failed(fileName);
+        return Failed(frame.FileName);
     }
     if (!options_.ConstantRate) {
         av_frame_unref(picture_); // a constant rate repeats it

@@ -28,12 +28,14 @@ public:
 
     void Open(const std::string& path) override;
     void CreateStream(const TMovieStream& stream) override;
-    void ChooseCompression(void* owner) override;
+    void ChooseCompression(const TSaveOptionsDialog& dialog, void* owner) override;
     // GIF, APNG and WebP hold no sound: they say so (the containers that do override this).
     void AddSound(std::unique_ptr<TMovieSound> sound) override;
     void SetFormat(const uint8_t* format, size_t bytes) override;
-    bool WriteFrame(int64_t position, const uint8_t* bits, size_t bytes,
-                    const std::string& fileName) override;
+    // Takes frames with pixels, and pictures where the kind lets the build make them ahead
+    // (PicturesAhead): it encodes them itself.
+    TFrameWrite Write(const TMovieFrame& frame) override;
+    bool TakesPictures(TPictureFormat& format) const override;
     std::string Close(int64_t end) override;
     bool ReadsPixels() const override { return true; }
 
@@ -43,6 +45,9 @@ protected:
     // The pixel format the kind takes its pictures in (the encoder's, unless it filters them).
     // Frames with alpha keep it when this format has alpha, else are composed on black.
     virtual AVPixelFormat PictureFormat() const { return codec_.Encoder().PixelFormat(); }
+    // Whether the build may make the kind's pictures of opaque frames on threads of its own,
+    // as this class would make them (the kind changes nothing in how they are made).
+    virtual bool PicturesAhead() const { return false; }
     // Takes the picture (the kind may keep a reference) that starts at position.
     virtual bool Take(AVFrame* picture, int64_t position) = 0;
     // Writes what is still held and completes the file, which ends at position end; then
@@ -81,8 +86,15 @@ protected:
     bool failed_ = false;
     // Tells the user that the frame of that file could not be written; false.
     bool Failed(const std::string& fileName);
+    // The file of the frame being given and the number of its WriteFrame call (from 1; 0 once
+    // none is under way), for a kind that finishes frames later.
+    const std::string& FileName() const { return *fileName_; }
+    int64_t Call() const { return fileName_ == &path_ ? 0 : calls_; }
 
 private:
+    // One frame at position: its DIB pixel block (none: an empty sample), or, for a frame
+    // that carries one, the picture made ahead (null: none could be made); false when it failed.
+    bool WriteAt(const TMovieFrame& frame);
     bool Repeat(int64_t position);
     // A write the disk had no room for ends the build, with one message: every frame after it
     // would fail too.
@@ -98,6 +110,8 @@ private:
     AVPacket* received_;
     AVPacket* waiting_; // the newest packet, until the next one tells where it ends
     int64_t lastPosition_ = -1;
+    const std::string* fileName_ = &path_;
+    int64_t calls_ = 0;
     bool ready_ = false;
     bool closed_ = false;
     bool noRoom_ = false; // the disk had no room left, and the user was told

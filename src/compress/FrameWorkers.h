@@ -1,17 +1,13 @@
-// Work on frames spread over worker threads, each with state of its own (a filter graph), and
-// given back strictly in the order the frames were sent, so that an encoder that compares each
-// frame with the one before can take them one by one. Each worker takes the oldest frame not
-// yet taken; at most two frames per worker are queued, being worked on or waiting to be given
-// back (the caller keeps that bound), so memory does not depend on the number of frames. A
-// frame's error comes back at its own turn, after the frames sent before it.
+// Work on frames spread over worker threads (TOrderedWorkers), each with state of its own (a
+// filter graph), and given back strictly in the order the frames were sent, so that an encoder
+// that compares each frame with the one before can take them one by one. A frame's error comes
+// back at its own turn, after the frames sent before it.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
+
+#include "compress/OrderedWorkers.h"
 
 struct AVFrame;
 
@@ -25,7 +21,6 @@ public:
 
     // workers 0: the calling thread works on each frame as it is sent.
     TFrameWorkers(int workers, TMakeWork make);
-    ~TFrameWorkers(); // stops the workers after the frame each is on, dropping the rest
     TFrameWorkers(const TFrameWorkers&) = delete;
     TFrameWorkers& operator=(const TFrameWorkers&) = delete;
 
@@ -37,26 +32,22 @@ public:
     // worked on and wait is false; AVERROR_EOF when none is queued; else the work's error.
     int Receive(std::vector<AVFrame*>& out, bool wait);
     // Frames sent and not yet given back.
-    int Queued();
-    int MostQueued() const { return mostQueued_; }
+    int Queued() { return workers_.Queued(); }
+    int MostQueued() const { return workers_.MostQueued(); }
 
 private:
+    // A frame and what became of it; frees what it still holds.
     struct TJob {
         AVFrame* frame = nullptr;
         std::vector<AVFrame*> out;
         int error = 0;
-        bool done = false;
-    };
-    void Run();
-    static void Free(TJob& job);
 
-    const TMakeWork make_;
-    const int mostQueued_;
-    TWork own_; // the calling thread's, without workers
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::deque<TJob> jobs_; // oldest first; a worker's job stays in place while it works
-    size_t taken_ = 0;      // jobs_ from the front that a worker took
-    bool stop_ = false;
-    std::vector<std::thread> threads_;
+        TJob() = default;
+        TJob(TJob&& other) noexcept;
+        TJob& operator=(TJob&& other) noexcept;
+        ~TJob();
+        void Free();
+    };
+
+    TOrderedWorkers<TJob> workers_;
 };

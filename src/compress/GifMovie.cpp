@@ -73,15 +73,14 @@ public:
         av_frame_free(&filtered_);
     }
 
-    bool WriteFrame(int64_t position, const uint8_t* bits, size_t bytes,
-                    const std::string& fileName) override {
-        calls_.push_back({fileName, false});
+    TFrameWrite Write(const TMovieFrame& frame) override {
+        calls_.push_back({frame.FileName, false});
         writing_ = true;
-        const bool ok = TEncodedMovie::WriteFrame(position, bits, bytes, fileName);
+        const TFrameWrite written = TEncodedMovie::Write(frame);
         writing_ = false;
-        calls_.back().told = !ok;
+        calls_.back().told = written != TFrameWrite::Written;
         ForgetCalls();
-        return ok;
+        return written;
     }
 
 protected:
@@ -144,7 +143,7 @@ protected:
     }
 
 private:
-    // A frame to be shown from its pts on, given in that WriteFrame call: reduced on the
+    // A frame to be shown from its pts on, given in that Write call: reduced on the
     // workers (the movie palette's colours counted first, and the frame kept for the second
     // pass).
     bool Show(AVFrame* picture, int64_t call) {
@@ -374,7 +373,7 @@ private:
         }
     }
 
-    // The WriteFrame call under way, or, once none is, the next one: Close's turn.
+    // The Write call under way, or, once none is, the next one: Close's turn.
     int64_t CallNow() const {
         return firstCall_ + static_cast<int64_t>(calls_.size()) - (writing_ ? 1 : 0);
     }
@@ -465,7 +464,7 @@ private:
         return file_ != nullptr && std::fwrite(data, 1, size, file_) == size;
     }
 
-    // A WriteFrame call, kept while a frame given then is queued on the workers.
+    // A Write call, kept while a frame given then is queued on the workers.
     struct TCall {
         std::string name;
         bool told = false; // the user was told that the frame failed
@@ -484,7 +483,7 @@ private:
     std::deque<int64_t> jobCalls_; // the call each queued frame was given in, oldest first
     std::deque<TCall> calls_;      // from call firstCall_ on
     int64_t firstCall_ = 0;
-    bool writing_ = false; // in a WriteFrame call
+    bool writing_ = false; // in a Write call
     bool perFrame_ = false;
     bool headerWritten_ = false;
 };

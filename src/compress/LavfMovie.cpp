@@ -1,8 +1,14 @@
 // The containers libavformat writes (MP4, QuickTime, Matroska, WebM): each frame is encoded
-// once and stored as one packet whose time is its position and whose duration is its hold, the
-// last frame's included. A packet waits until the next one (or the end) tells its hold.
+// once and stored as one packet whose presentation time is its position and whose duration is
+// its hold, the last frame's included. The encoder may reorder frames (B-frames): packets come
+// in decoding order, with the decoding times it gives them, and each waits until the frame
+// that follows it on screen is known (or the end), which tells its hold.
 // A soundtrack goes in a second stream, encoded as the frames advance and cut at the movie's
 // end; the two are interleaved by time.
+#include <algorithm>
+#include <deque>
+#include <set>
+
 #include "compress/EncodedMovie.h"
 #include "compress/MovieFormats.h"
 #include "compress/SoundEncoder.h"
@@ -18,11 +24,14 @@ class TLavfMovie : public TEncodedMovie {
 public:
     TLavfMovie(TMessageSink& messages, const TMovieFormat& format, bool compressed,
                const TMovieOptions& options)
-        : TEncodedMovie(messages, format, compressed, options), format_(format) {}
+        : TEncodedMovie(messages, format, compressed, options), format_(format),
+          received_(av_packet_alloc()) {}
 
     ~TLavfMovie() override {
         (void)Close(0);
         CloseMuxer();
+        DropPending();
+        av_packet_free(&received_);
     }
 
     void AddSound(std::unique_ptr<TMovieSound> sound) override {
@@ -73,20 +82,25 @@ protected:
         return true;
     }
 
+    // The encoder takes the pictures as they are made.
+    bool PicturesAhead() const override { return true; }
+
     bool Take(AVFrame* picture, int64_t position) override {
-        (void)position; // the picture's pts
-        return Codec().Encoder().Send(picture) >= 0 && DrainEncoder();
+        sent_.push_back(position); // the picture's pts
+        unwritten_.insert(position);
+        return received_ != nullptr && Codec().Encoder().Send(picture) >= 0 && Drain(false, 0);
     }
 
     bool Finish(int64_t end, bool ok) override {
-        ok = ok && muxer_ != nullptr;
+        ok = ok && muxer_ != nullptr && received_ != nullptr;
         // The last frame lasts to the end.
-        ok = ok && Codec().Encoder().Send(nullptr) >= 0 && DrainEncoder() && FlushEncoder(end);
+        ok = ok && Codec().Encoder().Send(nullptr) >= 0 && Drain(true, end);
         ok = ok && (!sound_ || sound_->Finish(end, WriteSound()));
         if (const std::string fault = sound_ ? sound_->TakeFault() : ""; !fault.empty()) {
             ShowMessage(fault);
         }
         ok = ok && av_write_trailer(muxer_) >= 0;
+        DropPending();
         return CloseMuxer() && ok;
     }
 
@@ -142,11 +156,58 @@ private:
         return ok;
     }
 
+    // Takes the packets the encoder has ready and writes, in decoding order, those whose hold is
+    // known: a frame lasts until the next frame given starts, or, once ending, until end.
+    bool Drain(bool ending, int64_t end) {
+        for (;;) {
+            const int r = Codec().Encoder().Receive(received_);
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) {
+                break;
+            }
+            AVPacket* packet = r < 0 ? nullptr : av_packet_alloc();
+            if (packet == nullptr) {
+                av_packet_unref(received_);
+                return false;
+            }
+            av_packet_move_ref(packet, received_);
+            pending_.push_back(packet);
+        }
+        while (!pending_.empty()) {
+            AVPacket* packet = pending_.front();
+            const auto next = std::upper_bound(sent_.begin(), sent_.end(), packet->pts);
+            if (next == sent_.end() && !ending) {
+                return true; // its hold is known with the next frame
+            }
+            const int64_t pts = packet->pts;
+            const bool ok = WriteEncoded(packet, next == sent_.end() ? end : *next);
+            pending_.pop_front();
+            av_packet_free(&packet);
+            if (!ok) {
+                return false;
+            }
+            // The frames before the oldest not yet written no longer end any frame.
+            unwritten_.erase(pts);
+            while (!sent_.empty() && (unwritten_.empty() || sent_.front() <= *unwritten_.begin())) {
+                sent_.pop_front();
+            }
+        }
+        return true;
+    }
+
+    void DropPending() {
+        for (AVPacket*& packet : pending_) {
+            av_packet_free(&packet);
+        }
+        pending_.clear();
+    }
+
     bool WriteEncoded(AVPacket* packet, int64_t end) override {
         AVStream* stream = muxer_->streams[0];
         packet->duration = end - packet->pts;
         packet->stream_index = 0;
-        packet->dts = packet->pts; // no frame comes out of order
+        if (packet->dts == AV_NOPTS_VALUE) {
+            packet->dts = packet->pts;
+        }
         av_packet_rescale_ts(packet, {1, Stream().FPS}, stream->time_base);
         if (sound_) {
             // The sound of the frame's whole hold goes before it; the muxer orders them by time.
@@ -178,6 +239,10 @@ private:
     int64_t soundDelay_ = 0;               // samples its packets are stored later by
     AVFormatContext* muxer_ = nullptr;
     int fault_ = 0; // the system's error number of the first write that failed
+    AVPacket* received_;
+    std::deque<AVPacket*> pending_; // received, in decoding order, not yet written
+    std::deque<int64_t> sent_;      // positions of the frames given that may still end one
+    std::set<int64_t> unwritten_;   // positions of the frames given not yet written
 };
 
 } // namespace

@@ -47,13 +47,13 @@ AVICOMPRESSOPTIONS TMovieCodec::Presets(const TMovieFormat& format) {
 TMovieCodec::TMovieCodec(const TMovieFormat& format, bool compressed)
     : format_(format), compressed_(compressed), options_(Presets(format)) {}
 
-void TMovieCodec::Choose(void* owner, TMessageSink& messages) {
+void TMovieCodec::Choose(const TSaveOptionsDialog& dialog, void* owner, TMessageSink& messages) {
     TSaveOptionsRequest request;
     request.Owner = owner;
     request.Width = stream_.Width;
     request.Height = stream_.Height;
     request.Container = format_.Name;
-    if (!ShowSaveOptions(request, options_)) {
+    if (!ShowSaveOptions(dialog, request, options_)) {
         messages.ShowMessage("Unable to Set Compression Type.");
     }
 }
@@ -100,6 +100,9 @@ const TCompressor* TMovieCodec::Open(int width, int height, TMessageSink& messag
     const AVOutputFormat* muxer = av_guess_format(format_.Muxer.c_str(), nullptr, nullptr);
     settings.GlobalHeader = muxer != nullptr && (muxer->flags & AVFMT_GLOBALHEADER) != 0;
     settings.ContainerTags = true; // MP4 and QuickTime in colr, Matroska in its Colour
+    // MP4, QuickTime and Matroska store decoding times beside presentation times (the encoders
+    // of the other kinds never reorder).
+    settings.Reorder = true;
     if (encoder_.Open(*compressor, size.Width, size.Height, {1, stream_.FPS}, settings, true) < 0) {
         messages.ShowMessage(compressor->Name + " cannot take frames of " + std::to_string(width) +
                              " x " + std::to_string(height) + ".");

@@ -18,7 +18,7 @@ public:
 
     void CreateStream(const TMovieStream& stream) { stream_ = stream; }
     // Shows the options dialog, opened on the container's default compressor.
-    void Choose(void* owner, TMessageSink& messages);
+    void Choose(const TSaveOptionsDialog& dialog, void* owner, TMessageSink& messages);
     // Opens the encoder for frames of width x height. Null, after telling the user, when no
     // compressor the container takes can be opened.
     const TCompressor* Open(int width, int height, TMessageSink& messages);

@@ -1,6 +1,6 @@
 // The one interface the builders write a movie through, whatever its container. A build calls
 // the steps in this order: Open, CreateStream, ChooseCompression (compressed builds only),
-// AddSound (builds with a soundtrack only), SetFormat, WriteFrame once per frame, Close. A failed
+// AddSound (builds with a soundtrack only), SetFormat, Write once per frame, Close. A failed
 // step tells the user through the message sink with that container's own text and the build goes
 // on, so a writer takes every later step in any state. The kinds and the table that picks one are
 // in MovieFormats.h.
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/Exceptions.h"
+#include "compress/SaveOptionsDialog.h"
 #include "sound/MovieSound.h"
 
 // What the user chose besides the codec; containers that have no use for a setting ignore it.
@@ -27,18 +28,6 @@ struct AVFrame;
 struct TEncoding;
 struct TPictureFormat;
 
-// One frame's packet, encoded by the build itself (see TMovieWriter::Encoding).
-struct TFramePacket {
-    const uint8_t* Data = nullptr; // none: an empty sample that keeps the previous image
-    size_t Bytes = 0;
-    bool Key = false;
-    bool Failed = false; // the frame could not be encoded: nothing is stored, the user is told
-};
-
-// What became of a packet: stored; failed (the user was told); or refused for its position
-// before it reached the file, as a frame that never reached the encoder (the user was told).
-enum class TPacketWrite { Written, Failed, Refused };
-
 // The stream a build asks for, from the first frame.
 struct TMovieStream {
     int32_t FPS = 1; // frame periods per second, at least 1
@@ -48,6 +37,33 @@ struct TMovieStream {
     // not opaque. A kind that holds no alpha composes them on black and says so once.
     bool Alpha = false;
 };
+
+// One frame as a build hands it to a movie: where it starts, its file's name for messages, and
+// what it carries. Pixels for every writer; a picture only to a writer that said how it takes
+// them (TakesPictures); a packet only to one that let the build encode (Encoding). A build
+// hands every frame with pixels the same way; empty samples always come as pixels.
+struct TMovieFrame {
+    enum class TCarries { Pixels, Picture, Packet };
+    TMovieFrame(int64_t position, const std::string& fileName)
+        : Position(position), FileName(fileName) {}
+
+    int64_t Position;            // in frame periods; positions only grow
+    const std::string& FileName; // names the frame in messages
+    TCarries Carries = TCarries::Pixels;
+    // Pixels: the DIB pixel block; Packet: the encoded bytes. None: an empty sample that keeps
+    // the previous image.
+    const uint8_t* Data = nullptr;
+    size_t Bytes = 0;
+    // Picture: made for the encoder as TakesPictures says; null when the frame's pixels could
+    // not be made into one. It stays the caller's.
+    AVFrame* Picture = nullptr;
+    bool Key = false;    // Packet: a key frame
+    bool Failed = false; // Packet: the frame could not be encoded (nothing is stored; told)
+};
+
+// What became of a frame: stored; failed (the user was told); or, for a packet, refused for its
+// position before it reached the file, as a frame that never reached the encoder (told too).
+enum class TFrameWrite { Written, Failed, Refused };
 
 class TMovieWriter {
 public:
@@ -60,8 +76,12 @@ public:
     virtual void Open(const std::string& path) = 0;
     // The one video stream.
     virtual void CreateStream(const TMovieStream& stream) = 0;
-    // Lets the user pick a codec for the stream; owner is the dialog's owner window or null.
-    virtual void ChooseCompression(void* owner) { (void)owner; }
+    // Lets the user pick a codec for the stream through dialog (the build's: a window's dialog,
+    // the command line's options); owner is the dialog's owner window or null.
+    virtual void ChooseCompression(const TSaveOptionsDialog& dialog, void* owner) {
+        (void)dialog;
+        (void)owner;
+    }
     // A soundtrack under the frames, given after CreateStream (and ChooseCompression): the
     // writer reads it itself as the frames' positions advance, interleaves it with them and keeps
     // it to the movie's end (Close), where it is cut. A kind that holds no sound says so once and
@@ -72,44 +92,24 @@ public:
     }
     // The frames' DIB format: info header and colour table, as the first frame gives them.
     virtual void SetFormat(const uint8_t* format, size_t bytes) = 0;
-    // One frame's DIB pixel block (empty: keep the previous image) at position, in frame
-    // periods; positions only grow. fileName names the frame in messages. False when it failed.
-    virtual bool WriteFrame(int64_t position, const uint8_t* bits, size_t bytes,
-                            const std::string& fileName) = 0;
+    // One frame (see TMovieFrame), in the order of the list.
+    virtual TFrameWrite Write(const TMovieFrame& frame) = 0;
     // Completes the movie, which ends at position end (the last frame's hold included). Returns
     // the message for the user when that failed, else empty; the caller shows it.
     virtual std::string Close(int64_t end) = 0;
 
     // Once the format is set, a writer that encodes may let the build encode on threads of its
-    // own: it describes its encoder here (false: it encodes only through WriteFrame), and then
-    // takes each frame as a packet through WritePacket, with WriteFrame's positions and
-    // messages. A build uses one of the two for all its frames.
+    // own: it describes its encoder here (false: it encodes only frames with pixels), and then
+    // takes each frame as a packet. A build uses one of the roads for all its frames.
     virtual bool Encoding(TEncoding& encoding) const {
         (void)encoding;
         return false;
     }
-    virtual TPacketWrite WritePacket(int64_t position, const TFramePacket& packet,
-                                     const std::string& fileName) {
-        (void)position;
-        (void)packet;
-        (void)fileName;
-        return TPacketWrite::Failed;
-    }
-
     // Once the format is set, a writer that encodes frame by frame may take each frame as a
     // picture the build made for its encoder (on a thread of its own, while the frame before is
-    // encoded): it says how they are made here (false: it takes pixel blocks only), and then
-    // takes each frame that has pixels through WritePicture, with WriteFrame's positions and
-    // messages; empty samples still go to WriteFrame. A null picture: the frame's pixels could
-    // not be made into one. The picture stays the caller's.
-    virtual bool PictureFormat(TPictureFormat& format) const {
+    // encoded): it says how they are made here (false: it takes pixel blocks only).
+    virtual bool TakesPictures(TPictureFormat& format) const {
         (void)format;
-        return false;
-    }
-    virtual bool WritePicture(int64_t position, AVFrame* picture, const std::string& fileName) {
-        (void)position;
-        (void)picture;
-        (void)fileName;
         return false;
     }
 

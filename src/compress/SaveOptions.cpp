@@ -1,25 +1,6 @@
 #include "compress/SaveOptions.h"
 
-#include <utility>
-
 #include "compress/MovieFormats.h"
-
-namespace {
-
-TSaveOptionsDialog& Installed() {
-    static TSaveOptionsDialog dialog;
-    return dialog;
-}
-
-} // namespace
-
-TSaveOptionsDialog SetSaveOptionsDialog(TSaveOptionsDialog dialog) {
-    return std::exchange(Installed(), std::move(dialog));
-}
-
-bool HasSaveOptionsDialog() {
-    return static_cast<bool>(Installed());
-}
 
 bool MakeSaveOptionsRequest(void* owner, unsigned flags, PAVISTREAM stream,
                             TSaveOptionsRequest& request) {
@@ -60,13 +41,13 @@ std::vector<const TCompressor*> AcceptingCompressors(const TSaveOptionsRequest& 
     return list;
 }
 
-bool ShowSaveOptions(const TSaveOptionsRequest& request, AVICOMPRESSOPTIONS& options) {
-    if (!Installed()) {
+bool ShowSaveOptions(const TSaveOptionsDialog& dialog, const TSaveOptionsRequest& request,
+                     AVICOMPRESSOPTIONS& options) {
+    if (!dialog) {
         return false;
     }
     // The dialog works on a copy, so that a cancel leaves the block as it was.
     AVICOMPRESSOPTIONS answer = options;
-    const TSaveOptionsDialog dialog = Installed(); // it may replace itself while shown
     if (!dialog(request, answer)) {
         return false;
     }
@@ -74,9 +55,9 @@ bool ShowSaveOptions(const TSaveOptionsRequest& request, AVICOMPRESSOPTIONS& opt
     return true;
 }
 
-int AVISaveOptions(void* hwnd, unsigned uiFlags, int nStreams, PAVISTREAM* ppavi,
-                   LPAVICOMPRESSOPTIONS* plpOptions) {
-    if (nStreams < 1 || ppavi == nullptr || plpOptions == nullptr || !Installed()) {
+int AVISaveOptions(const TSaveOptionsDialog& dialog, void* hwnd, unsigned uiFlags, int nStreams,
+                   PAVISTREAM* ppavi, LPAVICOMPRESSOPTIONS* plpOptions) {
+    if (nStreams < 1 || ppavi == nullptr || plpOptions == nullptr || !dialog) {
         return 0;
     }
     for (int i = 0; i < nStreams; ++i) {
@@ -85,7 +66,7 @@ int AVISaveOptions(void* hwnd, unsigned uiFlags, int nStreams, PAVISTREAM* ppavi
         if (options == nullptr || !MakeSaveOptionsRequest(hwnd, uiFlags, ppavi[i], request)) {
             return 0;
         }
-        if (!ShowSaveOptions(request, *options)) {
+        if (!ShowSaveOptions(dialog, request, *options)) {
             return 0;
         }
     }

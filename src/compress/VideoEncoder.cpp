@@ -58,8 +58,11 @@ int TVideoEncoder::Open(const TCompressor& compressor, int width, int height, AV
     ctx->time_base = timeBase;
     ctx->framerate = av_inv_q(timeBase);
     ctx->codec_tag = compressor.Handler;
-    // Packets must come out in frame order: each one is stored at its frame's position.
-    ctx->max_b_frames = 0;
+    // Without reordering, packets come out in frame order: AVI stores each at its frame's
+    // position. With it, the encoder's own choice (x264 and x265 take B-frames).
+    if (!settings.Reorder) {
+        ctx->max_b_frames = 0;
+    }
     ctx->thread_count = std::max(settings.Threads, 0);
 
     int lambda = 0;

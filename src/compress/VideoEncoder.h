@@ -25,9 +25,12 @@ struct TCompressSettings {
     int64_t BitRate = 0;   // bits per second for encoders with a rate control; 0: none
     bool GlobalHeader = false;  // the container wants the codec's headers once, not in frames
     bool ContainerTags = false; // the container records the stream's colour (not AVI)
-    int Threads = 0;            // threads of the encoder's own; 0: as many as it can use
-    bool Alpha = false;         // the frames carry alpha: the compressor's AlphaFormat and
-                                // AlphaOptions, where it has them
+    // The container stores each packet's decoding time beside its presentation time (not AVI),
+    // so the encoder may reorder frames (B-frames) where it does by default.
+    bool Reorder = false;
+    int Threads = 0;    // threads of the encoder's own; 0: as many as it can use
+    bool Alpha = false; // the frames carry alpha: the compressor's AlphaFormat and
+                        // AlphaOptions, where it has them
 };
 
 class TVideoEncoder {

@@ -8,16 +8,27 @@
 // longer, except at a constant rate, where each period is its own frame. A hold past a frame's
 // 24-bit duration goes on in frames that change nothing. The RIFF size and the alpha flag go in
 // at the end. Lossless by default; the lossy compressor takes the quality.
+//
+// Each frame depends only on its picture and the one before (the canvas as the frames before
+// leave it, since each frame's rectangle holds every pixel that changed), so workers compare
+// and encode them, each as a still of its own, and the file is written from their results in
+// order: the same bytes on any number of threads. A frame that fails there fails at its own
+// turn: the user is told of it and of each frame given since, as if each had been written when
+// given.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "common/ByteOrder.h"
+#include "common/Cores.h"
 #include "compress/Compressors.h"
 #include "compress/EncodedMovie.h"
 #include "compress/MovieFormats.h"
+#include "compress/OrderedWorkers.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -33,6 +44,12 @@ constexpr uint8_t AlphaFlag = 0x10;
 constexpr long FlagsAt = 20; // VP8X's flags, after the RIFF header and VP8X's own
 constexpr uint8_t NoBlend = 0x02;
 constexpr uint8_t Clear[4] = {0, 0, 0, 0}; // a transparent pixel, which blending leaves out
+// What a worker holds per pixel of the canvas, measured at 4032 x 3024 lossless (libwebp's
+// encoder and the picture it takes): about 200 MB a worker there. By default the workers stay
+// within a budget: that of the other builds, or an eighth of the machine's memory where that is
+// more, so that a phone's photographs still encode on most of the cores.
+constexpr int64_t WorkerPixelBytes = 16;
+constexpr int64_t LeastBudget = int64_t{240} << 20;
 
 // A frame waiting for its end: where it lies on the canvas and its image chunks.
 struct TWebpFrame {
@@ -42,6 +59,170 @@ struct TWebpFrame {
     int64_t Start = 0;  // milliseconds
     std::vector<uint8_t> Chunks;
 };
+
+struct TFrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using TFrameRef = std::unique_ptr<AVFrame, TFrameFree>;
+
+// What every worker knows of the movie.
+struct TWebpContext {
+    WebPConfig Config;
+    int Width = 0;
+    int Height = 0;
+    bool ConstantRate = false;
+    TWebpFrame Still; // the frame that changes nothing
+};
+
+// A picture for a worker to compare with the one before and encode, and what came of it.
+struct TWebpJob {
+    TFrameRef Now;
+    TFrameRef Was;     // the picture before (none for the first): the canvas as shown
+    TWebpFrame Frame;  // its Start set when sent
+    bool Same = false; // nothing changed: the frame before lasts longer
+    bool Ok = true;
+    std::string Name; // the frame's file and its call, for the user should it fail
+    int64_t Call = 0;
+};
+
+// The rectangle where now differs from was, its corner moved up and left to even coordinates;
+// all of it without was, empty (w 0) when nothing changed.
+void Changed(const AVFrame* now, const AVFrame* was, int& x, int& y, int& w, int& h) {
+    const int width = now->width;
+    const int height = now->height;
+    x = y = w = h = 0;
+    if (was == nullptr) {
+        w = width;
+        h = height;
+        return;
+    }
+    const size_t row = static_cast<size_t>(width) * 4;
+    int left = width, right = -1, top = -1, bottom = -1;
+    for (int r = 0; r < height; ++r) {
+        const uint8_t* n = now->data[0] + now->linesize[0] * r;
+        const uint8_t* o = was->data[0] + was->linesize[0] * r;
+        if (std::memcmp(n, o, row) == 0) {
+            continue;
+        }
+        top = top < 0 ? r : top;
+        bottom = r;
+        int a = 0;
+        while (a < left && std::memcmp(n + 4 * a, o + 4 * a, 4) == 0) {
+            ++a;
+        }
+        int b = width - 1;
+        while (b > right && std::memcmp(n + 4 * b, o + 4 * b, 4) == 0) {
+            --b;
+        }
+        left = std::min(left, a);
+        right = std::max(right, b);
+    }
+    if (top < 0) {
+        return;
+    }
+    x = left & ~1;
+    y = top & ~1;
+    w = right + 1 - x;
+    h = bottom + 1 - y;
+}
+
+// Makes out the frame's rectangle with the pixels that did not change made transparent, to be
+// blended over the canvas, which saves bytes. True when that can be done: lossless (lossy, the
+// pixels beside transparent ones lose colour, frame after frame), the rectangle opaque (so its
+// other pixels replace the canvas's as they would unblended) and some of it unchanged.
+bool Blendable(const WebPConfig& config, const AVFrame* now, const AVFrame* was,
+               const TWebpFrame& frame, std::vector<uint8_t>& out) {
+    if (!config.lossless || was == nullptr) {
+        return false;
+    }
+    const size_t part = static_cast<size_t>(frame.Width) * 4;
+    out.resize(part * frame.Height);
+    size_t kept = 0;
+    for (int r = 0; r < frame.Height; ++r) {
+        const uint8_t* n = now->data[0] + now->linesize[0] * (frame.Y + r) + 4 * frame.X;
+        const uint8_t* o = was->data[0] + was->linesize[0] * (frame.Y + r) + 4 * frame.X;
+        uint8_t* to = out.data() + part * r;
+        for (size_t i = 0; i < part; i += 4) {
+            if (n[i + 3] != 0xFF) {
+                return false;
+            }
+            const bool same = std::memcmp(n + i, o + i, 4) == 0;
+            kept += same ? 1 : 0;
+            std::memcpy(to + i, same ? Clear : n + i, 4);
+        }
+    }
+    return kept > 0;
+}
+
+// The chunks of a still WebP that make up a frame (ALPH, VP8, VP8L), without its header.
+bool ImageChunks(const WebPMemoryWriter& still, std::vector<uint8_t>& chunks) {
+    const uint8_t* data = still.mem;
+    const size_t size = still.size;
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WEBP", 4)) {
+        return false;
+    }
+    chunks.clear();
+    for (size_t at = 12; at < size;) {
+        if (size - at < 8 || Le32(data + at + 4) > size - at - 8) {
+            return false;
+        }
+        const size_t length = Le32(data + at + 4);
+        const size_t whole = std::min(8 + length + (length & 1), size - at);
+        if (std::memcmp(data + at, "ALPH", 4) == 0 || std::memcmp(data + at, "VP8 ", 4) == 0 ||
+            std::memcmp(data + at, "VP8L", 4) == 0) {
+            chunks.insert(chunks.end(), data + at, data + at + whole);
+            if (length & 1 && whole == 8 + length) {
+                chunks.push_back(0);
+            }
+        }
+        at += whole;
+    }
+    return !chunks.empty();
+}
+
+// Encodes the frame's rectangle of BGRA pixels as a still WebP and keeps its image chunks.
+bool Encode(const WebPConfig& config, const uint8_t* pixels, int stride, TWebpFrame& frame) {
+    WebPPicture picture;
+    WebPMemoryWriter writer;
+    if (!WebPPictureInit(&picture)) {
+        return false;
+    }
+    WebPMemoryWriterInit(&writer);
+    picture.width = frame.Width;
+    picture.height = frame.Height;
+    picture.use_argb = 1;
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    bool ok = WebPPictureImportBGRA(&picture, pixels, stride) != 0;
+    frame.Alpha = ok && WebPPictureHasTransparency(&picture);
+    ok = ok && WebPEncode(&config, &picture) != 0 && ImageChunks(writer, frame.Chunks);
+    WebPMemoryWriterClear(&writer);
+    WebPPictureFree(&picture);
+    return ok;
+}
+
+// A worker's work on a job: the rectangle that changed, encoded.
+void EncodeJob(const TWebpContext& movie, TWebpJob& job) {
+    int x = 0, y = 0, w = 0, h = 0;
+    const AVFrame* now = job.Now.get();
+    const AVFrame* was = job.Was.get();
+    Changed(now, was, x, y, w, h);
+    const int64_t start = job.Frame.Start;
+    if (w == 0) {
+        job.Same = !movie.ConstantRate; // at a constant rate, each period is its own frame
+        job.Frame = movie.Still;
+        job.Frame.Start = start;
+    } else {
+        job.Frame = TWebpFrame{x, y, w, h, false, false, start, {}};
+        std::vector<uint8_t> blended;
+        job.Frame.Blend = Blendable(movie.Config, now, was, job.Frame, blended);
+        job.Ok = job.Frame.Blend ? Encode(movie.Config, blended.data(), 4 * w, job.Frame)
+                                 : Encode(movie.Config, now->data[0] + now->linesize[0] * y + 4 * x,
+                                          now->linesize[0], job.Frame);
+    }
+    job.Now.reset(); // the pictures are done with: memory for the frames queued
+    job.Was.reset();
+}
 
 class TWebpMovie : public TEncodedMovie {
 public:
@@ -54,22 +235,29 @@ public:
 
 protected:
     bool OpenOutput(const TCompressor& compressor, std::string& reason) override {
-        if (!WebPConfigInit(&config_)) {
+        WebPConfig& config = movie_.Config;
+        if (!WebPConfigInit(&config)) {
             reason = "libwebp does not match the program";
             return false;
         }
         // Lossless, the quality is the effort; lossy, the options' quality on libwebp's scale.
         const uint32_t quality = Codec().Options().dwQuality;
-        config_.lossless = compressor.Lossless ? 1 : 0;
-        config_.quality = compressor.Lossless || quality > ICQUALITY_HIGH
-                              ? 75.0f
-                              : static_cast<float>(quality) / 100.0f;
-        width_ = Codec().Encoder().Width();
-        height_ = Codec().Encoder().Height();
-        if (!MakeStill()) {
+        config.lossless = compressor.Lossless ? 1 : 0;
+        config.quality = compressor.Lossless || quality > ICQUALITY_HIGH
+                             ? 75.0f
+                             : static_cast<float>(quality) / 100.0f;
+        movie_.Width = width_ = Codec().Encoder().Width();
+        movie_.Height = height_ = Codec().Encoder().Height();
+        movie_.ConstantRate = Options().ConstantRate;
+        if (!MakeStill(movie_.Still)) {
             reason = "out of memory";
             return false;
         }
+        // A queued frame holds its picture: two more than the workers keep them busy.
+        const int workers = Workers();
+        workers_ = std::make_unique<TOrderedWorkers<TWebpJob>>(
+            workers, [movie = movie_] { return [movie](TWebpJob& job) { EncodeJob(movie, job); }; },
+            workers + 2);
         file_ = Output().Open();
         return file_ != nullptr && WriteHeader();
     }
@@ -77,170 +265,112 @@ protected:
     AVPixelFormat PictureFormat() const override { return AV_PIX_FMT_BGRA; }
 
     bool Take(AVFrame* picture, int64_t position) override {
-        int x = 0, y = 0, w = 0, h = 0;
-        Changed(picture, x, y, w, h);
-        if (w == 0 && !Options().ConstantRate) {
-            return true; // the frame before lasts longer
-        }
-        const int64_t start = TimeIn(position, 1000);
-        if (waiting_ && !WriteWaiting(start)) {
+        TWebpJob job;
+        job.Call = Call();
+        job.Name = FileName();
+        job.Frame.Start = TimeIn(position, 1000);
+        job.Now.reset(av_frame_clone(picture));
+        job.Was.reset(before_ ? av_frame_clone(before_.get()) : nullptr);
+        const bool first = before_ == nullptr;
+        before_.reset(av_frame_clone(picture));
+        if (job.Now == nullptr || before_ == nullptr || (!first && job.Was == nullptr)) {
             return false;
         }
-        waiting_ = true;
-        if (w == 0) {
-            frame_ = still_;
-            frame_.Start = start;
-            return true;
-        }
-        frame_ = TWebpFrame{x, y, w, h, false, false, start, {}};
-        const uint8_t* pixels = picture->data[0] + picture->linesize[0] * y + 4 * x;
-        const int stride = picture->linesize[0];
-        frame_.Blend = !shown_.empty() && Blendable(picture);
-        if (frame_.Blend ? !Encode(config_, blended_.data(), 4 * w, frame_)
-                         : !Encode(config_, pixels, stride, frame_)) {
-            return false;
-        }
-        const size_t row = static_cast<size_t>(width_) * 4;
-        shown_.resize(row * height_);
-        for (int r = 0; r < h; ++r) {
-            std::memcpy(shown_.data() + row * (y + r) + 4 * x, pixels + stride * r, 4 * size_t(w));
-        }
-        return true;
+        return Queue(std::move(job));
     }
 
     bool Finish(int64_t end, bool ok) override {
-        ok = ok && file_ != nullptr && (!waiting_ || WriteWaiting(TimeIn(end, 1000))) && Patch();
+        ok = ok && file_ != nullptr && workers_ != nullptr;
+        for (int r = 1; ok && r > 0;) {
+            r = WriteOldest(true);
+            ok = r >= 0;
+        }
+        workers_.reset();
+        before_.reset();
+        ok = ok && (!waiting_ || WriteWaiting(TimeIn(end, 1000))) && Patch();
         waiting_ = false;
         return CloseWritten(file_) && ok;
     }
 
 private:
-    // The rectangle where picture differs from the canvas shown, its corner moved up and left to
-    // even coordinates; all of it for the first frame, empty (w 0) when nothing changed.
-    void Changed(const AVFrame* picture, int& x, int& y, int& w, int& h) const {
-        const size_t row = static_cast<size_t>(width_) * 4;
-        if (shown_.empty()) {
-            w = width_;
-            h = height_;
-            return;
+    // Threads to encode on: none with Jobs 1 (each frame is encoded as it is given), else as
+    // many as asked, by default one per usable core within the memory budget.
+    int Workers() const {
+        const int jobs = Options().Jobs;
+        if (jobs > 0) {
+            return jobs == 1 ? 0 : jobs;
         }
-        int left = width_, right = -1, top = -1, bottom = -1;
-        for (int r = 0; r < height_; ++r) {
-            const uint8_t* now = picture->data[0] + picture->linesize[0] * r;
-            const uint8_t* was = shown_.data() + row * r;
-            if (std::memcmp(now, was, row) == 0) {
-                continue;
-            }
-            top = top < 0 ? r : top;
-            bottom = r;
-            int a = 0;
-            while (a < left && std::memcmp(now + 4 * a, was + 4 * a, 4) == 0) {
-                ++a;
-            }
-            int b = width_ - 1;
-            while (b > right && std::memcmp(now + 4 * b, was + 4 * b, 4) == 0) {
-                --b;
-            }
-            left = std::min(left, a);
-            right = std::max(right, b);
-        }
-        if (top < 0) {
-            return;
-        }
-        x = left & ~1;
-        y = top & ~1;
-        w = right + 1 - x;
-        h = bottom + 1 - y;
+        const int64_t budget = std::max(LeastBudget, PhysicalMemory() / 8);
+        const int64_t perWorker = std::max<int64_t>(WorkerPixelBytes * width_ * height_, 1);
+        return static_cast<int>(std::clamp<int64_t>(budget / perWorker, 1, UsableCores()));
     }
 
-    // Makes blended_ the frame's rectangle with the pixels that did not change made transparent,
-    // to be blended over the canvas, which saves bytes. True when that can be done: lossless
-    // (lossy, the pixels beside transparent ones lose colour, frame after frame), the rectangle
-    // opaque (so its other pixels replace the canvas's as they would unblended) and some of it
-    // unchanged.
-    bool Blendable(const AVFrame* picture) {
-        if (!config_.lossless) {
-            return false;
-        }
-        const size_t row = static_cast<size_t>(width_) * 4;
-        const size_t part = static_cast<size_t>(frame_.Width) * 4;
-        blended_.resize(part * frame_.Height);
-        size_t kept = 0;
-        for (int r = 0; r < frame_.Height; ++r) {
-            const uint8_t* now =
-                picture->data[0] + picture->linesize[0] * (frame_.Y + r) + 4 * frame_.X;
-            const uint8_t* was = shown_.data() + row * (frame_.Y + r) + 4 * frame_.X;
-            uint8_t* out = blended_.data() + part * r;
-            for (size_t i = 0; i < part; i += 4) {
-                if (now[i + 3] != 0xFF) {
-                    return false;
-                }
-                const bool same = std::memcmp(now + i, was + i, 4) == 0;
-                kept += same ? 1 : 0;
-                std::memcpy(out + i, same ? Clear : now + i, 4);
-            }
-        }
-        return kept > 0;
-    }
-
-    // Encodes the frame's rectangle of BGRA pixels as a still WebP and keeps its image chunks.
-    static bool Encode(const WebPConfig& config, const uint8_t* pixels, int stride,
-                       TWebpFrame& frame) {
-        WebPPicture picture;
-        WebPMemoryWriter writer;
-        if (!WebPPictureInit(&picture)) {
-            return false;
-        }
-        WebPMemoryWriterInit(&writer);
-        picture.width = frame.Width;
-        picture.height = frame.Height;
-        picture.use_argb = 1;
-        picture.writer = WebPMemoryWrite;
-        picture.custom_ptr = &writer;
-        bool ok = WebPPictureImportBGRA(&picture, pixels, stride) != 0;
-        frame.Alpha = ok && WebPPictureHasTransparency(&picture);
-        ok = ok && WebPEncode(&config, &picture) != 0 && ImageChunks(writer, frame.Chunks);
-        WebPMemoryWriterClear(&writer);
-        WebPPictureFree(&picture);
-        return ok;
-    }
-
-    // The chunks of a still WebP that make up a frame (ALPH, VP8, VP8L), without its header.
-    static bool ImageChunks(const WebPMemoryWriter& still, std::vector<uint8_t>& chunks) {
-        const uint8_t* data = still.mem;
-        const size_t size = still.size;
-        if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WEBP", 4)) {
-            return false;
-        }
-        chunks.clear();
-        for (size_t at = 12; at < size;) {
-            if (size - at < 8 || Le32(data + at + 4) > size - at - 8) {
+    // Gives the job to the workers, first writing the oldest while as many as may be are
+    // queued, then whatever is done.
+    bool Queue(TWebpJob job) {
+        while (workers_->Queued() >= workers_->MostQueued()) {
+            if (WriteOldest(true) < 0) {
                 return false;
             }
-            const size_t length = Le32(data + at + 4);
-            const size_t whole = std::min(8 + length + (length & 1), size - at);
-            if (std::memcmp(data + at, "ALPH", 4) == 0 || std::memcmp(data + at, "VP8 ", 4) == 0 ||
-                std::memcmp(data + at, "VP8L", 4) == 0) {
-                chunks.insert(chunks.end(), data + at, data + at + whole);
-                if (length & 1 && whole == 8 + length) {
-                    chunks.push_back(0);
-                }
-            }
-            at += whole;
         }
-        return !chunks.empty();
+        workers_->Send(std::move(job));
+        int r = 1;
+        while (r > 0) {
+            r = WriteOldest(false);
+        }
+        return r == 0;
+    }
+
+    // Takes the oldest job once done (waiting for it if wait) and writes the frame before it,
+    // which it ends; it then waits for its own end. 1 when it did, 0 when none was done, -1
+    // when that frame failed.
+    int WriteOldest(bool wait) {
+        TWebpJob job;
+        if (workers_->Receive(job, wait) != TOrderedTake::Taken) {
+            return 0;
+        }
+        if (job.Same) {
+            return 1; // the frame before lasts longer
+        }
+        if (!job.Ok || (waiting_ && !WriteWaiting(job.Frame.Start))) {
+            FailedFrom(job);
+            return -1;
+        }
+        frame_ = std::move(job.Frame);
+        waiting_ = true;
+        return 1;
+    }
+
+    // The job's frame failed, and every frame after it fails too: those given since are told
+    // of now, in order, as they would have been had it failed when given (the frame being given
+    // tells of itself). A full disk ends the build with one message of its own.
+    void FailedFrom(const TWebpJob& failed) {
+        failed_ = true;
+        const bool full = TReplacement::NoRoom(WriteFault());
+        int64_t told = Call(); // a call's copies (a constant rate) tell of it once
+        const auto tell = [&](const TWebpJob& job) {
+            if (!full && job.Call != told) {
+                told = job.Call;
+                (void)Failed(job.Name);
+            }
+        };
+        tell(failed);
+        TWebpJob job;
+        while (workers_->Receive(job, true) == TOrderedTake::Taken) {
+            tell(job);
+        }
     }
 
     // The frame that changes nothing: one transparent pixel blended over the canvas, lossless
     // whatever the compressor, so that it is exactly transparent.
-    bool MakeStill() {
+    static bool MakeStill(TWebpFrame& still) {
         WebPConfig config;
         if (!WebPConfigInit(&config)) {
             return false;
         }
         config.lossless = 1;
-        still_ = TWebpFrame{0, 0, 1, 1, true, true, 0, {}};
-        return Encode(config, Clear, 4, still_);
+        still = TWebpFrame{0, 0, 1, 1, true, true, 0, {}};
+        return Encode(config, Clear, 4, still);
     }
 
     bool WriteHeader() {
@@ -268,7 +398,7 @@ private:
                 return false;
             }
             left -= duration;
-            frame = &still_;
+            frame = &movie_.Still;
         } while (left > 0);
         return true;
     }
@@ -305,17 +435,16 @@ private:
         return true;
     }
 
-    WebPConfig config_;
+    TWebpContext movie_;
     int width_ = 0;
     int height_ = 0;
     std::FILE* file_ = nullptr;
-    uint64_t written_ = 0;       // bytes in the file
-    bool alpha_ = false;         // some frame written has pixels that are not opaque
-    std::vector<uint8_t> shown_; // the canvas's pixels as the frames written give them
-    TWebpFrame frame_;           // the frame waiting for its end
+    uint64_t written_ = 0; // bytes in the file
+    bool alpha_ = false;   // some frame written has pixels that are not opaque
+    TFrameRef before_;     // the picture given last: the canvas as its frame leaves it
+    TWebpFrame frame_;     // the frame waiting for its end
     bool waiting_ = false;
-    TWebpFrame still_;             // the frame that changes nothing
-    std::vector<uint8_t> blended_; // a rectangle's pixels, those that did not change clear
+    std::unique_ptr<TOrderedWorkers<TWebpJob>> workers_;
 };
 
 } // namespace

@@ -85,6 +85,29 @@ constexpr TUnsignedKind UnsignedKinds[] = {
     {"tga", AV_CODEC_ID_TARGA, LooksLikeTga},
 };
 
+// A PNG still found by its chunks alone, sparing the probe of every demuxer for the commonest
+// frame: the signature, then chunks up to the first image data with no animation control
+// before it. Null when the chunks say otherwise or run out first: the probe decides then.
+const AVInputFormat* PngStillDemuxer(const std::uint8_t* p, std::size_t size) {
+    static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < sizeof signature || std::memcmp(p, signature, sizeof signature) != 0) {
+        return nullptr;
+    }
+    for (std::uint64_t at = sizeof signature; at + 8 <= size;) {
+        const std::uint32_t bytes = Be32(p + at);
+        const std::uint8_t* type = p + at + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            static const AVInputFormat* const png = av_find_input_format("png_pipe");
+            return png;
+        }
+        if (std::memcmp(type, "acTL", 4) == 0 || bytes > 0x7FFFFFFF) {
+            return nullptr;
+        }
+        at += 12 + std::uint64_t{bytes}; // length, type, data, CRC
+    }
+    return nullptr;
+}
+
 // What the decoder's buffer requests saw: a picture beyond the frame limit, or beyond what its
 // pictures may take together, is refused there, before its pixels are allocated. Asked for the
 // size only, it refuses every picture.
@@ -340,6 +363,9 @@ TImageKind FindImageKind(const std::uint8_t* data, std::size_t size) {
     // libavformat takes a HEIF file for a movie, with no picture it could decode.
     if (std::string heif = HeifKind(data, size); !heif.empty()) {
         return {std::move(heif), nullptr};
+    }
+    if (const AVInputFormat* png = PngStillDemuxer(data, size); png != nullptr) {
+        return {KindOf(png->name), png};
     }
     const std::size_t n = std::min(size, ProbeBytes);
     std::vector<std::uint8_t> head(n + AVPROBE_PADDING_SIZE, 0);

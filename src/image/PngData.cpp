@@ -192,6 +192,10 @@ std::uint64_t PngInflatedBytes(TImageSource& source) {
 
 TPngData MeasurePngData(TImageSource& source, std::uint64_t bytes, bool animated,
                         std::vector<std::uint8_t>* stored) {
+    // Whatever the outcome, nothing of an earlier image stays in stored for the decoder.
+    if (stored != nullptr) {
+        stored->clear();
+    }
     const std::uint64_t need = PngInflatedBytes(source);
     if (need == 0) {
         return TPngData::Unknown;

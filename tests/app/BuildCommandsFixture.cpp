@@ -33,7 +33,7 @@ bool ProgressWindowUp() {
 
 } // namespace
 
-TProgressWatch::TProgressWatch(TAVIListWnd& Wnd) : wnd_(Wnd) {
+TProgressWatch::TProgressWatch(TAVIListWnd& Window) : wnd_(Window) {
     qApp->installEventFilter(this);
 }
 

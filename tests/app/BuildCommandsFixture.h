@@ -45,7 +45,7 @@ struct TProgressSeen {
 // Records every progress window from its showing to its close.
 class TProgressWatch : public QObject {
 public:
-    explicit TProgressWatch(TAVIListWnd& Wnd);
+    explicit TProgressWatch(TAVIListWnd& Window);
     ~TProgressWatch() override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 

@@ -22,26 +22,25 @@ using TTexts = std::vector<std::string>;
 // Answers the compression-options dialog in code, with the given compressor or a cancel.
 class TOptionsAnswer {
 public:
-    explicit TOptionsAnswer(TAVIListWnd& Wnd) : wnd_(Wnd) {
-        previous_ =
-            SetSaveOptionsDialog([this](const TSaveOptionsRequest& R, AVICOMPRESSOPTIONS& O) {
-                Requests.push_back(R);
-                Offered.push_back(O);
-                BuildRunning.push_back(wnd_.RunningBuild != nullptr);
-                OwnedByProgress.push_back(wnd_.RunningBuild != nullptr &&
-                                          R.Owner == static_cast<QWidget*>(wnd_.RunningBuild));
-                if (Handler == 0) {
-                    return false;
-                }
-                O = AVICOMPRESSOPTIONS{};
-                O.fccType = streamtypeVIDEO;
-                O.fccHandler = Handler;
-                O.dwQuality = 7500;
-                O.dwFlags = AVICOMPRESSF_VALID;
-                return true;
-            });
+    explicit TOptionsAnswer(TAVIListWnd& Window) : wnd_(Window) {
+        Window.CompressionDialog = [this](const TSaveOptionsRequest& R, AVICOMPRESSOPTIONS& O) {
+            Requests.push_back(R);
+            Offered.push_back(O);
+            BuildRunning.push_back(wnd_.RunningBuild != nullptr);
+            OwnedByProgress.push_back(wnd_.RunningBuild != nullptr &&
+                                      R.Owner == static_cast<QWidget*>(wnd_.RunningBuild));
+            if (Handler == 0) {
+                return false;
+            }
+            O = AVICOMPRESSOPTIONS{};
+            O.fccType = streamtypeVIDEO;
+            O.fccHandler = Handler;
+            O.dwQuality = 7500;
+            O.dwFlags = AVICOMPRESSF_VALID;
+            return true;
+        };
     }
-    ~TOptionsAnswer() { SetSaveOptionsDialog(previous_); }
+    ~TOptionsAnswer() { wnd_.CompressionDialog = nullptr; }
     TOptionsAnswer(const TOptionsAnswer&) = delete;
     TOptionsAnswer& operator=(const TOptionsAnswer&) = delete;
 
@@ -53,7 +52,6 @@ public:
 
 private:
     TAVIListWnd& wnd_;
-    TSaveOptionsDialog previous_;
 };
 
 class BuildCompressedTest : public BuildCommandTest {

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <QFile>
+
 #include "BuildCommandsFixture.h"
 #include "app/ProjectCommands.h"
+#include "avi/AviTuning.h"
 #include "builder/Fbwnd.h"
 #include "display/ListBox.h"
 #include "player/MediaPlayer.h"
@@ -122,18 +125,21 @@ TEST_F(BuildDuringBuildTest, ACloseDuringTheLoadingTextStillWaitsAndPlaysNothing
 }
 
 TEST_F(BuildDuringBuildTest, AnErrorThatEndsTheBuildIsShownBeforeTheWindowCloses) {
+    // A disk with no room: the first frame's write ends the build with an error.
+    AviTuning().WriteLimit = 0;
     WhenProgress("Working On 1 of 3", [&] {
-        Run(&TAVIListWnd::ClearfileList); // the first frame's duration goes with the list
+        Run(&TAVIListWnd::ClearfileList); // the build has its own copy of the list
         wnd.close();
     });
     dialogs.answers = {mrDiscard}; // the cleared list is not saved
     EXPECT_EQ(RunLoopWithBuild(), 0);
-    EXPECT_EQ(dialogs.Texts(),
-              (TTexts{"List index out of bounds", "Save the changes to out.avi.flickwright?"}));
+    AviTuning() = TAviTuning{};
+    EXPECT_EQ(dialogs.Texts(), (TTexts{"Cannot write " + out + ": No space left on device",
+                                       "Save the changes to out.avi.flickwright?"}));
     EXPECT_EQ(dialogs.MainVisible, std::vector<bool>{true});
     EXPECT_EQ(dialogs.ProgressUp, std::vector<bool>{false});
     EXPECT_FALSE(wnd.isVisible());
-    ExpectAviHolds(out, SamplesOf({files[0]}, durations), 1);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(out))) << "no partial file was left";
 }
 
 TEST_F(BuildDuringBuildTest, TheWindowClosesNormallyAfterABuild) {

@@ -31,11 +31,11 @@ class OwnFramesTest : public BuildCommandTest {
 protected:
     OwnFramesTest() {
         // A compressed build that got as far as its dialog ends there instead of waiting.
-        previous_ = SetSaveOptionsDialog(
-            [](const TSaveOptionsRequest&, AVICOMPRESSOPTIONS&) { return false; });
+        wnd.CompressionDialog = [](const TSaveOptionsRequest&, AVICOMPRESSOPTIONS&) {
+            return false;
+        };
         wnd.AutoPlayChk->SetChecked(false);
     }
-    ~OwnFramesTest() override { SetSaveOptionsDialog(previous_); }
 
     // What the test's folder holds, folders included, each file with its bytes.
     std::vector<std::pair<std::string, std::string>> Folder() const {
@@ -75,7 +75,6 @@ protected:
     }
 
 private:
-    TSaveOptionsDialog previous_;
 };
 
 class OwnFrameTargetTest : public OwnFramesTest,

@@ -7,7 +7,7 @@
 #include "compress/AviCompress.h"
 
 TCompressHost::TCompressHost() {
-    previous_ = SetSaveOptionsDialog([this](const TSaveOptionsRequest& r, AVICOMPRESSOPTIONS& o) {
+    Compression = [this](const TSaveOptionsRequest& r, AVICOMPRESSOPTIONS& o) {
         events.push_back("dialog");
         requests.push_back(r);
         offered.push_back(o);
@@ -21,12 +21,8 @@ TCompressHost::TCompressHost() {
             attach(o);
         }
         return true;
-    });
+    };
     Confirm(mmioFOURCC('M', 'S', 'V', 'C'));
-}
-
-TCompressHost::~TCompressHost() {
-    SetSaveOptionsDialog(previous_);
 }
 
 void TCompressHost::OnOwnThread() {
@@ -55,12 +51,6 @@ void TCompressHost::ShowNote(const std::string& Text) {
     OnOwnThread();
     notes.push_back(Text);
     events.push_back("note " + Text);
-}
-
-int32_t TCompressHost::FlipDuration(int Index) {
-    OnOwnThread();
-    return static_cast<size_t>(Index) < durations.size() ? durations[static_cast<size_t>(Index)]
-                                                         : 1;
 }
 
 void TCompressHost::Confirm(FOURCC handler, uint32_t quality, uint32_t keyFrameEvery,

@@ -1,5 +1,5 @@
-// A build host for the compressed-build tests: it records progress and messages, answers
-// durations from a list, and installs an options dialog answered in code for its lifetime.
+// A build host for the compressed-build tests: it records progress and messages, and gives its
+// builds an options dialog answered in code.
 #pragma once
 
 #include <functional>
@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "builder/AviBuilder.h"
 #include "compress/SaveOptions.h"
 #include "support/Demux.h"
+#include "support/TestBuild.h"
 
 // The options block as the compressed build presets it: MS Video 1, a key frame every 7
 // frames, quality 6500, values valid.
@@ -23,15 +23,13 @@ inline AVICOMPRESSOPTIONS Presets() {
     return o;
 }
 
-class TCompressHost : public TAviBuilder {
+class TCompressHost : public TTestBuild {
 public:
     TCompressHost();
-    ~TCompressHost() override;
 
     void ShowProgress(const std::string& Text, int Frame, int Count) override;
     void ShowMessage(const std::string& Text) override;
     void ShowNote(const std::string& Text) override;
-    int32_t FlipDuration(int Index) override;
     void* DialogOwner() override { return this; }
     bool KeepsThreadFree() const override { return keepThreadFree; }
 
@@ -45,7 +43,6 @@ public:
     std::vector<std::string> notes;
     std::vector<std::string>
         events; // "progress i", "message text", "note text", "dialog", in order
-    std::vector<int32_t> durations;
     std::vector<TSaveOptionsRequest> requests;       // what each dialog was shown
     std::vector<AVICOMPRESSOPTIONS> offered;         // the block each dialog opened on
     std::function<void(AVICOMPRESSOPTIONS&)> attach; // runs on the answer before it is given
@@ -59,7 +56,6 @@ private:
     std::thread::id thread_ = std::this_thread::get_id();
     bool confirm_ = true;
     AVICOMPRESSOPTIONS answer_;
-    TSaveOptionsDialog previous_;
 };
 
 // The compressed stream (the presets with handler) fed frame by frame through the AVI calls, as

@@ -247,6 +247,7 @@ TEST(UncompressedBuild, ReadsNoFrameOnTheThreadItKeepsFree) {
         AVIFileInit();
         TCompressHost host;
         host.keepThreadFree = keepThreadFree;
+        host.Jobs = 1; // no workers but the one a free thread needs
         host.FileNames = names;
         host.OutputFile = dir.File(keepThreadFree ? "free.avi" : "here.avi");
         host.FPS = 8;

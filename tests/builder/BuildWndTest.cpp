@@ -52,10 +52,7 @@ private:
 
 class BuildWnd : public ::testing::Test {
 protected:
-    void SetUp() override {
-        wnd = new TBuildWnd();
-        wnd->FlipDurations = &durations;
-    }
+    void SetUp() override { wnd = new TBuildWnd(); }
     void TearDown() override {
         if (wnd) {
             wnd->close();
@@ -71,14 +68,14 @@ protected:
         name += ".bmp";                          // -Wrestrict false positive at -O2)
         const std::string path = dir.File(name);
         WriteBytes(path, bmp);
-        wnd->FileNames.push_back(path);
-        durations.Add(duration);
+        job.FileNames.push_back(path);
+        job.Durations.push_back(duration);
         return bmp;
     }
 
     TTempDir dir;
     FakeDialogs dialogs;
-    TIntegerList durations;
+    TBuildJob job;
     QPointer<TBuildWnd> wnd;
 };
 
@@ -119,13 +116,16 @@ TEST_F(BuildWnd, ThePanelShowsItsLoweredBevelAroundBlack) {
     EXPECT_EQ(img.pixelColor(250, 40), QColor(0, 0, 0));          // behind the label
 }
 
-TEST_F(BuildWnd, CreatingStartsTheLibraryAndClosingEndsItAndFreesTheWindow) {
-    EXPECT_TRUE(LibraryStarted(dir));
-    EXPECT_TRUE(wnd->FileNames.empty());
-    wnd->show();
-    wnd->FileNames = {"x"};
-    EXPECT_TRUE(wnd->close());
+TEST_F(BuildWnd, ClosingFreesTheWindowAndTheAviLibraryRunsOnlyForAnAvi) {
+    // The AVI writer starts the library for its own file; the window starts none.
     EXPECT_FALSE(LibraryStarted(dir));
+    wnd->show();
+    AddFrame(1, 1);
+    job.OutputFile = dir.File("o.avi");
+    job.FPS = 8;
+    wnd->BuildAVI(job);
+    EXPECT_FALSE(LibraryStarted(dir));
+    EXPECT_TRUE(wnd->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(wnd.isNull());
 }
@@ -134,43 +134,43 @@ TEST_F(BuildWnd, BuildAviRunsTheBuildWithTheWindowAsHost) {
     const std::vector<uint8_t> a = AddFrame(1, 1);
     AddFrame(2, 3, 2); // planes 2: not a valid bitmap
     const std::vector<uint8_t> c = AddFrame(3, 2);
-    wnd->OutputFile = dir.File("out.avi");
-    wnd->FPS = 8;
+    job.OutputFile = dir.File("out.avi");
+    job.FPS = 8;
     wnd->show();
     TPaintSpy spy(wnd->DLabel);
-    wnd->BuildAVI();
+    wnd->BuildAVI(job);
     EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Invalid Windows Bitmap"});
-    EXPECT_EQ(wnd->FrameCount, 3);
-    EXPECT_EQ(wnd->DIB, nullptr);
+    EXPECT_EQ(wnd->FrameCount(), 3);
+    EXPECT_EQ(wnd->Dib(), nullptr);
     EXPECT_EQ(wnd->DLabel->text(), "Working On 3 of 3");
     // Each text was painted during the build's turn of the message loop.
     const std::vector<std::string> want = {"Working On 1 of 3", "Working On 2 of 3",
                                            "Working On 3 of 3"};
     EXPECT_EQ(spy.texts, want);
-    ExpectAviHolds(wnd->OutputFile,
+    ExpectAviHolds(job.OutputFile,
                    {{0, PixelBlockOf(a), true}, {1, {}, true}, {4, PixelBlockOf(c), true}}, 6);
 }
 
-TEST_F(BuildWnd, DurationsChangedWhileTheBuildRunsCountForFramesNotYetWritten) {
+TEST_F(BuildWnd, DurationsChangedWhileTheBuildRunsDoNotReachIt) {
     const std::vector<uint8_t> a = AddFrame(1, 1);
     const std::vector<uint8_t> b = AddFrame(2, 1);
     const std::vector<uint8_t> c = AddFrame(3, 1);
-    wnd->OutputFile = dir.File("live.avi");
-    wnd->FPS = 8;
-    // Runs in the first frame's turn of the message loop, before that frame is written.
-    QTimer::singleShot(0, [&] { durations.Put(0, 4); });
-    wnd->BuildAVI();
+    job.OutputFile = dir.File("live.avi");
+    job.FPS = 8;
+    // Runs in the first frame's turn of the message loop: the build has its own copy.
+    QTimer::singleShot(0, [&] { job.Durations[0] = 4; });
+    wnd->BuildAVI(job);
     ExpectAviHolds(
-        wnd->OutputFile,
-        {{0, PixelBlockOf(a), true}, {4, PixelBlockOf(b), true}, {5, PixelBlockOf(c), true}}, 6);
+        job.OutputFile,
+        {{0, PixelBlockOf(a), true}, {1, PixelBlockOf(b), true}, {2, PixelBlockOf(c), true}}, 3);
 }
 
 TEST_F(BuildWnd, AnOutputThatCannotBeCreatedShowsTheMessagesOfEachCall) {
     AddFrame(1, 1);
     AddFrame(2, 1);
-    wnd->OutputFile = dir.File("none/out.avi");
-    wnd->FPS = 8;
-    wnd->BuildAVI();
+    job.OutputFile = dir.File("none/out.avi");
+    job.FPS = 8;
+    wnd->BuildAVI(job);
     const std::vector<std::string> want = {"AVIFileCreateStream", "AVIFileSetFormat",
                                            "Error writing Image.", "Error writing Image."};
     EXPECT_EQ(dialogs.Texts(), want);
@@ -182,35 +182,35 @@ TEST_F(BuildWnd, AnOutputThatCannotBeCreatedShowsTheMessagesOfEachCall) {
 TEST_F(BuildWnd, AMissingFrameLeavesBuildAviWithItsErrorAfterCompletingTheFile) {
     const std::vector<uint8_t> a = AddFrame(1, 2);
     const std::vector<uint8_t> b = AddFrame(2, 1);
-    wnd->FileNames.push_back(dir.File("gone.bmp"));
-    durations.Add(1);
-    wnd->OutputFile = dir.File("m.avi");
-    wnd->FPS = 8;
+    job.FileNames.push_back(dir.File("gone.bmp"));
+    job.Durations.push_back(1);
+    job.OutputFile = dir.File("m.avi");
+    job.FPS = 8;
     try {
-        wnd->BuildAVI();
+        wnd->BuildAVI(job);
         FAIL() << "no error";
     } catch (const EFOpenError& e) {
         EXPECT_EQ(e.Message(), "Cannot open file " + dir.File("gone.bmp"));
     }
     EXPECT_TRUE(dialogs.Texts().empty());
-    ExpectAviHolds(wnd->OutputFile, {{0, PixelBlockOf(a), true}, {2, PixelBlockOf(b), true}}, 3);
+    ExpectAviHolds(job.OutputFile, {{0, PixelBlockOf(a), true}, {2, PixelBlockOf(b), true}}, 3);
 }
 
 TEST_F(BuildWnd, ClosingDuringABuildStopsItAfterTheCurrentFrame) {
     const std::vector<uint8_t> a = AddFrame(1, 1);
     AddFrame(2, 1);
     AddFrame(3, 1);
-    wnd->OutputFile = dir.File("c.avi");
-    wnd->FPS = 8;
+    job.OutputFile = dir.File("c.avi");
+    job.FPS = 8;
     wnd->show();
     bool closedDuring = true;
     QTimer::singleShot(0, [&] { closedDuring = wnd->close(); });
-    wnd->BuildAVI();
+    wnd->BuildAVI(job);
     EXPECT_FALSE(closedDuring);
     ASSERT_FALSE(wnd.isNull());
     EXPECT_TRUE(wnd->isVisible());
     EXPECT_EQ(wnd->DLabel->text(), "Working On 1 of 3");
-    ExpectAviHolds(wnd->OutputFile, {{0, PixelBlockOf(a), true}}, 1);
+    ExpectAviHolds(job.OutputFile, {{0, PixelBlockOf(a), true}}, 1);
     EXPECT_TRUE(wnd->close()); // once the build is over, closing works
 }
 
@@ -222,22 +222,20 @@ TEST_F(BuildWnd, ACompressedBuildOfPaddedFramesShowsTheNoteOnceBesideTheProgress
         s.seed = i;
         const std::string path = dir.File("p" + std::to_string(i) + ".bmp");
         WriteBytes(path, MakeBmp(s));
-        wnd->FileNames.push_back(path);
-        durations.Add(1);
+        job.FileNames.push_back(path);
+        job.Durations.push_back(1);
     }
-    const TSaveOptionsDialog before =
-        SetSaveOptionsDialog([](const TSaveOptionsRequest&, AVICOMPRESSOPTIONS& o) {
-            o.fccHandler = mmioFOURCC('M', 'S', 'V', 'C');
-            o.dwKeyFrameEvery = 7;
-            o.dwFlags = AVICOMPRESSF_VALID;
-            return true;
-        });
-    wnd->OutputFile = dir.File("padded.avi");
-    wnd->FPS = 8;
+    job.Compression = ([](const TSaveOptionsRequest&, AVICOMPRESSOPTIONS& o) {
+        o.fccHandler = mmioFOURCC('M', 'S', 'V', 'C');
+        o.dwKeyFrameEvery = 7;
+        o.dwFlags = AVICOMPRESSF_VALID;
+        return true;
+    });
+    job.OutputFile = dir.File("padded.avi");
+    job.FPS = 8;
     wnd->show();
     TPaintSpy spy(wnd->DLabel);
-    wnd->BuildAVICompressed();
-    SetSaveOptionsDialog(before);
+    wnd->BuildAVICompressed(job);
     EXPECT_TRUE(dialogs.Texts().empty());
     const std::string note =
         "Frames of 66 x 38 are padded with black to 68 x 40 for Microsoft Video 1.";
@@ -250,7 +248,7 @@ TEST_F(BuildWnd, ACompressedBuildOfPaddedFramesShowsTheNoteOnceBesideTheProgress
         painted.erase(painted.begin());
     }
     EXPECT_EQ(painted, want);
-    const TDemuxed movie = Demux(wnd->OutputFile);
+    const TDemuxed movie = Demux(job.OutputFile);
     EXPECT_EQ(movie.error, "");
     EXPECT_EQ(movie.width, 68);
     EXPECT_EQ(movie.height, 40);
@@ -265,29 +263,27 @@ TEST_F(BuildWnd, ClosingDuringACompressedBuildOnWorkersLeavesACompleteFile) {
         s.seed = static_cast<uint8_t>(i + 1);
         const std::string path = dir.File("w" + std::to_string(i) + ".bmp");
         WriteBytes(path, MakeBmp(s));
-        wnd->FileNames.push_back(path);
-        durations.Add(1);
+        job.FileNames.push_back(path);
+        job.Durations.push_back(1);
     }
-    const TSaveOptionsDialog before =
-        SetSaveOptionsDialog([](const TSaveOptionsRequest&, AVICOMPRESSOPTIONS& o) {
-            o.fccHandler = mmioFOURCC('H', 'F', 'Y', 'U');
-            o.dwFlags = AVICOMPRESSF_VALID;
-            return true;
-        });
-    wnd->OutputFile = dir.File("p.avi");
-    wnd->FPS = 8;
-    wnd->Jobs = 4;
+    job.Compression = ([](const TSaveOptionsRequest&, AVICOMPRESSOPTIONS& o) {
+        o.fccHandler = mmioFOURCC('H', 'F', 'Y', 'U');
+        o.dwFlags = AVICOMPRESSF_VALID;
+        return true;
+    });
+    job.OutputFile = dir.File("p.avi");
+    job.FPS = 8;
+    job.Jobs = 4;
     wnd->show();
     bool closedDuring = true;
     QTimer::singleShot(0, [&] { closedDuring = wnd->close(); });
-    wnd->BuildAVICompressed();
-    SetSaveOptionsDialog(before);
+    wnd->BuildAVICompressed(job);
     EXPECT_FALSE(closedDuring);
     ASSERT_FALSE(wnd.isNull());
     EXPECT_EQ(wnd->DLabel->text(), "Working On 1 of 40");
     EXPECT_TRUE(dialogs.Texts().empty());
     // The workers had frames ahead; the file ends with the frame on screen, complete.
-    const TDemuxed movie = Demux(wnd->OutputFile);
+    const TDemuxed movie = Demux(job.OutputFile);
     EXPECT_EQ(movie.error, "");
     ASSERT_EQ(movie.packets.size(), 1u);
     EXPECT_EQ(movie.packets[0].pts, 0);

@@ -9,17 +9,17 @@
 
 #include "avi/Avi.h"
 #include "avi/AviTuning.h"
-#include "builder/AviBuilder.h"
 #include "common/Exceptions.h"
 #include "support/AviCheck.h"
 #include "support/Demux.h"
 #include "support/Fixtures.h"
 #include "support/RiffWalker.h"
+#include "support/TestBuild.h"
 
 namespace {
 
-// A host that records what the build tells it and answers durations from a list.
-class TRecordingBuilder : public TAviBuilder {
+// A host that records what the build tells it.
+class TRecordingBuilder : public TTestBuild {
 public:
     void ShowProgress(const std::string& Text, int Frame, int Count) override {
         progress.push_back(Text);
@@ -32,15 +32,10 @@ public:
         messages.push_back(Text);
         events.push_back("message " + Text);
     }
-    int32_t FlipDuration(int Index) override {
-        events.push_back("duration " + std::to_string(Index));
-        return static_cast<size_t>(Index) < durations.size() ? durations[Index] : 1;
-    }
 
     std::vector<std::string> progress;
     std::vector<std::string> messages;
     std::vector<std::string> events;
-    std::vector<int32_t> durations;
     std::function<void(int)> onProgress;
 };
 
@@ -115,7 +110,7 @@ TEST_P(BuilderPositions, EachFrameIsOneKeySampleAtTheSumOfTheDurationsBeforeIt) 
     EXPECT_TRUE(build.messages.empty());
     ExpectAviHolds(build.OutputFile, samples, c.length);
     EXPECT_EQ(build.FrameCount, static_cast<int16_t>(c.positions.size()));
-    EXPECT_EQ(build.DIB, nullptr);
+    EXPECT_EQ(build.DIB(), nullptr);
     EXPECT_FALSE(build.Building());
 }
 
@@ -228,26 +223,25 @@ TEST_F(Builder, AListPastSixteenBitsIsBuiltWhole) {
     EXPECT_EQ(movie.packets.back().pts, 39999);
 }
 
-TEST_F(Builder, EachDurationIsReadWhenItsFrameHasBeenWritten) {
+TEST_F(Builder, TakesTheDurationsAsTheyStoodWhenTheBuildStarted) {
     std::vector<TSample> samples;
     for (int i = 0; i < 4; ++i) {
         samples.push_back({0, PixelBlockOf(AddFrame(Shape(uint8_t(i)))), true});
     }
-    build.durations = {1, 1, 1, 1};
+    build.durations = {1, 2, 1, 1};
     build.onProgress = [&](int frame) {
         if (frame == 2) {
-            build.durations[0] = 50; // already read: no effect
-            build.durations[1] = 5;  // read after frame 2 is written: counts
+            build.durations[1] = 50; // the build has its own copy
+            build.durations[2] = 5;
         }
     };
     build.BuildAVI();
     samples[1].pos = 1;
-    samples[2].pos = 6;
-    samples[3].pos = 7;
-    ExpectAviHolds(build.OutputFile, samples, 8);
-    const std::vector<std::string> want = {"progress 1/4", "duration 0",   "progress 2/4",
-                                           "duration 1",   "progress 3/4", "duration 2",
-                                           "progress 4/4", "duration 3"};
+    samples[2].pos = 3;
+    samples[3].pos = 4;
+    ExpectAviHolds(build.OutputFile, samples, 5);
+    const std::vector<std::string> want = {"progress 1/4", "progress 2/4", "progress 3/4",
+                                           "progress 4/4"};
     EXPECT_EQ(build.events, want);
 }
 
@@ -290,7 +284,6 @@ TEST_F(Builder, AFrameRateBelowOneBuildsAtOne) {
         AddFrame(Shape(1));
         build.FPS = fps;
         build.BuildAVI();
-        EXPECT_EQ(build.FPS, 1);
         EXPECT_EQ(TRiffWalker(build.OutputFile).StreamHeader().at(7), 1u);
         build.FileNames.clear();
     }
@@ -326,7 +319,7 @@ TEST_F(Builder, AMissingFileEndsTheBuildAfterCompletingTheFile) {
     }
     EXPECT_TRUE(build.messages.empty());
     EXPECT_EQ(build.progress.size(), 2u);
-    EXPECT_EQ(build.DIB, nullptr);
+    EXPECT_EQ(build.DIB(), nullptr);
     EXPECT_FALSE(build.Building());
     // The last frame written keeps its hold.
     ExpectAviHolds(build.OutputFile, {{0, PixelBlockOf(a), true}, {1, PixelBlockOf(b), true}}, 4);
@@ -336,7 +329,7 @@ TEST_F(Builder, AMissingFirstFileEndsTheBuildBeforeAnyFile) {
     build.FileNames.push_back(dir.File("missing.bmp"));
     EXPECT_THROW(build.BuildAVI(), EFOpenError);
     EXPECT_TRUE(build.progress.empty());
-    EXPECT_EQ(build.DIB, nullptr);
+    EXPECT_EQ(build.DIB(), nullptr);
     struct stat st;
     EXPECT_NE(::stat(build.OutputFile.c_str(), &st), 0) << "no movie without a format";
 }
@@ -352,7 +345,7 @@ TEST_F(Builder, AnOutputThatCannotBeCreatedFailsEveryCallWithItsMessage) {
                                            "Error writing Image."};
     EXPECT_EQ(build.messages, want);
     EXPECT_EQ(build.progress.size(), 3u);
-    EXPECT_EQ(build.DIB, nullptr);
+    EXPECT_EQ(build.DIB(), nullptr);
 }
 
 TEST_F(Builder, AFullDiskEndsTheBuildWithOneMessageNamingTheOutputAndTheReason) {
@@ -373,7 +366,7 @@ TEST_F(Builder, AFullDiskEndsTheBuildWithOneMessageNamingTheOutputAndTheReason) 
     EXPECT_TRUE(build.messages.empty()) << build.messages.front();
     EXPECT_EQ(build.progress.size(), 1u) << "the frames after the first were still read";
     EXPECT_FALSE(build.Building());
-    EXPECT_EQ(build.DIB, nullptr);
+    EXPECT_EQ(build.DIB(), nullptr);
 }
 
 TEST_F(Builder, AFirstFrameThatIsNotABitmapGivesTheFormatToTheNext) {

@@ -148,8 +148,6 @@ TEST(CompressDlg, ListsOnlyWhatTakesTheFrameSize) {
 class SaveOptionsDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = SetSaveOptionsDialog({});
-        UseCompressDlg();
         AVIFileInit();
         ASSERT_EQ(AVIFileOpen(&file, dir.File("d.avi").c_str(), OF_WRITE | OF_CREATE, nullptr),
                   AVIERR_OK);
@@ -164,17 +162,15 @@ protected:
         AVIStreamRelease(stream);
         AVIFileRelease(file);
         AVIFileExit();
-        SetSaveOptionsDialog(previous);
     }
     int Ask(AVICOMPRESSOPTIONS& o, QWidget* owner) {
         LPAVICOMPRESSOPTIONS blocks[1] = {&o};
-        return AVISaveOptions(owner, 0, 1, &stream, blocks);
+        return AVISaveOptions(ShowCompressDlg, owner, 0, 1, &stream, blocks);
     }
 
     TTempDir dir;
     PAVIFILE file = nullptr;
     PAVISTREAM stream = nullptr;
-    TSaveOptionsDialog previous;
 };
 
 TEST_F(SaveOptionsDialog, OkGivesTheChoiceAndTheOwnerHoldsTheDialog) {
@@ -211,7 +207,6 @@ TEST_F(SaveOptionsDialog, CancelLeavesTheBlockAlone) {
 class BuildWndCompressed : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = SetSaveOptionsDialog({});
         for (int i = 0; i < 3; ++i) {
             pictures.push_back(MakePicture(64, 48, i));
             const std::string path = dir.File(std::string("f") + std::to_string(i) + ".bmp");
@@ -219,19 +214,18 @@ protected:
             names.push_back(path);
         }
     }
-    void TearDown() override {
-        SetSaveOptionsDialog(previous);
-        ExpectEveryMovieDecodes(dir.Path());
-    }
+    void TearDown() override { ExpectEveryMovieDecodes(dir.Path()); }
     void Build() {
         TBuildWnd* wnd = new TBuildWnd(nullptr);
         BuildWnd = wnd;
         window = wnd;
         wnd->show();
-        wnd->OutputFile = dir.File("out.avi");
-        wnd->FPS = 5;
-        wnd->FileNames = names;
-        wnd->BuildAVICompressed();
+        TBuildJob job;
+        job.OutputFile = dir.File("out.avi");
+        job.FPS = 5;
+        job.FileNames = names;
+        job.Compression = ShowCompressDlg; // the program's own dialog
+        wnd->BuildAVICompressed(job);
         wnd->close();
         QApplication::processEvents();
     }
@@ -241,7 +235,6 @@ protected:
     std::vector<std::string> names;
     std::vector<TPicture> pictures;
     QPointer<TBuildWnd> window;
-    TSaveOptionsDialog previous;
 };
 
 TEST_F(BuildWndCompressed, ShowsTheDialogOwnedByTheProgressWindowAndCompressesWithTheChoice) {

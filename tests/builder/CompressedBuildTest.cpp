@@ -435,7 +435,7 @@ TEST_F(CompressedBuild, ReadsLargeFramesIntoMemoryRatherThanMappingTheirFiles) {
     const std::vector<TPicture> pictures = AddFrames(2, 320, 300);
     ASSERT_GT(pictures[0].bgr.size(), size_t{TDIB::MapThreshold});
     std::vector<bool> mapped;
-    build.onProgress = [&](int) { mapped.push_back(build.DIB->PixelsMapped()); };
+    build.onProgress = [&](int) { mapped.push_back(build.DIB()->PixelsMapped()); };
     build.BuildAVICompressed();
     EXPECT_EQ(mapped, std::vector<bool>(2, false));
     EXPECT_TRUE(build.messages.empty());

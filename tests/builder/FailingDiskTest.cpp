@@ -127,7 +127,7 @@ TEST_P(NthWriteFails, TheBuildReportsItAndLeavesACompleteFileOfTheOtherFrames) {
     AviTuning().FailAtWrite = static_cast<uint64_t>(GetParam());
     build.BuildAVI();
     EXPECT_FALSE(build.Building());
-    EXPECT_EQ(build.DIB, nullptr);
+    EXPECT_EQ(build.DIB(), nullptr);
     EXPECT_EQ(build.progress.size(), frames.size());
     for (const std::string& text : build.Texts()) {
         EXPECT_EQ(text, WriteError);

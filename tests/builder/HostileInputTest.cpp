@@ -619,6 +619,7 @@ TEST_P(SwappedFrame, EndsTheBuildWithCannotOpenAndACompleteFile) {
     ASSERT_TRUE(IsLoadableBitmap(swapped)); // it was listed as a bitmap
     TFifoGuard guard(swapped);
     if (c.duringTheBuild) {
+        build.Jobs = 1; // read when the build comes to it, not ahead
         build.onProgress = [&](int frame) {
             if (frame == 0) {
                 SwapFor(swapped, c.kind);

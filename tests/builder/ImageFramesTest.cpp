@@ -378,7 +378,7 @@ TEST_F(ImageFrames, NoFrameThatReadsMakesNoFile) {
                                            "No movie was made: none of the frames can be read"};
     EXPECT_EQ(build.messages, want);
     EXPECT_FALSE(std::filesystem::exists(build.OutputFile));
-    EXPECT_EQ(build.DIB, nullptr);
+    EXPECT_EQ(build.DIB(), nullptr);
     EXPECT_FALSE(build.Building());
 }
 

@@ -3,6 +3,7 @@
 // included; a constant rate as copies; a failed build keeps the file that was there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numeric>
@@ -27,7 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Packet times as libavformat reads them, in seconds.
+// Packet times as libavformat reads them, in seconds; ReadTimes gives them in presentation order
+// (a container with B-frames stores them in decoding order).
 struct TTimed {
     double start = 0;
     double duration = 0; // 0 where the container stores none
@@ -154,6 +156,8 @@ TTimes ReadTimes(const std::string& path) {
         t.packets.push_back({pkt->pts * av_q2d(tb), pkt->duration * av_q2d(tb)});
         av_packet_unref(pkt);
     }
+    std::stable_sort(t.packets.begin(), t.packets.end(),
+                     [](const TTimed& a, const TTimed& b) { return a.start < b.start; });
     // APNG declares no total: the movie ends where its last frame does.
     t.total = fmt->duration > 0   ? fmt->duration / double(AV_TIME_BASE)
               : t.packets.empty() ? 0
@@ -221,6 +225,9 @@ struct TKindCase {
     double tolerance = 1e-6; // seconds: GIF counts in hundredths
     double rawPsnr = 40;     // without compression: lossless YUV a little, 4:2:0 at the default
                              // quality (the sharp square's colour edges) and 256 colours more
+    // The default codec reorders frames (B-frames): a packet's duration is the step to the next
+    // decoding time, its frame's hold the step to the next frame's start.
+    bool reorders = false;
 };
 
 class MovieKinds : public ::testing::Test {
@@ -267,7 +274,9 @@ protected:
         const double holds[] = {0.125, 0.375, 0.25};
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_NEAR(t.packets[i].start, starts[i], GetParam().tolerance) << "frame " << i;
-            if (GetParam().storesDurations) {
+            const double end = i + 1 < 3 ? t.packets[i + 1].start : t.total;
+            EXPECT_NEAR(end - t.packets[i].start, holds[i], 2 * GetParam().tolerance) << i;
+            if (GetParam().storesDurations && !GetParam().reorders) {
                 EXPECT_NEAR(t.packets[i].duration, holds[i], GetParam().tolerance) << "frame " << i;
             }
         }
@@ -340,9 +349,9 @@ TEST_P(EveryKind, AConstantRateStoresEveryPeriodAsItsOwnFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, EveryKind,
-                         ::testing::Values(TKindCase{"mp4", "h264", true, 1e-6, 30},
-                                           TKindCase{"mov", "h264", true, 1e-6, 30},
-                                           TKindCase{"mkv", "h264", false},
+                         ::testing::Values(TKindCase{"mp4", "h264", true, 1e-6, 30, true},
+                                           TKindCase{"mov", "h264", true, 1e-6, 30, true},
+                                           TKindCase{"mkv", "h264", false, 1e-6, 40, true},
                                            TKindCase{"webm", "vp9", false, 1e-6, 30},
                                            TKindCase{"gif", "gif", true, 0.005 + 1e-6, 33},
                                            TKindCase{"apng", "apng", true, 1e-6, 99},

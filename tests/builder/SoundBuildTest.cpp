@@ -82,11 +82,15 @@ TGstSeen Discover(const std::string& path) {
 TDecodedSound GstreamerSound(const std::string& movie) {
     TDecodedSound d;
     const std::string raw = movie + ".raw";
+    // playbin, with the pictures going to a sink of their own: a decodebin whose video pad
+    // is left unlinked can stall the whole pipeline (one run in ten with the machine loaded).
     const TRun r =
         RunProgram("/usr/bin/gst-launch-1.0",
-                   {"-q", "filesrc", "location=" + movie, "!", "decodebin", "!", "audioconvert",
-                    "!", "audioresample", "!", "audio/x-raw,format=F32LE,channels=1,rate=48000",
-                    "!", "filesink", "location=" + raw});
+                   {"-q", "playbin", "uri=file://" + fs::absolute(movie).string(),
+                    "video-sink=fakesink sync=false",
+                    "audio-sink=audioconvert ! audioresample ! "
+                    "audio/x-raw,format=F32LE,channels=1,rate=48000 ! filesink location=" +
+                        raw});
     const std::vector<uint8_t> bytes = ReadBytes(raw);
     fs::remove(raw);
     if (r.status != 0) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "cli/CliCompress.h"
 #include "cli/CliOptions.h"
 #include "compress/Compressors.h"
+#include "support/Demux.h"
 #include "support/Fixtures.h"
 #include "support/Movie.h"
 #include "support/RiffWalker.h"
@@ -219,6 +222,92 @@ TEST_F(CliCompressedRun, ACompressorThatCannotTakeTheFramesEvenPaddedReportsAndF
     EXPECT_EQ(Run({"-q", "-o", out.c_str(), "-c", "MSVC", a.c_str()}), 1);
     EXPECT_EQ(stderrText,
               "AVIMakeCompressedStream\nAVIFileSetFormat\nUnable to Write Image File " + a + "\n");
+}
+
+// --keyframes as --help tells it: 7 in an AVI unless told, the compressor's own (x264's 250)
+// in the other kinds, and the interval asked for in every kind, B-frames or not.
+struct TKeyFrameCase {
+    const char* output;
+    const char* code;
+    const char* every; // --keyframes, or null
+    int most;          // the most frames from a key frame to the next one
+    int longest;       // the longest run found is at least this (0: any)
+};
+
+void PrintTo(const TKeyFrameCase& c, std::ostream* os) {
+    *os << c.code << " into " << c.output << " with --keyframes " << (c.every ? c.every : "unset");
+}
+
+class CliKeyFrames : public ::testing::TestWithParam<TKeyFrameCase> {};
+
+TEST_P(CliKeyFrames, AreAsTheHelpSays) {
+    TTempDir dir;
+    std::vector<std::string> args = {"-q", "-o", dir.File(GetParam().output), "-c",
+                                     GetParam().code};
+    if (GetParam().every != nullptr) {
+        args.insert(args.end(), {"--keyframes", GetParam().every});
+    }
+    for (int i = 0; i < 40; ++i) {
+        const std::string path = dir.File("f" + std::to_string(i) + ".bmp");
+        WriteBytes(path, BmpOf(MakePicture(64, 48, i)));
+        args.push_back(path);
+    }
+    const TRun r = RunProgram(FW_CLI_BINARY, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const TDemuxed movie = Demux(dir.File(GetParam().output), true, nullptr);
+    ASSERT_EQ(movie.error, "");
+    std::vector<std::pair<int64_t, bool>> frames; // presentation order: pts, key
+    for (size_t i = 0; i < movie.packets.size(); ++i) {
+        const TDemuxPacket& p = movie.packets[i];
+        if (!p.data.empty()) { // an AVI's packets have no pts: they are in order
+            frames.emplace_back(p.pts == AV_NOPTS_VALUE ? int64_t(i) : p.pts, p.key);
+        }
+    }
+    std::sort(frames.begin(), frames.end());
+    ASSERT_EQ(frames.size(), 40u);
+    int run = 0;
+    int longest = 0;
+    for (const auto& [pts, key] : frames) {
+        run = key ? 1 : run + 1;
+        longest = std::max(longest, run);
+        EXPECT_LE(run, GetParam().most) << "at " << pts;
+    }
+    EXPECT_TRUE(frames.front().second);
+    EXPECT_GE(longest, GetParam().longest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CliKeyFrames,
+                         ::testing::Values(TKeyFrameCase{"k.avi", "H264", nullptr, 7, 0},
+                                           TKeyFrameCase{"k.avi", "MSVC", nullptr, 7, 7},
+                                           TKeyFrameCase{"k.mp4", "H264", nullptr, 40, 8},
+                                           TKeyFrameCase{"k.mkv", "HEVC", nullptr, 40, 8},
+                                           TKeyFrameCase{"k.mp4", "H264", "7", 7, 0},
+                                           TKeyFrameCase{"k.mov", "H264", "5", 5, 0},
+                                           TKeyFrameCase{"k.mkv", "HEVC", "4", 4, 0},
+                                           TKeyFrameCase{"k.avi", "H264", "10", 10, 0}),
+                         [](const auto& info) {
+                             std::string name = std::string(info.param.code) + "_" +
+                                                (info.param.output + 2) + "_" +
+                                                (info.param.every ? info.param.every : "unset");
+                             return name;
+                         });
+
+// The help says what each kind does without --keyframes.
+TEST(CliKeyFramesHelp, SaysTheDefaultOfEachKind) {
+    const TRun r = RunProgram(FW_CLI_BINARY, {"--help"});
+    ASSERT_EQ(r.status, 0);
+    std::string help;
+    for (const char c : r.out) { // the columns wrap the line
+        if (c != '\n' && (c != ' ' || help.empty() || help.back() != ' ')) {
+            help += c;
+        } else if (c == '\n' && (help.empty() || help.back() != ' ')) {
+            help += ' ';
+        }
+    }
+    EXPECT_NE(help.find("(default 7 in AVI; in the other kinds the compressor's own, 250 for H.264 "
+                        "and HEVC; 0: the compressor's own)"),
+              std::string::npos)
+        << r.out;
 }
 
 } // namespace

@@ -365,10 +365,12 @@ TPlayed ReadPlayed(const std::string& path, const std::vector<TPicture>& picture
     while (av_read_frame(fmt, pkt) >= 0) {
         if (pkt->size > 0) {
             p.starts.push_back(pkt->pts * av_q2d(tb));
-            end = (pkt->pts + pkt->duration) * av_q2d(tb);
+            end = std::max(end, (pkt->pts + pkt->duration) * av_q2d(tb));
         }
         av_packet_unref(pkt);
     }
+    // In presentation order: with B-frames the packets come in decoding order.
+    std::sort(p.starts.begin(), p.starts.end());
     p.total = fmt->duration > 0 ? fmt->duration / double(AV_TIME_BASE) : end;
     av_packet_free(&pkt);
     avformat_close_input(&fmt);

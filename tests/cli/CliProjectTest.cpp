@@ -3,6 +3,7 @@
 // --save-project and --save-concat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 
@@ -178,9 +179,22 @@ TEST_P(CliConstantRate, AProjectsBoxOrTheOptionBuildsAnMp4AtAConstantRate) {
         EXPECT_EQ(ticks * movie.timeBaseNum * 8 % movie.timeBaseDen, 0) << ticks;
         return ticks * movie.timeBaseNum * 8 / movie.timeBaseDen;
     };
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(periods(movie.packets[i].pts), expected[i].first) << "frame " << i;
-        EXPECT_EQ(periods(movie.packets[i].duration), expected[i].second) << "frame " << i;
+    // In presentation order (H.264 stores B-frames in decoding order), each frame held until the
+    // next starts; the last frame's hold is its packet's where the frames keep their order.
+    std::vector<int64_t> starts;
+    bool ordered = true;
+    for (const TDemuxPacket& packet : movie.packets) {
+        ordered = ordered && (starts.empty() || periods(packet.pts) > starts.back());
+        starts.push_back(periods(packet.pts));
+    }
+    std::sort(starts.begin(), starts.end());
+    for (size_t i = 0; i + 1 < expected.size(); ++i) {
+        EXPECT_EQ(starts[i], expected[i].first) << "frame " << i;
+        EXPECT_EQ(starts[i + 1] - starts[i], expected[i].second) << "frame " << i;
+    }
+    EXPECT_EQ(starts.back(), expected.back().first);
+    if (ordered) {
+        EXPECT_EQ(periods(movie.packets.back().duration), expected.back().second);
     }
     const TDecodedMovie decoded = DecodeMovie(out, nullptr);
     EXPECT_EQ(decoded.error, "");

@@ -181,20 +181,22 @@ protected:
     FILE* err = nullptr;
 };
 
-TEST_F(CliHost, DurationsComeByPositionThenFromTheCommonValue) {
-    TBatchBuilder b(err, false, true, {4, 2}, 7);
-    EXPECT_EQ(b.FlipDuration(0), 4);
-    EXPECT_EQ(b.FlipDuration(1), 2);
-    EXPECT_EQ(b.FlipDuration(2), 7);
-    EXPECT_EQ(b.FlipDuration(100), 7);
+TEST_F(CliHost, DurationsComeByPositionThenOnePeriod) {
+    TBuildJob job;
+    job.Durations = {4, 2};
+    EXPECT_EQ(job.DurationAt(0), 4);
+    EXPECT_EQ(job.DurationAt(1), 2);
+    EXPECT_EQ(job.DurationAt(2), 1);
+    EXPECT_EQ(job.DurationAt(100), 1);
 }
 
 TEST_F(CliHost, OnATerminalTheBarIsRedrawnInPlaceAndEndedBeforeMessages) {
-    TBatchBuilder b(err, true, false, {}, 1);
-    b.OutputFile = dir.File("t.avi");
-    b.FileNames = names;
-    b.FileNames.insert(b.FileNames.begin() + 1, dir.File("missing.bmp"));
-    EXPECT_THROW(b.BuildAVI(), EFOpenError);
+    TBatchBuilder b(err, true, false);
+    TBuildJob job;
+    job.OutputFile = dir.File("t.avi");
+    job.FileNames = names;
+    job.FileNames.insert(job.FileNames.begin() + 1, dir.File("missing.bmp"));
+    EXPECT_THROW(b.BuildAVI(job), EFOpenError);
     b.ShowMessage("Cannot open file x");
     const std::string text = ErrText();
     EXPECT_EQ(text.rfind("\r\033[KWorking On 1 of 4 [", 0), 0u) << text;
@@ -203,13 +205,14 @@ TEST_F(CliHost, OnATerminalTheBarIsRedrawnInPlaceAndEndedBeforeMessages) {
 }
 
 TEST_F(CliHost, AStopSignalEndsTheBuildAfterTheCurrentFrameWithTheFileComplete) {
-    TBatchBuilder b(err, false, true, {}, 1);
-    b.OutputFile = dir.File("s.avi");
-    b.FileNames = names;
+    TBatchBuilder b(err, false, true);
+    TBuildJob job;
+    job.OutputFile = dir.File("s.avi");
+    job.FileNames = names;
     TBatchBuilder::StopSignal = 1;
-    b.BuildAVI();
+    b.BuildAVI(job);
     EXPECT_EQ(b.LastFrame(), 1);
-    ExpectAviHolds(b.OutputFile, {{0, PixelBlockOf(frames[0]), true}}, 1);
+    ExpectAviHolds(job.OutputFile, {{0, PixelBlockOf(frames[0]), true}}, 1);
 }
 
 // ---- the program ----

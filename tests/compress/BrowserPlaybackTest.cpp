@@ -9,6 +9,7 @@
 
 #include "builder/BuildHost.h"
 #include "support/Chromium.h"
+#include "support/Demux.h"
 #include "support/Fixtures.h"
 #include "support/Movie.h"
 
@@ -115,6 +116,83 @@ TEST(BrowserPlayback, AFileThatIsNoMovieIsReportedAsNotPlaying) {
     ASSERT_EQ(run.error, "");
     ASSERT_EQ(run.movies.size(), 1u);
     EXPECT_NE(run.movies[0].error, "");
+}
+
+// H.264 with B-frames (MP4 and QuickTime store them in decoding order, behind an edit list):
+// the first frame shows at 0, and every frame from its own start, for its own hold, to the end.
+TEST(BrowserPlayback, ReorderedFramesShowFromZeroEachForItsHold) {
+    av_log_set_level(AV_LOG_ERROR);
+    const int holds[] = {1, 3, 1, 2, 4, 1, 1, 2, 1, 1, 3, 1, 2, 1, 1, 5}; // 30 periods
+    const int fps = 10;
+    const int width = 320, height = 240;
+    TTempDir dir;
+    std::vector<TBrowserMovie> probes;
+    std::vector<int> shows; // the frame expected at each sample
+    for (const char* extension : {"mp4", "mov"}) {
+        TCompressHost build;
+        build.FPS = fps;
+        TBrowserMovie probe;
+        int start = 0;
+        for (int i = 0; i < static_cast<int>(std::size(holds)); ++i) {
+            // Moving gradients (what B-frames are for), the centre in the frame's colour.
+            TPicture p = MakePicture(width, height, i);
+            const int* colour = Colours[i % 3];
+            for (int y = height / 2 - 24; y < height / 2 + 24; ++y) {
+                for (int x = width / 2 - 24; x < width / 2 + 24; ++x) {
+                    uint8_t* px = &p.bgr[(static_cast<size_t>(y) * width + x) * 3];
+                    px[0] = static_cast<uint8_t>(colour[2]);
+                    px[1] = static_cast<uint8_t>(colour[1]);
+                    px[2] = static_cast<uint8_t>(colour[0]);
+                }
+            }
+            const std::string path = dir.File(std::string(extension) + std::to_string(i) + ".bmp");
+            WriteBytes(path, BmpOf(p));
+            build.FileNames.push_back(path);
+            build.durations.push_back(holds[i]);
+            const double at = (start + holds[i] / 2.0) / fps;
+            probe.samples.push_back({i == 0 ? 0.02 : at, double(start) / fps});
+            if (probes.empty()) {
+                shows.push_back(i);
+            }
+            start += holds[i];
+        }
+        build.OutputFile = dir.File(std::string("reordered.") + extension);
+        build.Confirm(mmioFOURCC('H', '2', '6', '4'), 6500, 0);
+        build.BuildAVICompressed();
+        ASSERT_TRUE(build.messages.empty()) << build.messages.front();
+        // The movie has B-frames: some packet comes before one that is shown earlier.
+        const TDemuxed demuxed = Demux(build.OutputFile, true, nullptr);
+        bool reordered = false;
+        for (size_t i = 1; i < demuxed.packets.size(); ++i) {
+            reordered = reordered || demuxed.packets[i].pts < demuxed.packets[i - 1].pts;
+        }
+        EXPECT_TRUE(reordered) << extension;
+        probe.path = build.OutputFile;
+        probes.push_back(probe);
+    }
+
+    const TBrowserRun run = PlayInChromium(probes);
+    ASSERT_EQ(run.error, "");
+    ASSERT_EQ(run.movies.size(), probes.size());
+    for (size_t n = 0; n < probes.size(); ++n) {
+        SCOPED_TRACE(probes[n].path);
+        const TBrowserSeen& seen = run.movies[n];
+        ASSERT_EQ(seen.error, "");
+        EXPECT_NEAR(seen.duration, 3.0, 0.0005);
+        EXPECT_TRUE(seen.ended) << "stopped at " << seen.endedAt << " s";
+        EXPECT_NEAR(seen.endedAt, 3.0, 0.0005);
+        ASSERT_EQ(seen.frameStarts.size(), shows.size());
+        for (size_t t = 0; t < shows.size(); ++t) {
+            const TBrowserSample& sample = probes[n].samples[t];
+            EXPECT_NEAR(seen.frameStarts[t], sample.FrameStart, 0.0005)
+                << "the frame shown at " << sample.Time << " s";
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(seen.colours[t][static_cast<size_t>(c)], Colours[shows[t] % 3][c], 6)
+                    << "at " << sample.Time << " s, channel "
+                    << "RGB"[c];
+            }
+        }
+    }
 }
 
 } // namespace

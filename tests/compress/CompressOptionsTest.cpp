@@ -22,7 +22,6 @@ class SaveOptions : public ::testing::Test {
 protected:
     void SetUp() override { AVIFileInit(); }
     void TearDown() override {
-        SetSaveOptionsDialog(previous);
         if (stream) {
             AVIStreamRelease(stream);
         }
@@ -43,14 +42,14 @@ protected:
     }
     int Ask(AVICOMPRESSOPTIONS& o) {
         LPAVICOMPRESSOPTIONS blocks[1] = {&o};
-        return AVISaveOptions(&owner, 0, 1, &stream, blocks);
+        return AVISaveOptions(dialog, &owner, 0, 1, &stream, blocks);
     }
 
     TTempDir dir;
     PAVIFILE file = nullptr;
     PAVISTREAM stream = nullptr;
     int owner = 0;
-    TSaveOptionsDialog previous = SetSaveOptionsDialog({});
+    TSaveOptionsDialog dialog; // none until a test gives one
 };
 
 TEST_F(SaveOptions, FailsWithoutADialog) {
@@ -63,7 +62,7 @@ TEST_F(SaveOptions, FailsWithoutADialog) {
 TEST_F(SaveOptions, ConfirmingWritesTheAnswer) {
     Open(64, 48);
     std::vector<TSaveOptionsRequest> seen;
-    SetSaveOptionsDialog([&](const TSaveOptionsRequest& r, AVICOMPRESSOPTIONS& o) {
+    dialog = ([&](const TSaveOptionsRequest& r, AVICOMPRESSOPTIONS& o) {
         seen.push_back(r);
         EXPECT_EQ(o.fccHandler, MSVC) << "the dialog opens on the block";
         o.fccHandler = MJPG;
@@ -82,7 +81,7 @@ TEST_F(SaveOptions, ConfirmingWritesTheAnswer) {
 
 TEST_F(SaveOptions, CancellingKeepsTheBlockAsItWas) {
     Open(64, 48);
-    SetSaveOptionsDialog([](const TSaveOptionsRequest&, AVICOMPRESSOPTIONS& o) {
+    dialog = ([](const TSaveOptionsRequest&, AVICOMPRESSOPTIONS& o) {
         o.fccHandler = MJPG; // changed, then cancelled
         o.dwQuality = 1;
         return false;
@@ -97,15 +96,15 @@ TEST_F(SaveOptions, CancellingKeepsTheBlockAsItWas) {
 
 TEST_F(SaveOptions, FailsOnAStreamThatIsNotThere) {
     bool shown = false;
-    SetSaveOptionsDialog([&](const TSaveOptionsRequest&, AVICOMPRESSOPTIONS&) {
+    dialog = ([&](const TSaveOptionsRequest&, AVICOMPRESSOPTIONS&) {
         shown = true;
         return true;
     });
     AVICOMPRESSOPTIONS o = Presets();
     PAVISTREAM none = nullptr;
     LPAVICOMPRESSOPTIONS blocks[1] = {&o};
-    EXPECT_EQ(AVISaveOptions(nullptr, 0, 1, &none, blocks), 0);
-    EXPECT_EQ(AVISaveOptions(nullptr, 0, 0, &none, blocks), 0);
+    EXPECT_EQ(AVISaveOptions(dialog, nullptr, 0, 1, &none, blocks), 0);
+    EXPECT_EQ(AVISaveOptions(dialog, nullptr, 0, 0, &none, blocks), 0);
     EXPECT_FALSE(shown);
 }
 

@@ -8,7 +8,8 @@
 namespace {
 
 // Prints the frame count, the size and each duration; writes every frame's RGBA bytes, one
-// after the other, to the second argument (when given).
+// after the other, to the second argument (when given). The duration is read once the frame is
+// loaded: for WebP, Pillow sets it only then.
 const char* const Script = R"(
 import sys
 from PIL import Image
@@ -18,9 +19,10 @@ out = open(sys.argv[2], "wb") if len(sys.argv) > 2 else None
 print(n, im.size[0], im.size[1])
 for i in range(n):
     im.seek(i)
+    rgba = im.convert("RGBA")
     print(float(im.info.get("duration", 0)))
     if out:
-        out.write(im.convert("RGBA").tobytes())
+        out.write(rgba.tobytes())
 )";
 
 } // namespace

@@ -1,6 +1,5 @@
 // A build host for the failing-disk and hostile-input tests: it records the progress and the
-// messages in order, tells a frame's message from the one that completing the file gives, and
-// answers flip durations from a list.
+// messages in order and tells a frame's message from the one that completing the file gives.
 #pragma once
 
 #include <functional>
@@ -8,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "builder/AviBuilder.h"
+#include "support/TestBuild.h"
 
-class TRecordingBuild : public TAviBuilder {
+class TRecordingBuild : public TTestBuild {
 public:
     struct TMessage {
         std::string Text;
@@ -29,10 +28,7 @@ public:
     // The build frees its reader before it completes the file, so a message without a reader
     // after the first frame is the completion's.
     void ShowMessage(const std::string& Text) override {
-        messages.push_back({Text, frame_, frame_ >= 0 && DIB == nullptr});
-    }
-    int32_t FlipDuration(int Index) override {
-        return static_cast<size_t>(Index) < durations.size() ? durations[Index] : 1;
+        messages.push_back({Text, frame_, frame_ >= 0 && DIB() == nullptr});
     }
 
     std::vector<std::string> Texts() const {
@@ -63,7 +59,6 @@ public:
 
     std::vector<std::string> progress;
     std::vector<TMessage> messages;
-    std::vector<int32_t> durations;
     std::function<void(int)> onProgress; // called with the 0-based frame about to be written
 
 private:
