@@ -18,11 +18,14 @@
 #include "builder/BuildJob.h"
 #include "builder/CompressDlg.h"
 #include "builder/Fbwnd.h"
+#include "builder/OutputSize.h"
 #include "compress/CompressOptions.h"
 #include "compress/Compressors.h"
+#include "compress/MovieFormats.h"
 #include "compress/SaveOptions.h"
 #include "controls/Aspedit.h"
 #include "framelist/OwnFrames.h"
+#include "framelist/PlayOrder.h"
 #include "player/MediaPlayer.h"
 
 namespace {
@@ -93,20 +96,33 @@ TSaveOptionsDialog ProjectCompressionDialog(TFrameDocument& Document, TSaveOptio
     };
 }
 
+// The compressor whose pictures a side that follows the aspect is rounded for: the one last
+// chosen for a compressed build, else the one the output's kind writes frames with.
+const TCompressor* SizeCompressor(TBuildKind kind, const TFrameDocument& document,
+                                  const std::string& output) {
+    const std::string& code = kind == TBuildKind::Compressed ? document.Compression().Compressor
+                                                             : MovieFormatForPath(output).RawCode;
+    return code.empty() ? nullptr : FindCompressor(code);
+}
+
 std::string OutputOf(const QLineEdit& fileEdit) {
     return QFile::encodeName(fileEdit.text()).toStdString();
 }
 
-// What the window's build is given: the document's names and durations as they stand now, the
-// output, the rate and the switch.
+// What the window's build is given: the document's names and durations as they stand now, in
+// the order they play (each frame keeps its hold), the output, the rate and the switch.
 TBuildJob WindowBuildJob(const TFrameDocument& Document, const std::string& Output, int32_t FPS,
-                         bool ConstantRate) {
+                         bool ConstantRate, bool Reverse, bool Bounce) {
+    std::vector<TProjectFrame> frames;
+    for (int i = 0; i < Document.Count(); ++i) {
+        frames.push_back({Document.Name(i), Document.Duration(i)});
+    }
     TBuildJob job;
     job.OutputFile = Output;
     job.FPS = FPS;
-    job.FileNames = Document.Names();
-    for (int i = 0; i < Document.Count(); ++i) {
-        job.Durations.push_back(Document.Duration(i));
+    for (TProjectFrame& f : PlayedFrames(std::move(frames), Reverse, Bounce)) {
+        job.FileNames.push_back(std::move(f.File));
+        job.Durations.push_back(f.Duration);
     }
     job.MovieOptions.ConstantRate = ConstantRate;
     return job;
@@ -121,7 +137,9 @@ void TAVIListWnd::BuildAndPlay(TBuildWnd& Progress, TBuildKind Kind) {
     }
     // A typed negative rate stays in the box, but no stream can run backwards.
     TBuildJob job = WindowBuildJob(Document, OutputOf(*FileEdit), std::max(1, FPSSpin->Value()),
-                                   ConstantRateChk->isChecked());
+                                   ConstantRateChk->isChecked(), ReverseChk->isChecked(),
+                                   BounceChk->isChecked());
+    job.Size = AskedOutputSize(OutputSize, SizeCompressor(Kind, Document, job.OutputFile));
     if (Kind == TBuildKind::Compressed) {
         job.Compression = ProjectCompressionDialog(
             Document, CompressionDialog ? CompressionDialog : TSaveOptionsDialog(ShowCompressDlg));

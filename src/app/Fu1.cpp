@@ -48,6 +48,7 @@
 TAVIListWnd::TAVIListWnd(QWidget* Parent) : QMainWindow(Parent) {
     setWindowIcon(ProgramIcon());
     CreateComponents();
+    CreateShapeControls();
     ListModel = std::make_unique<TFrameListModel>(Document);
     Listbox1->SetItems(ListModel.get());
     CreateViewParts();

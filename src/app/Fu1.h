@@ -26,6 +26,7 @@
 #include "framelist/Project.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -83,6 +84,14 @@ public:
     // Checked: builds into containers other than AVI store every period, a frame held longer
     // as copies of it, for editors that mishandle frames of different lengths.
     QCheckBox* ConstantRateChk = nullptr;
+    // The movie's size ("Same as first frame", or one of the common sizes, or the size a
+    // project asked for), how frames fit into it, and the order the list plays in: kept in
+    // projects and read by builds.
+    QLabel* SizeLabel = nullptr;
+    QComboBox* SizeBox = nullptr;
+    QComboBox* FitBox = nullptr;
+    QCheckBox* BounceChk = nullptr;
+    QCheckBox* ReverseChk = nullptr;
     QPushButton* Button1 = nullptr;
     TMRPanel* FilesPanel = nullptr;
     TMRPanel* DPanel = nullptr;
@@ -100,6 +109,7 @@ public:
     QMenu* RecentProjectsMenu = nullptr;
     TMenuItem* ImportConcat1 = nullptr;
     TMenuItem* ExportConcat1 = nullptr;
+    TMenuItem* AddImages1 = nullptr;
     TMenuItem* N10 = nullptr;
     TMenuItem* OpenFileList1 = nullptr;
     TMenuItem* SaveFileList1 = nullptr;
@@ -118,6 +128,7 @@ public:
     TMenuItem* PasteAfterLastItem = nullptr;
     TMenuItem* N5 = nullptr;
     TMenuItem* SortList1 = nullptr;
+    TMenuItem* SortNaturally1 = nullptr;
     TMenuItem* ClearfileList = nullptr;
     QMenu* Build1 = nullptr;
     TMenuItem* PlayFramesMenu = nullptr;
@@ -168,10 +179,11 @@ public:
     // a project the window does not show otherwise.
     std::string ProjectFile;
     TProject SavedProject;
-    // What the open project holds that this window has no control for (the output size, the
-    // soundtrack): saved back as it was read, so a save here loses none of it. Switches it has
-    // no control for stay in Document.
+    // The movie's size as SizeBox and FitBox show it, a project's own size among them.
     TProjectSize OutputSize;
+    // What the open project holds that this window has no control for (the soundtrack): saved
+    // back as it was read, so a save here loses none of it. Switches it has no control for stay
+    // in Document.
     TProjectSound Sound;
     std::set<std::string> MissingFrames; // frames of the project opened whose files were missing
 
@@ -260,6 +272,9 @@ public:
     void Pasteat1Click(QObject* Sender);
     void PasteAfterLastItemClick(QObject* Sender);
     void SortList1Click(QObject* Sender);
+    // Sorts in the natural order; names that are one numbered series with gaps get a note on
+    // the status line naming the missing numbers.
+    void SortNaturally1Click(QObject* Sender);
     void ClearfileListClick(QObject* Sender);
     // Items dragged to another place in the list.
     void Listbox1MoveItems(QObject* Sender, const std::vector<int>& Rows, int Before);
@@ -269,6 +284,8 @@ public:
     void SaveProjectAs1Click(QObject* Sender);
     void ImportConcat1Click(QObject* Sender);
     void ExportConcat1Click(QObject* Sender);
+    // Images chosen in a file dialog (several files, or a folder) join the list as a drop's do.
+    void AddImages1Click(QObject* Sender);
     void OpenFileList1Click(QObject* Sender);
     void SaveFileList1Click(QObject* Sender);
     // Build AVI menu and playback.
@@ -328,6 +345,10 @@ public:
     void RefitPreview();
     // Shows the list's summary and the selected frame's size and kind in StatusLine.
     void UpdateStatusLine();
+    // Shows Note after the summary for as long as the list stays as it is now (empty: none).
+    void ShowListNote(const std::string& Note);
+    // Shows OutputSize in SizeBox and FitBox, adding a size of its own when it is none of theirs.
+    void ShowOutputSize();
     // The area of DPanel a preview is placed in, in the screen's own pixels (its size times the
     // device pixel ratio), less the timeline while it shows.
     QSize DPanelPixels() const;
@@ -387,6 +408,11 @@ private:
     std::string kindOf_;   // the file kind_ was found for
     QString kind_;         // its kind, as the status line shows it
     void CreateComponents();
+    void CreateShapeControls();
+    // Appends Files (images or folders) as a drop does; what folders left out goes to the note.
+    void AppendImageFiles(uint16_t HDrop, const std::string& Caption);
+    std::string listNote_;               // the note on the list, or empty
+    std::vector<std::string> noteNames_; // the list the note was made for
     void CreateViewParts();
     void ConnectViewEvents();
     void CreateMenus();

@@ -140,7 +140,7 @@ void TAVIListWnd::ClearfileListClick(QObject*) {
 }
 
 void TAVIListWnd::WMDropFiles(TMessage& Msg) {
-    AppendDroppedFiles(Msg.WParam, Document, "Drop");
+    AppendImageFiles(Msg.WParam, "Drop");
     Msg.Result = 0;
 }
 

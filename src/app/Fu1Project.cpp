@@ -124,6 +124,7 @@ void TAVIListWnd::PutProject(const TProject& Project, const std::string& FileNam
         FileEdit->setText(Local(Project.OutputFile));
     }
     OutputSize = Project.Size;
+    ShowOutputSize();
     Sound = Project.Sound;
     for (const TOptionSwitch& option : OptionSwitches()) {
         const auto it = Project.Options.find(option.Name);

@@ -261,6 +261,15 @@ void TAVIListWnd::UpdateStatusLine() {
             text += QStringLiteral(", ") + kind_;
         }
     }
+    if (!listNote_.empty()) {
+        if (Document.Names() == noteNames_) {
+            text += QStringLiteral(". ") + QString::fromStdString(listNote_);
+        } else {
+            // The list changed since: the note was about another one.
+            listNote_.clear();
+            noteNames_.clear();
+        }
+    }
     StatusLine->setText(text);
 }
 

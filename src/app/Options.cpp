@@ -6,6 +6,7 @@
 #include "app/Fu1.h"
 #include "app/MenuItem.h"
 #include "display/ListBox.h"
+#include "framelist/PlayOrder.h"
 #include "framelist/Project.h"
 
 const char* FileNamesCaption(bool DrawFileNames) {
@@ -54,6 +55,11 @@ const std::vector<TOptionSwitch>& OptionSwitches() {
         // The Options page's box; builds before it held every frame once, for its own hold.
         {ConstantRateOption, [](const TAVIListWnd& w) { return w.ConstantRateChk->isChecked(); },
          [](TAVIListWnd& w, bool on) { w.ConstantRateChk->setChecked(on); }, false},
+        // The order a build plays the list in; projects before them played it as it stands.
+        {BounceOption, [](const TAVIListWnd& w) { return w.BounceChk->isChecked(); },
+         [](TAVIListWnd& w, bool on) { w.BounceChk->setChecked(on); }, false},
+        {ReverseOption, [](const TAVIListWnd& w) { return w.ReverseChk->isChecked(); },
+         [](TAVIListWnd& w, bool on) { w.ReverseChk->setChecked(on); }, false},
     };
     return switches;
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
@@ -60,6 +61,24 @@ bool RunFileDialog(QFileDialog::AcceptMode Mode, const TFileDialogOptions& Optio
     FileName = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
     return true;
 }
+
+// Several files, or the one folder selected when Open is pressed (a double click still enters
+// it, as everywhere).
+class TFilesOrFolderDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    QStringList Chosen;
+
+    void accept() override {
+        const QStringList selected = selectedFiles();
+        if (selected.size() == 1 && QFileInfo(selected.first()).isDir()) {
+            Chosen = selected;
+            done(QDialog::Accepted);
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
 
 } // namespace
 
@@ -154,6 +173,39 @@ TModalResult TQtDialogs::MessageDlg(const std::string& Text, TMsgDlgType Type, u
 
 bool TQtDialogs::OpenFile(const TFileDialogOptions& Options, std::string& FileName) {
     return RunFileDialog(QFileDialog::AcceptOpen, Options, FileName);
+}
+
+bool TQtDialogs::OpenFiles(const TFileDialogOptions& Options, std::vector<std::string>& FileNames) {
+    TFilesOrFolderDialog dialog(QApplication::activeWindow());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (!Options.Title.empty()) {
+        dialog.setWindowTitle(QString::fromStdString(Options.Title));
+    }
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (!Options.InitialDir.empty()) {
+        dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(Options.InitialDir)));
+    }
+    const QStringList filters = QtNameFilters(QString::fromStdString(Options.Filter));
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const int selected = Options.FilterIndex - 1;
+        if (selected >= 0 && selected < filters.size()) {
+            dialog.selectNameFilter(filters[selected]);
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    const QStringList chosen = dialog.Chosen.isEmpty() ? dialog.selectedFiles() : dialog.Chosen;
+    if (chosen.isEmpty()) {
+        return false;
+    }
+    FileNames.clear();
+    for (const QString& name : chosen) {
+        FileNames.push_back(QFile::encodeName(name).toStdString());
+    }
+    return true;
 }
 
 bool TQtDialogs::SaveFile(const TFileDialogOptions& Options, std::string& FileName) {

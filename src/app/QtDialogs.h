@@ -26,4 +26,6 @@ public:
     TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, unsigned Buttons) override;
     bool OpenFile(const TFileDialogOptions& Options, std::string& FileName) override;
     bool SaveFile(const TFileDialogOptions& Options, std::string& FileName) override;
+    // Qt's own dialog, so that a folder selected and opened is taken, not entered.
+    bool OpenFiles(const TFileDialogOptions& Options, std::vector<std::string>& FileNames) override;
 };

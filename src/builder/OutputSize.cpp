@@ -6,6 +6,7 @@
 #include "common/ByteOrder.h"
 #include "common/Exceptions.h"
 #include "common/WinTypes.h"
+#include "framelist/Project.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -54,6 +55,17 @@ TFrameSize SizeSteps(const TCompressor* compressor) {
         return {1, 1};
     }
     return {1 << d->log2_chroma_w, 1 << d->log2_chroma_h};
+}
+
+TOutputSize AskedOutputSize(const TProjectSize& asked, const TCompressor* compressor) {
+    TOutputSize size;
+    size.Width = asked.Width;
+    size.Height = asked.Height;
+    ParseFit(asked.Fit, size.Fit);
+    const TFrameSize steps = SizeSteps(compressor);
+    size.WidthStep = steps.Width;
+    size.HeightStep = steps.Height;
+    return size;
 }
 
 TFrameSize ResolveOutputSize(const TOutputSize& size, int frameWidth, int frameHeight) {

@@ -37,6 +37,11 @@ inline constexpr long long MaxOutputPixels = 1LL << 27;
 // The steps a compressor's pictures want (null: none, frames as they are).
 TFrameSize SizeSteps(const TCompressor* compressor);
 
+struct TProjectSize;
+// The size a project asks for, a side that follows the aspect rounded for compressor (null:
+// frames as they are).
+TOutputSize AskedOutputSize(const TProjectSize& asked, const TCompressor* compressor);
+
 // The movie's size for a first frame of frameWidth x frameHeight. Raises Exception when a side
 // that follows the aspect makes it more than MaxOutputPixels.
 TFrameSize ResolveOutputSize(const TOutputSize& size, int frameWidth, int frameHeight);

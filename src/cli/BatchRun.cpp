@@ -67,17 +67,10 @@ int SaveWork(const TCliOptions& o, const TProject& work, FILE* err) {
 // movie is written with: the one chosen, or the one its kind needs for frames as they are.
 TOutputSize OutputSizeOf(const TProjectSize& asked, const TCliOptions& o,
                          const std::string& output) {
-    TOutputSize size;
-    size.Width = asked.Width;
-    size.Height = asked.Height;
-    ParseFit(asked.Fit, size.Fit);
     TCliOptions kindOf = o;
     kindOf.Output = output;
     const std::string& code = o.Compressor.empty() ? CliMovieFormat(kindOf).RawCode : o.Compressor;
-    const TFrameSize steps = SizeSteps(code.empty() ? nullptr : FindCompressor(code));
-    size.WidthStep = steps.Width;
-    size.HeightStep = steps.Height;
-    return size;
+    return AskedOutputSize(asked, code.empty() ? nullptr : FindCompressor(code));
 }
 
 } // namespace

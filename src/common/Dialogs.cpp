@@ -22,6 +22,16 @@ TDialogService* current = &stderrDialogs;
 
 } // namespace
 
+bool TDialogService::OpenFiles(const TFileDialogOptions& Options,
+                               std::vector<std::string>& FileNames) {
+    std::string name;
+    if (!OpenFile(Options, name)) {
+        return false;
+    }
+    FileNames = {name};
+    return true;
+}
+
 TDialogService& Dialogs() {
     return *current;
 }

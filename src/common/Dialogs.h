@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
@@ -49,6 +50,9 @@ public:
     // exactly as the dialog gives it. False (FileName unchanged) when the user cancels.
     virtual bool OpenFile(const TFileDialogOptions& Options, std::string& FileName) = 0;
     virtual bool SaveFile(const TFileDialogOptions& Options, std::string& FileName) = 0;
+    // An open dialog that takes several files or one folder; false (FileNames unchanged) when
+    // the user cancels. Unless a service offers more, it takes the one name OpenFile gives.
+    virtual bool OpenFiles(const TFileDialogOptions& Options, std::vector<std::string>& FileNames);
 };
 
 // The service in force. Before SetDialogs is called, a service that writes messages to stderr

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TFrameDocument;
 class TRefusedNames;
@@ -16,10 +17,19 @@ constexpr int MaxDroppedNameLength = 255;
 // A file the full list cannot take is counted in Refused, and so is every name after it,
 // unprocessed. Any other failure (a file that cannot be opened) ends the drop with its exception;
 // the names appended so far stay, each with its duration. The drop is released in every case.
+// A folder brings its images (FolderImages, not entering sub-folders) in their natural order;
+// what it leaves out is said in one note added to Notes, when given.
 void AppendDroppedFiles(uint16_t HDrop, TFrameDocument& Document, TRefusedNames& Refused,
-                        const std::string& Caption = "Drop");
+                        const std::string& Caption = "Drop",
+                        std::vector<std::string>* Notes = nullptr);
+
+// "shots holds 3 files that are not images, left out: ... It holds 1 sub-folder, not entered.":
+// what a dropped folder left out, in one text; empty when it left nothing out.
+struct TFolderImages;
+std::string DroppedFolderNote(const std::string& Folder, const TFolderImages& Found);
 
 // The same for one drop on its own: names the full list refused end it with one message
 // (TRefusedNames::Report).
 void AppendDroppedFiles(uint16_t HDrop, TFrameDocument& Document,
-                        const std::string& Caption = "Drop");
+                        const std::string& Caption = "Drop",
+                        std::vector<std::string>* Notes = nullptr);

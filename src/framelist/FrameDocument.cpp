@@ -5,6 +5,7 @@
 
 #include "common/Exceptions.h"
 #include "framelist/DocumentCommands.h"
+#include "framelist/NameOrder.h"
 
 namespace {
 
@@ -258,10 +259,19 @@ void TFrameDocument::Remove(const std::vector<int>& Rows, const std::string& Cap
 }
 
 void TFrameDocument::SortNames(const std::string& Caption) {
+    SortBy(NameSortsBefore, Caption);
+}
+
+void TFrameDocument::SortNamesNaturally(const std::string& Caption) {
+    SortBy(NaturalLess, Caption);
+}
+
+void TFrameDocument::SortBy(bool (*Less)(const std::string&, const std::string&),
+                            const std::string& Caption) {
     std::vector<int> order(names_.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-        return NameSortsBefore(names_[static_cast<size_t>(a)], names_[static_cast<size_t>(b)]);
+    std::stable_sort(order.begin(), order.end(), [this, Less](int a, int b) {
+        return Less(names_[static_cast<size_t>(a)], names_[static_cast<size_t>(b)]);
     });
     if (IsIdentity(order)) {
         return;

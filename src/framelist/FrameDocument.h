@@ -112,6 +112,8 @@ public:
     void Remove(const std::vector<int>& Rows, const std::string& Caption);
     // Puts the names in NameLess order, stably; the durations stay where they are.
     void SortNames(const std::string& Caption = "Sort List");
+    // The same in the natural order (NaturalLess: numbers compared by their value).
+    void SortNamesNaturally(const std::string& Caption = "Sort Naturally");
     // Moves the names at Rows (ascending, each once) together, in their order, before the row
     // that was at Before (Count: after the last), each taking its duration with it. Returns the
     // row where the first moved name now stands (-1 when nothing moved).
@@ -169,6 +171,7 @@ public:
     void ClearSwitches();
 
 private:
+    void SortBy(bool (*Less)(const std::string&, const std::string&), const std::string& Caption);
     bool ShortOfDurations() const { return durations_.Count() < Count(); }
     void Tell(const TDocumentEvent& Event);
     void Record(std::unique_ptr<TDocumentCommand> Step);

@@ -78,13 +78,13 @@ TEST_F(FrameListTest, DropEndsAtAFileThatCannotBeOpened) {
     EXPECT_EQ(dialogs.Texts(), (TNames{"Cannot open file " + missing}));
 }
 
-TEST_F(FrameListTest, DropEndsAtAFolder) {
+// A folder brings its images, and the drop goes on after it.
+TEST_F(FrameListTest, DropOfAFolderAddsItsImages) {
     const std::string a = MakeBitmap("a.bmp");
     const std::string folder = PathOf("");
     ASSERT_TRUE(Drop({folder, a}));
-    EXPECT_TRUE(Names().empty());
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text.rfind("Cannot open file ", 0), 0u);
+    EXPECT_EQ(Names(), (TNames{a, a}));
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 // A drop with no local file is not taken.

@@ -38,6 +38,25 @@ public:
         return Answer(Options, FileName);
     }
 
+    // Several names in one answer, each ending in a line feed ("a.png\nb.png\n"); one without a
+    // line feed is one name.
+    bool OpenFiles(const TFileDialogOptions& Options,
+                   std::vector<std::string>& FileNames) override {
+        std::string answer;
+        if (!Answer(Options, answer)) {
+            return false;
+        }
+        FileNames.clear();
+        size_t start = 0;
+        for (size_t end; (end = answer.find('\n', start)) != std::string::npos; start = end + 1) {
+            FileNames.push_back(answer.substr(start, end - start));
+        }
+        if (start < answer.size()) {
+            FileNames.push_back(answer.substr(start));
+        }
+        return true;
+    }
+
     // Texts of the messages shown so far.
     std::vector<std::string> Texts() const {
         std::vector<std::string> t;
