@@ -9,7 +9,8 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
 echo "== plain build =="
-scripts/build.sh build
+# The benchmark programs are built too (not run), so that none stops compiling unnoticed.
+scripts/build.sh build -DFW_BUILD_BENCH=ON
 status=0
 (cd build && ctest --output-on-failure --timeout 300 -j "$jobs" | tee ../build/ctest.log) || status=1
 
