@@ -1,5 +1,7 @@
 // A frame whose name is not valid text (bad\xff\xfe.bmp) given on the command line or dropped
 // from a file manager: the list keeps the name's own bytes, and the frame previews.
+#include <cstdio>
+
 #include <QDropEvent>
 #include <QMimeData>
 
@@ -29,6 +31,11 @@ TEST_P(ByteNameTest, ReachesTheFileAsItsBytesAndPreviews) {
     const TPicture picture = Pattern(20, 10, Bright);
     // Written through the bytes of the name, not through a QString.
     const std::string path = dir.path().toStdString() + "/bad\xff\xfe.bmp";
+    // The temporary folder removes its files through QString names, which cannot name this one.
+    struct TRemoveByBytes {
+        const std::string& Path;
+        ~TRemoveByBytes() { std::remove(Path.c_str()); }
+    } removeAtEnd{path};
     const TBytes bytes = Bmp24(picture);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
