@@ -110,6 +110,7 @@ public:
     TMenuItem* ImportConcat1 = nullptr;
     TMenuItem* ExportConcat1 = nullptr;
     TMenuItem* AddImages1 = nullptr;
+    TMenuItem* ImportFrames1 = nullptr;
     TMenuItem* N10 = nullptr;
     TMenuItem* OpenFileList1 = nullptr;
     TMenuItem* SaveFileList1 = nullptr;
@@ -286,6 +287,12 @@ public:
     void ExportConcat1Click(QObject* Sender);
     // Images chosen in a file dialog (several files, or a folder) join the list as a drop's do.
     void AddImages1Click(QObject* Sender);
+    // An animation or a movie chosen in a file dialog becomes its pictures (Fu1Import.cpp).
+    void ImportFrames1Click(QObject* Sender);
+    // The same for FileName, as one step; a file that is no animation adds nothing, with a word.
+    void ImportFrames(const std::string& FileName);
+    // Where imported pictures go: beside the project, else the output file, else the animation.
+    std::string ImportFramesFolder(const std::string& Animation) const;
     void OpenFileList1Click(QObject* Sender);
     void SaveFileList1Click(QObject* Sender);
     // Build AVI menu and playback.

@@ -44,6 +44,8 @@ const TMenuTable MainMenu1[] = {
           &TAVIListWnd::ExportConcat1Click},
          {&TAVIListWnd::AddImages1, "AddImages1", "Add Images...", "",
           &TAVIListWnd::AddImages1Click},
+         {&TAVIListWnd::ImportFrames1, "ImportFrames1", "Import Frames...", "",
+          &TAVIListWnd::ImportFrames1Click},
          {&TAVIListWnd::N10, "N10", "-", "", nullptr},
          {&TAVIListWnd::OpenFileList1, "OpenFileList1", "Open File List", "",
           &TAVIListWnd::OpenFileList1Click},

@@ -126,7 +126,13 @@ TSplitResult SplitAnimations(const std::vector<TProjectFrame>& frames,
         if (pictures == split.end()) {
             std::string stem = fs::path(file).stem().string();
             std::string prefix = stem;
-            for (int n = 2; !prefixes.insert(prefix).second; ++n) {
+            const auto taken = [&](const std::string& p) {
+                std::error_code ec;
+                return !prefixes.insert(p).second ||
+                       (request.KeepExisting &&
+                        fs::exists(fs::path(request.Folder) / (p + "_0001.png"), ec));
+            };
+            for (int n = 2; taken(prefix); ++n) {
                 prefix = stem + "-" + std::to_string(n);
             }
             // Room: what the list may hold, less the frames so far and those still to come.

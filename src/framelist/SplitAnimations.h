@@ -24,6 +24,9 @@ struct TSplitRequest {
     std::string Folder;    // where the pictures go (made when missing)
     bool Movies = true;    // movies are split too (they are no frames otherwise)
     std::size_t Most = MaxProjectFrames; // the frames the list may hold in the end
+    // Pictures already in the folder stay: an animation whose "<name>_0001.png" is there takes
+    // the next free "<name>-2", ... (frames of an earlier import may be those pictures).
+    bool KeepExisting = false;
 };
 
 struct TSplitResult {

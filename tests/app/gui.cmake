@@ -33,6 +33,7 @@ fw_add_test(test_build_commands
     ${CMAKE_CURRENT_LIST_DIR}/BuildCompressedTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OwnFramesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MovieShapeTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ImportFramesTest.cpp
     LIBS fw_app fw_builder_testsupport Qt6::Test)
 
 # The newer Options items, the status line and playing the list without a build.
