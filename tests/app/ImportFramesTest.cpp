@@ -202,4 +202,42 @@ TEST_F(ImportFramesTest, CancelMissingFileAndUnwritableFolderChangeNothing) {
     EXPECT_EQ(static_cast<int>(wnd.Document.CanUndo()), steps);
 }
 
+// A write that fails part way (a folder where the third picture goes): the two pictures written
+// are taken back, what the folder held before stays.
+TEST_F(ImportFramesTest, AFailedImportLeavesNoPicturesBehind) {
+    const std::string gif = MakeGif("walk.gif");
+    const std::string folder = Path("movie_frames");
+    const std::string inTheWay = Picture(folder, "walk", 3);
+    QDir().mkpath(QString::fromStdString(inTheWay));
+    const std::string kept = Bitmap("movie_frames/kept.png", Red);
+    SetOutput("movie.avi");
+    wnd.FPSSpin->SetValue(10);
+    Import(gif);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Cannot create file " + inTheWay});
+    EXPECT_EQ(wnd.Document.Count(), 0);
+    EXPECT_FALSE(wnd.Document.CanUndo());
+    EXPECT_FALSE(fs::exists(Picture(folder, "walk", 1)));
+    EXPECT_FALSE(fs::exists(Picture(folder, "walk", 2)));
+    EXPECT_TRUE(fs::is_directory(inTheWay));
+    EXPECT_TRUE(fs::exists(kept));
+}
+
+// Ten pictures do not fit beside names the list holds but for five; nothing is written.
+TEST_F(ImportFramesTest, TooManyPicturesForTheListAddNothing) {
+    const std::string gif = MakeGif("walk.gif");
+    std::vector<std::string> names(TFrameDocument::MaxNames - 5);
+    for (size_t i = 0; i < names.size(); ++i) {
+        names[i] = "f" + std::to_string(i) + ".bmp";
+    }
+    wnd.Document.Append(names, "Drop");
+    SetOutput("movie.avi");
+    wnd.FPSSpin->SetValue(10);
+    Import(gif);
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>{gif + " holds more pictures than the list has room for: "
+                                             "nothing was imported."});
+    EXPECT_EQ(wnd.Document.Count(), TFrameDocument::MaxNames - 5);
+    EXPECT_FALSE(fs::exists(Path("movie_frames")));
+}
+
 } // namespace
