@@ -91,6 +91,7 @@ public:
     QComboBox* SizeBox = nullptr;
     QComboBox* FitBox = nullptr;
     QCheckBox* BounceChk = nullptr;
+    QCheckBox* HoldToSoundChk = nullptr;
     QCheckBox* ReverseChk = nullptr;
     QPushButton* Button1 = nullptr;
     TMRPanel* FilesPanel = nullptr;

@@ -62,6 +62,10 @@ struct TSoundKind {
     const char* codec;
 };
 
+void PrintTo(const TSoundKind& k, std::ostream* os) {
+    *os << k.file;
+}
+
 class WindowSoundKinds : public WindowSoundTest,
                          public ::testing::WithParamInterface<TSoundKind> {};
 
@@ -174,6 +178,7 @@ TEST_F(WindowSoundTest, AProjectsHoldToSoundAndOffsetReachTheWindowsBuild) {
     const std::string project = dir.filePath("held.flickwright").toStdString();
     SaveProject(project, p);
     wnd.OpenProjectFile(project);
+    EXPECT_TRUE(wnd.HoldToSoundChk->isChecked());
 
     const std::string out = SetOutput("held.avi");
     Run(&TAVIListWnd::BuildAVIMenu);
@@ -187,6 +192,30 @@ TEST_F(WindowSoundTest, AProjectsHoldToSoundAndOffsetReachTheWindowsBuild) {
         EXPECT_NEAR(heard[i], Starts[i] + 0.25, 0.001) << i;
     }
     EXPECT_NEAR(sound.start + sound.duration, 0.25 + Length + 1, 0.001);
+}
+
+// The box on the Options page: off at first, held to the sound's end when ticked, kept in the
+// project; a project without the switch cuts the sound.
+TEST_F(WindowSoundTest, TheHoldBoxHoldsTheLastFrameToTheSoundsEnd) {
+    EXPECT_FALSE(wnd.HoldToSoundChk->isChecked());
+    EXPECT_EQ(wnd.HoldToSoundChk->text(), "Hold last frame to sound's end");
+    AddSound(clicks);
+    wnd.HoldToSoundChk->setChecked(true);
+    const std::string out = SetOutput("held.avi");
+    Run(&TAVIListWnd::BuildAVIMenu);
+    ASSERT_TRUE(dialogs.shown.empty()) << dialogs.Texts()[0];
+    const TDecodedSound held = DecodeSound(out);
+    ASSERT_EQ(held.error, "");
+    EXPECT_NEAR(held.start + held.duration, Length + 1, 0.001);
+
+    const std::string project = dir.filePath("p.flickwright").toStdString();
+    SaveAs(project);
+    TProject p = ReadProject(project);
+    EXPECT_TRUE(p.Options.at(HoldToSoundOption));
+    p.Options.erase(HoldToSoundOption);
+    SaveProject(project, p);
+    wnd.OpenProjectFile(project);
+    EXPECT_FALSE(wnd.HoldToSoundChk->isChecked());
 }
 
 } // namespace
