@@ -3,12 +3,14 @@
 // movie as the batch builder does.
 #include <QCheckBox>
 #include <QLabel>
+#include <QRect>
 
 #include <string>
 #include <vector>
 
 #include "BuildCommandsFixture.h"
 #include "app/FileFilter.h"
+#include "controls/Mrpanel.h"
 #include "framelist/Project.h"
 #include "support/Fixtures.h"
 #include "support/RunProgram.h"
@@ -199,6 +201,18 @@ TEST_F(WindowSoundTest, AProjectsHoldToSoundAndOffsetReachTheWindowsBuild) {
 TEST_F(WindowSoundTest, TheHoldBoxHoldsTheLastFrameToTheSoundsEnd) {
     EXPECT_FALSE(wnd.HoldToSoundChk->isChecked());
     EXPECT_EQ(wnd.HoldToSoundChk->text(), "Hold last frame to sound's end");
+    // On the page at the window's first size, its caption whole, clear of the other boxes.
+    wnd.show();
+    const QRect box = wnd.HoldToSoundChk->geometry();
+    EXPECT_TRUE(wnd.OptionsPanel->rect().contains(box))
+        << box.right() << " " << wnd.OptionsPanel->width();
+    EXPECT_GE(box.width(), wnd.HoldToSoundChk->sizeHint().width());
+    for (const QWidget* other : wnd.OptionsPanel->findChildren<QWidget*>()) {
+        if (other != wnd.HoldToSoundChk && other->parent() == wnd.OptionsPanel &&
+            !other->isHidden()) {
+            EXPECT_FALSE(other->geometry().intersects(box)) << other->objectName().toStdString();
+        }
+    }
     AddSound(clicks);
     wnd.HoldToSoundChk->setChecked(true);
     const std::string out = SetOutput("held.avi");
