@@ -10,6 +10,7 @@
 
 #include "BuildCommandsFixture.h"
 #include "app/FileFilter.h"
+#include "compress/AviCompress.h"
 #include "controls/Mrpanel.h"
 #include "framelist/Project.h"
 #include "support/Fixtures.h"
@@ -95,6 +96,42 @@ INSTANTIATE_TEST_SUITE_P(Kinds, WindowSoundKinds,
                          ::testing::Values(TSoundKind{"m.mp4", "aac"},
                                            TSoundKind{"m.avi", "pcm_s16le"}),
                          [](const auto& info) { return std::string(info.param.codec); });
+
+// F10 too: a compressed build carries the sound under its frames.
+TEST_F(WindowSoundTest, ACompressedBuildKeepsTheSound) {
+    wnd.CompressionDialog = [](const TSaveOptionsRequest&, AVICOMPRESSOPTIONS& O) {
+        O = AVICOMPRESSOPTIONS{};
+        O.fccType = streamtypeVIDEO;
+        O.fccHandler = mmioFOURCC('M', 'S', 'V', 'C');
+        O.dwQuality = 7500;
+        return true;
+    };
+    AddSound(clicks);
+    const std::string out = SetOutput("compressed.avi");
+    Run(&TAVIListWnd::BuildAVICMenu);
+    wnd.CompressionDialog = nullptr;
+    ASSERT_TRUE(dialogs.shown.empty()) << dialogs.Texts()[0];
+    const TDecodedSound sound = DecodeSound(out);
+    EXPECT_EQ(sound.codec, "pcm_s16le");
+    ExpectClicksUnderFrames(sound, "compressed");
+}
+
+// A project's sound switched off is kept and shown as off, and left out of the movie.
+TEST_F(WindowSoundTest, ASoundSwitchedOffIsKeptButNotBuilt) {
+    const std::string project = dir.filePath("off.flickwright").toStdString();
+    SaveAs(project);
+    TProject p = ReadProject(project);
+    p.Sound = {clicks, 0, 1.0, false};
+    SaveProject(project, p);
+    wnd.OpenProjectFile(project);
+    EXPECT_NE(Status().find("; sound: clicks.wav (off)"), std::string::npos) << Status();
+    const std::string out = SetOutput("off.avi");
+    Run(&TAVIListWnd::BuildAVIMenu);
+    ASSERT_TRUE(dialogs.shown.empty()) << dialogs.Texts()[0];
+    EXPECT_NE(DecodeSound(out).error, "") << "no sound stream";
+    SaveAs(project);
+    EXPECT_EQ(ReadProject(project).Sound, p.Sound);
+}
 
 // A file that is no sound, and one that is not there: each named with its reason, and the
 // sound already chosen stays.
