@@ -139,6 +139,9 @@ void TAVIListWnd::BuildAndPlay(TBuildWnd& Progress, TBuildKind Kind) {
     TBuildJob job = WindowBuildJob(Document, OutputOf(*FileEdit), std::max(1, FPSSpin->Value()),
                                    ConstantRateChk->isChecked(), ReverseChk->isChecked(),
                                    BounceChk->isChecked());
+    // The soundtrack and its switch as a build from the project takes them.
+    job.Sound = {Sound.File, Sound.Offset, Sound.Gain, Sound.On};
+    job.HoldToSound = HoldToSoundChk->isChecked();
     job.Size = AskedOutputSize(OutputSize, SizeCompressor(Kind, Document, job.OutputFile));
     if (Kind == TBuildKind::Compressed) {
         job.Compression = ProjectCompressionDialog(

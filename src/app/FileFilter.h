@@ -13,6 +13,11 @@ inline constexpr char ImageFilesFilter[] =
     "Images|*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.webp;*.gif;*.tga;*.ppm;*.pgm;*.pbm;*.pam;"
     "*.qoi;*.dib;*.heic;*.heif;*.avif|Bitmaps (*.bmp)|*.bmp|All files (*.*)|*.*";
 
+// What the Add Sound dialog offers: the common sound files and everything (a video's sound is
+// taken too).
+inline constexpr char SoundFilesFilter[] =
+    "Sounds|*.wav;*.flac;*.mp3;*.ogg;*.oga;*.opus;*.m4a;*.aac;*.aif;*.aiff|All files (*.*)|*.*";
+
 // The patterns of one filter entry in Qt's form, e.g. "*.LST" -> {"*.LST", "*.lst"}.
 QStringList QtPatterns(const QString& Pattern);
 

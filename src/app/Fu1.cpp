@@ -63,6 +63,7 @@ TAVIListWnd::TAVIListWnd(QWidget* Parent) : QMainWindow(Parent) {
     connect(ListModel.get(), &TFrameListModel::HistoryChanged, this,
             [this] { RefreshHistoryItems(); });
     RefreshHistoryItems();
+    PutSound(Sound);
 }
 
 TAVIListWnd::~TAVIListWnd() {

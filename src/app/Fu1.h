@@ -91,6 +91,7 @@ public:
     QComboBox* SizeBox = nullptr;
     QComboBox* FitBox = nullptr;
     QCheckBox* BounceChk = nullptr;
+    QCheckBox* HoldToSoundChk = nullptr;
     QCheckBox* ReverseChk = nullptr;
     QPushButton* Button1 = nullptr;
     TMRPanel* FilesPanel = nullptr;
@@ -111,6 +112,8 @@ public:
     TMenuItem* ExportConcat1 = nullptr;
     TMenuItem* AddImages1 = nullptr;
     TMenuItem* ImportFrames1 = nullptr;
+    TMenuItem* AddSound1 = nullptr;
+    TMenuItem* RemoveSound1 = nullptr;
     TMenuItem* N10 = nullptr;
     TMenuItem* OpenFileList1 = nullptr;
     TMenuItem* SaveFileList1 = nullptr;
@@ -182,9 +185,9 @@ public:
     TProject SavedProject;
     // The movie's size as SizeBox and FitBox show it, a project's own size among them.
     TProjectSize OutputSize;
-    // What the open project holds that this window has no control for (the soundtrack): saved
-    // back as it was read, so a save here loses none of it. Switches it has no control for stay
-    // in Document.
+    // The soundtrack (Add Sound, Remove Sound, or the open project's); its offset, gain and
+    // on/off are saved back as they were read. Switches this window has no control for stay in
+    // Document.
     TProjectSound Sound;
     std::set<std::string> MissingFrames; // frames of the project opened whose files were missing
 
@@ -293,6 +296,9 @@ public:
     void ImportFrames(const std::string& FileName);
     // Where imported pictures go: beside the project, else the output file, else the animation.
     std::string ImportFramesFolder(const std::string& Animation) const;
+    // A sound file chosen in a file dialog becomes the soundtrack once it is read (Fu1Sound.cpp).
+    void AddSound1Click(QObject* Sender);
+    void RemoveSound1Click(QObject* Sender);
     void OpenFileList1Click(QObject* Sender);
     void SaveFileList1Click(QObject* Sender);
     // Build AVI menu and playback.
@@ -383,6 +389,10 @@ private:
     void OpenProjectCommand();
     void ImportConcatCommand();
     void ExportConcatCommand();
+    // The soundtrack's steps (Fu1Sound.cpp).
+    void AddSoundCommand();
+    void PutSound(const TProjectSound& NewSound);
+    QString SoundStatus() const; // "; sound: NAME", empty without one
     // Keeps Document's fields as the Options page and menu show them.
     void StoreFields();
     // Shows the first frame in the display area, or clears the area when the list is empty

@@ -125,7 +125,7 @@ void TAVIListWnd::PutProject(const TProject& Project, const std::string& FileNam
     }
     OutputSize = Project.Size;
     ShowOutputSize();
-    Sound = Project.Sound;
+    PutSound(Project.Sound);
     for (const TOptionSwitch& option : OptionSwitches()) {
         const auto it = Project.Options.find(option.Name);
         if (it != Project.Options.end()) {

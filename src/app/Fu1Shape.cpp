@@ -69,7 +69,10 @@ void TAVIListWnd::CreateShapeControls() {
     // Bounce: forward, then back to the second frame, so a loop swings to and fro.
     BounceChk = Placed(new QCheckBox("Bounce", OptionsPanel), "BounceChk", Left, 96, Width, 20);
     ReverseChk = Placed(new QCheckBox("Reverse", OptionsPanel), "ReverseChk", Left, 120, Width, 20);
-    for (QCheckBox* box : {BounceChk, ReverseChk}) {
+    // Else the sound is cut where the frames end.
+    HoldToSoundChk = Placed(new QCheckBox("Hold last frame to sound's end", OptionsPanel),
+                            "HoldToSoundChk", Left, 144, Width, 20);
+    for (QCheckBox* box : {BounceChk, ReverseChk, HoldToSoundChk}) {
         box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
     }
     ShowOutputSize();
@@ -88,7 +91,7 @@ void TAVIListWnd::CreateShapeControls() {
     };
     connect(SizeBox, &QComboBox::currentIndexChanged, this, chosen);
     connect(FitBox, &QComboBox::currentIndexChanged, this, chosen);
-    for (QCheckBox* box : {BounceChk, ReverseChk}) {
+    for (QCheckBox* box : {BounceChk, ReverseChk, HoldToSoundChk}) {
         connect(box, &QCheckBox::toggled, this, [this] {
             StoreFields();
             UpdateWindowTitle();

@@ -261,6 +261,7 @@ void TAVIListWnd::UpdateStatusLine() {
             text += QStringLiteral(", ") + kind_;
         }
     }
+    text += SoundStatus();
     if (!listNote_.empty()) {
         if (Document.Names() == noteNames_) {
             text += QStringLiteral(". ") + QString::fromStdString(listNote_);

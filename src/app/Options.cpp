@@ -60,6 +60,9 @@ const std::vector<TOptionSwitch>& OptionSwitches() {
          [](TAVIListWnd& w, bool on) { w.BounceChk->setChecked(on); }, false},
         {ReverseOption, [](const TAVIListWnd& w) { return w.ReverseChk->isChecked(); },
          [](TAVIListWnd& w, bool on) { w.ReverseChk->setChecked(on); }, false},
+        // Projects before it cut the sound where the frames end.
+        {HoldToSoundOption, [](const TAVIListWnd& w) { return w.HoldToSoundChk->isChecked(); },
+         [](TAVIListWnd& w, bool on) { w.HoldToSoundChk->setChecked(on); }, false},
     };
     return switches;
 }

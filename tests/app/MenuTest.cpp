@@ -35,6 +35,8 @@ const ItemCase MenuItems[] = {
     {"File1", "ExportConcat1", "Export Concat Script...", ""},
     {"File1", "AddImages1", "Add Images...", ""},
     {"File1", "ImportFrames1", "Import Frames...", ""},
+    {"File1", "AddSound1", "Add Sound...", ""},
+    {"File1", "RemoveSound1", "Remove Sound", ""},
     {"File1", "N10", "-", ""},
     {"File1", "OpenFileList1", "Open File List", ""},
     {"File1", "SaveFileList1", "Save File List", ""},

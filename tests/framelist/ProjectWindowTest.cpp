@@ -110,7 +110,7 @@ TEST_F(ProjectWindowTest, SwitchesOfNoItemHereAreSavedBackAsTheyWere) {
     MakeWork();
     SaveAs(PathOf("walk.flickwright"));
     TProject withOthers = ReadProject(PathOf("walk.flickwright"));
-    withOthers.Options["HoldToSoundChk"] = true;
+    withOthers.Options["NewerChk"] = true;
     withOthers.Options["LaterChk"] = false;
     withOthers.Size.Width = 320;
     withOthers.Size.Height = 180;
@@ -122,7 +122,7 @@ TEST_F(ProjectWindowTest, SwitchesOfNoItemHereAreSavedBackAsTheyWere) {
     Run(&TAVIListWnd::SaveProject1);
     const TProject saved = ReadProject(PathOf("other.flickwright"));
     EXPECT_EQ(saved.FrameRate, 24);
-    EXPECT_EQ(saved.Options.at("HoldToSoundChk"), true);
+    EXPECT_EQ(saved.Options.at("NewerChk"), true);
     EXPECT_EQ(saved.Options.at("LaterChk"), false);
     EXPECT_EQ(saved.Options.at("ConstantRateChk"), true);
     EXPECT_EQ(saved.Size, withOthers.Size);
@@ -132,7 +132,7 @@ TEST_F(ProjectWindowTest, SwitchesOfNoItemHereAreSavedBackAsTheyWere) {
     Open(PathOf("walk.flickwright"));
     Run(&TAVIListWnd::SaveProject1);
     const TProject walk = ReadProject(PathOf("walk.flickwright"));
-    EXPECT_EQ(walk.Options.count("HoldToSoundChk"), 0u);
+    EXPECT_EQ(walk.Options.count("NewerChk"), 0u);
     EXPECT_EQ(walk.Size, TProjectSize{});
 }
 
