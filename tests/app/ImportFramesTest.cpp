@@ -30,15 +30,26 @@ protected:
 
     // Ten pictures of their own colours held 10, 20, ... 100 hundredths, through the GIF writer.
     std::string MakeGif(const std::string& name) {
-        TCompressHost build;
-        for (int i = 0; i < 10; ++i) {
-            const uint32_t rgb = (0x19u * (i + 1)) << 16 | (0xf0u - 0x15u * i) << 8 | 0x40u;
-            build.FileNames.push_back(Bitmap("gif" + std::to_string(i) + ".bmp", rgb));
-            build.durations.push_back(10 * (i + 1));
+        std::vector<int32_t> holds;
+        for (int i = 1; i <= 10; ++i) {
+            holds.push_back(10 * i);
         }
-        build.FPS = 100;
+        return MakeAnimation(name, "GIFF", 100, holds);
+    }
+    // Pictures of their own colours held as given at fps, through the writer of code.
+    std::string MakeAnimation(const std::string& name, const char* code, int fps,
+                              const std::vector<int32_t>& holds) {
+        TCompressHost build;
+        for (size_t i = 0; i < holds.size(); ++i) {
+            const uint32_t step = static_cast<uint32_t>(i % 10);
+            const uint32_t rgb = (0x19u * (step + 1)) << 16 | (0xf0u - 0x15u * step) << 8 |
+                                 static_cast<uint32_t>(i * 3 % 256);
+            build.FileNames.push_back(Bitmap("in" + std::to_string(i) + ".bmp", rgb, 16, 8));
+        }
+        build.durations = holds;
+        build.FPS = fps;
         build.OutputFile = Path(name);
-        build.Confirm(mmioFOURCC('G', 'I', 'F', 'F'), 6500, 0);
+        build.Confirm(mmioFOURCC(code[0], code[1], code[2], code[3]), 6500, 0);
         build.BuildAVICompressed();
         EXPECT_TRUE(build.messages.empty()) << build.messages.front();
         return build.OutputFile;
@@ -129,6 +140,40 @@ TEST_F(ImportFramesTest, PicturesShorterThanAPeriodAreLeftOutWithANote) {
               std::string::npos)
         << Status();
 }
+
+struct TKindCase {
+    const char* file;
+    const char* code;
+    int fps;                    // of the animation, and of the list that imports it
+    std::vector<int32_t> holds; // of the animation's frames, and so of the entries
+};
+
+void PrintTo(const TKindCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
+class ImportFramesKind : public ImportFramesTest,
+                         public ::testing::WithParamInterface<TKindCase> {};
+
+// Each kind the pictures come from, imported at its own rate, gives its frames back as they were
+// held.
+TEST_P(ImportFramesKind, GivesTheFramesBackWithTheirHolds) {
+    const TKindCase& c = GetParam();
+    const std::string file = MakeAnimation(c.file, c.code, c.fps, c.holds);
+    SetOutput("movie.avi");
+    wnd.FPSSpin->SetValue(c.fps);
+    Import(file);
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts()[0];
+    EXPECT_EQ(Holds(), c.holds);
+    ASSERT_GT(wnd.Document.Count(), 0);
+    EXPECT_TRUE(IsReadableImageFile(wnd.Document.Name(wnd.Document.Count() - 1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ImportFramesKind,
+                         ::testing::Values(TKindCase{"walk.apng", "APNG", 10, {1, 2, 3, 4}},
+                                           TKindCase{"walk.webp", "WEBL", 10, {4, 1, 2}},
+                                           TKindCase{"walk.mp4", "H264", 25,
+                                                     std::vector<int32_t>(75, 1)}));
 
 struct TRefusedCase {
     const char* name;
