@@ -83,7 +83,7 @@ void TAviWriter::AddStream(const AVISTREAMINFO& info) {
     info_ = info;
 }
 
-HRESULT TAviWriter::SetFormat(const void* format, int32_t size) {
+HRESULT TAviWriter::StoreFormat(const void* format, int32_t size, std::vector<uint8_t>& kept) {
     if (format == nullptr || size <= 0) {
         return AVIERR_BADPARAM;
     }
@@ -93,12 +93,16 @@ HRESULT TAviWriter::SetFormat(const void* format, int32_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(format);
     if (headerWritten_) {
         // The header is laid out; only the format already there can be confirmed.
-        const bool same = static_cast<size_t>(size) == format_.size() &&
-                          std::memcmp(p, format_.data(), format_.size()) == 0;
+        const bool same = static_cast<size_t>(size) == kept.size() &&
+                          std::memcmp(p, kept.data(), kept.size()) == 0;
         return same ? AVIERR_OK : AVIERR_UNSUPPORTED;
     }
-    format_.assign(p, p + size);
+    kept.assign(p, p + size);
     return AVIERR_OK;
+}
+
+HRESULT TAviWriter::SetFormat(const void* format, int32_t size) {
+    return StoreFormat(format, size, format_);
 }
 
 HRESULT TAviWriter::SetHandler(FOURCC fccHandler) {
@@ -123,20 +127,7 @@ void TAviWriter::AddSound(const AVISTREAMINFO& info) {
 }
 
 HRESULT TAviWriter::SetSoundFormat(const void* format, int32_t size) {
-    if (format == nullptr || size <= 0) {
-        return AVIERR_BADPARAM;
-    }
-    if (size > MaxFormatBytes) {
-        return AVIERR_BADSIZE;
-    }
-    const uint8_t* p = static_cast<const uint8_t*>(format);
-    if (headerWritten_) {
-        const bool same = static_cast<size_t>(size) == soundFormat_.size() &&
-                          std::memcmp(p, soundFormat_.data(), soundFormat_.size()) == 0;
-        return same ? AVIERR_OK : AVIERR_UNSUPPORTED;
-    }
-    soundFormat_.assign(p, p + size);
-    return AVIERR_OK;
+    return StoreFormat(format, size, soundFormat_);
 }
 
 AVISTREAMINFO TAviWriter::SoundInfo() const {

@@ -56,6 +56,8 @@ public:
     HRESULT Finish();
 
 private:
+    // Keeps a stream's format in kept, or, once the header is laid out, confirms it is the same.
+    HRESULT StoreFormat(const void* format, int32_t size, std::vector<uint8_t>& kept);
     struct TSegmentHead {
         uint64_t RiffStart = 0;
         uint64_t MoviList = 0;     // offset of the movi LIST header; its tag is 8 bytes on
