@@ -64,7 +64,7 @@ once() { # output command...
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 # Runs the commands (each "output|command ...") RUNS times in turn; prints a row for each.
-in_turn() { # case cores command-spec...
+in_turn() { # case cores output|command...
     local name=$1 cores=$2
     shift 2
     local prefix=()
@@ -74,8 +74,8 @@ in_turn() { # case cores command-spec...
     for ((i = 0; i < n; i++)); do walls[i]=""; peaks[i]=0; done
     for _ in $(seq "$runs"); do
         local i=0
-        for spec in "$@"; do
-            local out=${spec%%|*} cmd=${spec#*|}
+        for pair in "$@"; do
+            local out=${pair%%|*} cmd=${pair#*|}
             # shellcheck disable=SC2086
             read -r w p < <(once "$out" "${prefix[@]}" $cmd)
             walls[i]+="$w "
@@ -84,8 +84,8 @@ in_turn() { # case cores command-spec...
         done
     done
     local i=0
-    for spec in "$@"; do
-        local out=${spec%%|*} cmd=${spec#*|}
+    for pair in "$@"; do
+        local out=${pair%%|*} cmd=${pair#*|}
         local tool=${cmd%% *}
         tool=${tool##*/}
         [ "$cmd" != "${cmd/--jobs 1/}" ] && tool="$tool --jobs 1"
@@ -117,12 +117,12 @@ for c in $cases; do
         webp)
             make_frames webp 24 4032x3024 testsrc2 png
             ls "$scratch"/webp/*.png >"$scratch/webp.lst"
-            specs=("$scratch/ours.webp|$fw -q -r 8 -o $scratch/ours.webp $scratch/webp.lst"
+            pairs=("$scratch/ours.webp|$fw -q -r 8 -o $scratch/ours.webp $scratch/webp.lst"
                 "$scratch/one.webp|$fw -q -r 8 --jobs 1 -o $scratch/one.webp $scratch/webp.lst"
                 "$scratch/img2webp.webp|img2webp -lossless -d 125 -o $scratch/img2webp.webp $(echo "$scratch"/webp/*.png)")
             [ -n "${BEFORE:-}" ] &&
-                specs+=("$scratch/before.webp|$BEFORE -q -r 8 -o $scratch/before.webp $scratch/webp.lst")
-            in_turn webp "$cores" "${specs[@]}"
+                pairs+=("$scratch/before.webp|$BEFORE -q -r 8 -o $scratch/before.webp $scratch/webp.lst")
+            in_turn webp "$cores" "${pairs[@]}"
             cmp "$scratch/ours.webp" "$scratch/one.webp" && echo "webp  $cores  all cores and --jobs 1: the same bytes"
             ;;
         apng)

@@ -97,15 +97,15 @@ srcFolders=" $(cd "$root/src" && ls -d */ | tr -d / | tr '\n' ' ') "
 
 Check() {
     local rel=$1 line=$2 text=$3 where=$4 side=$5
-    local spec form path first target="" targetRel="" own
+    local named form path first target="" targetRel="" own
     [[ "$text" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*(.*)$ ]]
-    spec=${BASH_REMATCH[1]}
-    case $spec in
+    named=${BASH_REMATCH[1]}
+    case $named in
     \"*) form=quoted ;;
     \<*) form=angle ;;
     *) return 0 ;; # a macro: nothing to check
     esac
-    path=${spec:1}
+    path=${named:1}
     path=${path%%[\">]*}
     first=${path%%/*}
     local at="$rel:$line"
