@@ -66,6 +66,31 @@ private:
     }
 };
 
+// The fields of a stream header (strh) from info; a sound stream's frame rectangle is zeros.
+void StreamHeaderFields(TBytes& b, const AVISTREAMINFO& info, bool frame) {
+    b.U32(info.fccType);
+    b.U32(info.fccHandler);
+    b.U32(info.dwFlags);
+    b.U16(info.wPriority);
+    b.U16(info.wLanguage);
+    b.U32(info.dwInitialFrames);
+    b.U32(info.dwScale);
+    b.U32(info.dwRate);
+    b.U32(info.dwStart);
+    b.U32(info.dwLength);
+    b.U32(info.dwSuggestedBufferSize);
+    b.U32(info.dwQuality);
+    b.U32(info.dwSampleSize);
+    if (frame) {
+        b.U16(static_cast<uint16_t>(info.rcFrame.left));
+        b.U16(static_cast<uint16_t>(info.rcFrame.top));
+        b.U16(static_cast<uint16_t>(info.rcFrame.right));
+        b.U16(static_cast<uint16_t>(info.rcFrame.bottom));
+    } else {
+        b.Zeros(8);
+    }
+}
+
 } // namespace
 
 bool TAviWriter::Open(const char* path) {
@@ -200,23 +225,7 @@ std::vector<uint8_t> TAviWriter::MakeHeader() const {
         const size_t strl = b.Begin("LIST");
         b.Tag("strl");
         const size_t strh = b.Begin("strh");
-        b.U32(info.fccType);
-        b.U32(info.fccHandler);
-        b.U32(info.dwFlags);
-        b.U16(info.wPriority);
-        b.U16(info.wLanguage);
-        b.U32(info.dwInitialFrames);
-        b.U32(info.dwScale);
-        b.U32(info.dwRate);
-        b.U32(info.dwStart);
-        b.U32(info.dwLength);
-        b.U32(info.dwSuggestedBufferSize);
-        b.U32(info.dwQuality);
-        b.U32(info.dwSampleSize);
-        b.U16(static_cast<uint16_t>(info.rcFrame.left));
-        b.U16(static_cast<uint16_t>(info.rcFrame.top));
-        b.U16(static_cast<uint16_t>(info.rcFrame.right));
-        b.U16(static_cast<uint16_t>(info.rcFrame.bottom));
+        StreamHeaderFields(b, info, true);
         b.End(strh);
 
         const size_t strf = b.Begin("strf");
@@ -276,20 +285,7 @@ std::vector<uint8_t> TAviWriter::SoundList() const {
     const size_t strl = b.Begin("LIST");
     b.Tag("strl");
     const size_t strh = b.Begin("strh");
-    b.U32(info.fccType);
-    b.U32(info.fccHandler);
-    b.U32(info.dwFlags);
-    b.U16(info.wPriority);
-    b.U16(info.wLanguage);
-    b.U32(info.dwInitialFrames);
-    b.U32(info.dwScale);
-    b.U32(info.dwRate);
-    b.U32(info.dwStart);
-    b.U32(info.dwLength);
-    b.U32(info.dwSuggestedBufferSize);
-    b.U32(info.dwQuality);
-    b.U32(info.dwSampleSize);
-    b.Zeros(8); // rcFrame
+    StreamHeaderFields(b, info, false);
     b.End(strh);
     const size_t strf = b.Begin("strf");
     b.Bytes(soundFormat_.data(), soundFormat_.size());
