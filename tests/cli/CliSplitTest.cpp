@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "framelist/NameOrder.h"
 #include "framelist/Project.h"
 #include "framelist/SplitAnimations.h"
 #include "image/AnimationFrames.h"
@@ -98,6 +99,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, PeriodsAtTest,
                                            TPeriodsCase{5500000, 8, 44},
                                            TPeriodsCase{1000000, 10000, 10000},
                                            TPeriodsCase{3600LL * 1000000 * 24, 25, 2160000}));
+
+// ---- the pictures' names ----
+
+struct TNameCase {
+    std::int64_t count;
+    const char* first;
+    const char* last;
+};
+
+void PrintTo(const TNameCase& c, std::ostream* os) {
+    *os << c.count << " pictures";
+}
+
+class SplitPictureNameTest : public ::testing::TestWithParam<TNameCase> {};
+
+// Lists sorted by name (--sort name, Sort List) keep the pictures' order at any count.
+TEST_P(SplitPictureNameTest, NamesSortInThePicturesOrder) {
+    const TNameCase& c = GetParam();
+    const auto count = static_cast<std::size_t>(c.count);
+    EXPECT_EQ(SplitPictureName("walk", 1, c.count), c.first);
+    EXPECT_EQ(SplitPictureName("walk", count, c.count), c.last);
+    std::string before = SplitPictureName("walk", 1, c.count);
+    for (std::size_t n = 2; n <= count; ++n) {
+        const std::string name = SplitPictureName("walk", n, c.count);
+        ASSERT_TRUE(NameLess(before, name)) << before << " " << name;
+        ASSERT_TRUE(NaturalLess(before, name)) << before << " " << name;
+        before = name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, SplitPictureNameTest,
+    ::testing::Values(TNameCase{1, "walk_0001.png", "walk_0001.png"},
+                      TNameCase{9999, "walk_0001.png", "walk_9999.png"}, // the names as before
+                      TNameCase{10000, "walk_00001.png", "walk_10000.png"},
+                      TNameCase{MaxProjectFrames, "walk_00001.png", "walk_16368.png"}));
 
 // ---- each kind at two rates ----
 
