@@ -91,6 +91,9 @@ int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* er
         }
     }
     if (const int r = SaveWork(o, work, err); r != 0 || !plan.Build) {
+        if (r != 0) {
+            plan.Split.Undo(); // refused before the build: the split's pictures go too
+        }
         return r;
     }
     const std::string& output = plan.Output;
@@ -102,8 +105,8 @@ int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* er
 
     // Found before any frame is read, and said once, instead of a message for every frame.
     if (const std::string why = WhyNotCreatable(output); !why.empty()) {
-        Print(err, std::string(ProgramName) + ": cannot create " + ShownName(output) + ": " + why +
-                       "\n");
+        Print(err, NotCreatableText(output, why));
+        plan.Split.Undo();
         return 1;
     }
 

@@ -26,6 +26,36 @@ std::string SplitPictureName(const std::string& prefix, std::size_t n, std::int6
            number + ".png";
 }
 
+TSplitUndo::TSplitUndo(const std::string& folder) : folder_(folder) {
+    std::error_code ec;
+    existed_ = fs::exists(folder, ec);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        before_.insert(it->path().string());
+    }
+}
+
+void TSplitUndo::Undo() const {
+    if (folder_.empty()) {
+        return;
+    }
+    std::error_code ec;
+    std::vector<fs::path> added;
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& f = it->path();
+        std::error_code kind;
+        if (before_.count(f.string()) == 0 && f.extension() == ".png" &&
+            fs::is_regular_file(f, kind)) {
+            added.push_back(f);
+        }
+    }
+    for (const fs::path& f : added) {
+        fs::remove(f, ec);
+    }
+    if (!existed_) {
+        fs::remove(folder_, ec); // only when empty
+    }
+}
+
 std::string SplitFolderFor(const std::string& target) {
     const fs::path t(target);
     return (t.parent_path() / (t.stem().string() + "_frames")).string();

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,21 @@ TSplitResult SplitAnimations(const std::vector<TProjectFrame>& frames,
 // "<prefix>_0001.png", the number of four digits, or of as many as count takes (five from 10000
 // pictures on), so that the names sort by name in the pictures' order.
 std::string SplitPictureName(const std::string& prefix, std::size_t n, std::int64_t count);
+
+// What a folder held before a split wrote into it, so that a split whose work goes no further
+// (it failed part way, or what it was for was refused) is taken back: the pictures added since
+// are removed, and the folder when the split made it. Files that were there stay.
+class TSplitUndo {
+public:
+    TSplitUndo() = default; // nothing to take back
+    explicit TSplitUndo(const std::string& folder);
+    void Undo() const;
+
+private:
+    std::string folder_;
+    bool existed_ = true;
+    std::set<std::string> before_;
+};
 
 // The folder a split's pictures go into: "<target without its extension>_frames" beside the
 // target (the output, or the project being saved).
