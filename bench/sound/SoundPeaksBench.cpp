@@ -20,8 +20,9 @@ const std::string& TenMinutes() {
 }
 
 void BM_ReadTenMinutes(benchmark::State& state) {
+    const std::string& file = TenMinutes(); // written before the clock starts
     for (auto _ : state) {
-        benchmark::DoNotOptimize(TSoundPeaks::Read(TenMinutes()));
+        benchmark::DoNotOptimize(TSoundPeaks::Read(file));
     }
 }
 BENCHMARK(BM_ReadTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);

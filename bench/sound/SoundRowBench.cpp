@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
         std::printf("the sound was not read\n");
         return 1;
     }
-    std::printf("first read of 10 minutes (48 kHz stereo) until the strip is told: %.0f ms\n",
-                static_cast<double>(reading.nsecsElapsed()) / 1e6);
+    std::printf("first read of %.0f s (48 kHz stereo) until the strip is told: %.0f ms\n",
+                strip.Lane().Peaks()->Seconds(), static_cast<double>(reading.nsecsElapsed()) / 1e6);
     strip.resize(width, strip.minimumSizeHint().height());
     QImage image(strip.size(), QImage::Format_RGB32);
     const QRegion row(strip.SoundRect());
