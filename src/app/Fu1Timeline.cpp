@@ -68,6 +68,9 @@ void TAVIListWnd::TimelineChkClick(QObject*) {
 }
 
 void TAVIListWnd::ShowTimelineSound() {
+    if (Timeline == nullptr) {
+        return;
+    }
     Timeline->SetSound(Sound);
     // The sound's row comes or goes with the sound: the strip takes its height, the preview
     // what is left.
