@@ -52,7 +52,7 @@ TTimeline::TTimeline(TFrameDocument& Document, QWidget* Parent)
     selected_.assign(static_cast<size_t>(layout_.Count()), 0);
     document_.AddObserver(this);
     connect(scroll_, &QScrollBar::valueChanged, this, [this](int Value) {
-        const std::int64_t max = std::max<std::int64_t>(0, layout_.Width() - width());
+        const std::int64_t max = std::max<std::int64_t>(0, ScrollWidth() - width());
         const int top = std::max(scroll_->maximum(), 1);
         // The bar counts in steps of max / top when the timeline is wider than an int.
         SetOffset(max <= INT_MAX
@@ -63,6 +63,7 @@ TTimeline::TTimeline(TFrameDocument& Document, QWidget* Parent)
             [this](std::shared_ptr<const TSoundPeaks> Peaks) {
                 const bool readable = Peaks != nullptr;
                 lane_.SetPeaks(std::move(Peaks));
+                UpdateScrollBar();
                 update(SoundRect());
                 emit SoundRead(readable);
             });
@@ -99,6 +100,7 @@ void TTimeline::SetSound(const TProjectSound& Sound) {
         peaksReader_->Start(Sound.File);
     }
     lane_.Place(Sound.Offset, Sound.Gain);
+    UpdateScrollBar();
     if (Sound.Asked() != before.Asked()) {
         updateGeometry(); // the row comes or goes
         update();
@@ -196,13 +198,21 @@ void TTimeline::DocumentChanged(const TDocumentEvent& Event) {
         }
         Repaint(dirty);
     }
-    if (Event.Kind == TDocumentEvent::RateChanged) {
-        update(SoundRect()); // the same sound over more or fewer periods
+    if (Event.Kind == TDocumentEvent::RateChanged && sound_.Asked()) {
+        // The same sound over more or fewer periods.
+        UpdateScrollBar();
+        update(SoundRect());
     }
 }
 
+std::int64_t TTimeline::ScrollWidth() const {
+    // A sound that goes on past the frames can be scrolled to, to place frames under it.
+    const TLaneSpan sound = lane_.Span(layout_.Zoom(), document_.Rate());
+    return std::max(layout_.Width(), sound.To);
+}
+
 void TTimeline::UpdateScrollBar() {
-    const std::int64_t max = std::max<std::int64_t>(0, layout_.Width() - width());
+    const std::int64_t max = std::max<std::int64_t>(0, ScrollWidth() - width());
     const QSignalBlocker block(scroll_);
     if (max <= INT_MAX) {
         scroll_->setRange(0, static_cast<int>(max));
@@ -223,7 +233,7 @@ void TTimeline::UpdateScrollBar() {
 
 void TTimeline::SetOffset(std::int64_t Offset) {
     Offset =
-        std::clamp<std::int64_t>(Offset, 0, std::max<std::int64_t>(0, layout_.Width() - width()));
+        std::clamp<std::int64_t>(Offset, 0, std::max<std::int64_t>(0, ScrollWidth() - width()));
     if (Offset != offset_) {
         offset_ = Offset;
         UpdateScrollBar();

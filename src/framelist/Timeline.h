@@ -2,7 +2,7 @@
 // second marks above them. It observes the document and draws again only what a change moved.
 // A click on a cell tells FrameClicked; dragging a cell's right edge sets that frame's duration
 // through the document, as one step however long the drag. Ctrl+wheel or + and - zoom, the wheel
-// and the scroll bar scroll.
+// and the scroll bar scroll, over the cells and over a sound that lasts longer than they do.
 //
 // The selection, the playing frame and the thumbnails belong to whoever shows the document: it
 // tells the timeline through SetSelection, SetPlayingFrame and SetThumbnails. A soundtrack set by
@@ -91,6 +91,7 @@ private:
     void Repaint(const TTimelineDirty& Dirty);
     void RepaintRow(int Row);
     void UpdateScrollBar();
+    std::int64_t ScrollWidth() const;
     void EndDrag();
     QRect CellsRect() const;
     QRect ClippedSpan(std::int64_t From, std::int64_t To, int Top, int Height) const;

@@ -152,6 +152,37 @@ TEST_F(TimelineSoundTest, ARateChangeRedrawsTheSoundOverItsNewPeriods) {
     EXPECT_EQ(heard, Range(0, 2 * SoundPeriods * 4));
 }
 
+// The cells end at period 13, the sound at period 20: the strip scrolls on to the sound's end,
+// and back to the cells' once the sound goes.
+TEST_F(TimelineSoundTest, ASoundLongerThanTheFramesCanBeScrolledTo) {
+    strip->SetZoom(8);
+    strip->resize(100, bare);
+    strip->SetOffset(1000);
+    EXPECT_EQ(strip->Offset(), 13 * 8 - 100);
+    ASSERT_TRUE(SetAndRead({burst}));
+    strip->resize(100, strip->height());
+    strip->SetOffset(1000);
+    EXPECT_EQ(strip->Offset(), SoundPeriods * 8 - 100);
+    const QImage image = Render();
+    const std::vector<int> drawn = Drawn(image, strip->SoundRect());
+    EXPECT_GT(drawn[99], 0) << "the sound's last column";
+    strip->SetSound({});
+    EXPECT_EQ(strip->Offset(), 13 * 8 - 100);
+}
+
+// A sound switched off is kept and drawn, in grey: it is left out of the movie.
+TEST_F(TimelineSoundTest, ASoundSwitchedOffIsDrawnGrey) {
+    ASSERT_TRUE(SetAndRead({burst}));
+    strip->SetZoom(8);
+    const QRect row = strip->SoundRect();
+    const QPoint loud(4 * 8, row.top() + row.height() / 2 - 5);
+    EXPECT_EQ(Render().pixelColor(loud), QColor(0, 255, 255));
+    TProjectSound off{burst};
+    off.On = false;
+    strip->SetSound(off);
+    EXPECT_EQ(Render().pixelColor(loud), QColor(128, 128, 128));
+}
+
 TEST_F(TimelineSoundTest, RemovingTheSoundTakesTheRowAway) {
     ASSERT_TRUE(SetAndRead({burst}));
     strip->SetSound({});
