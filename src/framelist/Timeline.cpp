@@ -95,7 +95,9 @@ QRect TTimeline::SoundRect() const {
 void TTimeline::SetSound(const TProjectSound& Sound) {
     const TProjectSound before = sound_;
     sound_ = Sound;
-    if (Sound.File != before.File) {
+    // The same file is read again when it could not be read before: it may be there now.
+    const bool failed = lane_.Peaks() == nullptr && !peaksReader_->Busy();
+    if (Sound.File != before.File || (Sound.Asked() && failed)) {
         lane_.SetPeaks(nullptr);
         peaksReader_->Start(Sound.File);
     }

@@ -62,7 +62,8 @@ public:
 
     // The soundtrack under the cells: a row appears while Sound names a file, and its waveform
     // is drawn once the file is read (on a thread; SoundRead tells when). A sound that cannot be
-    // read leaves the row empty. A new file is read anew; a new offset or gain is drawn at once.
+    // read leaves the row empty, and is tried again when set again. A new file is read anew; a
+    // new offset or gain is drawn at once.
     void SetSound(const TProjectSound& Sound);
     const TSoundLane& Lane() const { return lane_; }
     // The sound's row in the widget; empty without a sound.

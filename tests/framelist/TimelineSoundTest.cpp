@@ -211,6 +211,15 @@ TEST_F(TimelineSoundTest, ASoundThatCannotBeReadDrawsNothing) {
     }
 }
 
+// A sound that was missing is read when it is set again and is there now.
+TEST_F(TimelineSoundTest, AMissingSoundIsReadOnceItIsThere) {
+    const std::string later = dir.File("later.wav");
+    ASSERT_TRUE(SetAndRead({later}, false));
+    WriteBurst(later, SoundPeriods, 3, 6);
+    ASSERT_TRUE(SetAndRead({later}));
+    EXPECT_EQ(strip->Lane().Peaks()->Samples(), SoundPeriods * 4800);
+}
+
 TEST_F(TimelineSoundTest, OnlyTheLatestSoundIsToldOf) {
     const std::string longer = dir.File("long.wav");
     WriteWav(longer, ClickTrack(48000, 2, 60, {}));
