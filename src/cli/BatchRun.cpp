@@ -17,6 +17,7 @@
 #include "compress/MovieFormats.h"
 #include "framelist/ConcatScript.h"
 #include "framelist/PlayOrder.h"
+#include "sound/SoundFile.h"
 
 namespace {
 
@@ -137,6 +138,12 @@ int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* er
         build.EndProgress();
         Print(err, CommandLineReport(e) + "\n");
         failed = true;
+        // A sound that cannot be read refuses the build before anything is written; the split's
+        // pictures go too, unless a project or script saved lists them.
+        if (dynamic_cast<const ESoundError*>(&e) != nullptr && o.SaveProject.empty() &&
+            o.SaveConcat.empty()) {
+            plan.Split.Undo();
+        }
     } catch (const std::bad_alloc&) {
         build.EndProgress();
         Print(err, "Out of memory\n");

@@ -425,6 +425,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      ""},
         // Found once the pictures are frames: the project and the movie are written only after.
+        TRefusedCase{"SoundCannotBeRead",
+                     {"-o", "x.avi", "--sound", "anim.gif"},
+                     1,
+                     "Cannot read sound anim.gif",
+                     "",
+                     ""},
         TRefusedCase{"ProjectCannotBeSaved",
                      {"--save-project", "p.flickwright", "-o", "x.avi"},
                      1,
