@@ -16,6 +16,7 @@
 #include "support/Movie.h"
 #include "support/RiffWalker.h"
 #include "support/RunProgram.h"
+#include "support/SoundFiles.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -462,12 +463,14 @@ TPlayed GstreamerPlayed(const std::string& path, const std::string& folder,
 }
 
 struct TStoreCase {
-    const char* compressor; // empty: uncompressed
-    bool once;              // the way back refers to the pictures stored on the way there
+    const char* compressor;          // empty: uncompressed
+    bool once;                       // the way back refers to the pictures stored on the way there
+    const char* keyFrames = nullptr; // --keyframes
 };
 
 void PrintTo(const TStoreCase& c, std::ostream* os) {
-    *os << (*c.compressor ? c.compressor : "uncompressed");
+    *os << (*c.compressor ? c.compressor : "uncompressed")
+        << (c.keyFrames ? std::string(", key frames every ") + c.keyFrames : "");
 }
 
 class CliBounceStore : public CliOrder, public ::testing::WithParamInterface<TStoreCase> {};
@@ -491,6 +494,9 @@ TEST_P(CliBounceStore, TheWayBackShowsThePicturesStoredOnTheWayThere) {
     if (*c.compressor) {
         for (auto* args : {&bounce, &listed}) {
             args->insert(args->end(), {"-c", c.compressor});
+            if (c.keyFrames) {
+                args->insert(args->end(), {"--keyframes", c.keyFrames});
+            }
         }
     }
     bounce.insert(bounce.end(), frames.begin(), frames.end());
@@ -550,7 +556,42 @@ TEST_P(CliBounceStore, TheWayBackShowsThePicturesStoredOnTheWayThere) {
 INSTANTIATE_TEST_SUITE_P(Compressors, CliBounceStore,
                          ::testing::Values(TStoreCase{"", true}, TStoreCase{"MJPG", true},
                                            TStoreCase{"HFYU", true}, TStoreCase{"MPNG", true},
+                                           TStoreCase{"MSVC", true, "1"}, // every frame a key
                                            TStoreCase{"MSVC", false}, TStoreCase{"cvid", false}));
+
+// With a soundtrack the way back's entries lie among the sound's chunks: both streams read
+// as those of the frames named in that order.
+TEST_F(CliOrder, ABouncedAviKeepsItsSoundAsTheListedFramesDo) {
+    av_log_set_level(AV_LOG_ERROR);
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+        Frame(name);
+    }
+    WriteWav(dir.File("clicks.wav"), ClickTrack(44100, 2, 2.0, {0.3, 0.9}));
+    TRun r = Run({"-q", "--bounce", "-o", "b.avi", "--sound", "clicks.wav", "--durations", "1,3,2",
+                  "a.bmp", "b.bmp", "c.bmp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Run({"-q", "-o", "l.avi", "--sound", "clicks.wav", "--durations", "1,3,2,3", "a.bmp",
+             "b.bmp", "c.bmp", "b.bmp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string b = dir.File("b.avi");
+    const std::string l = dir.File("l.avi");
+    EXPECT_EQ(fs::file_size(l) - fs::file_size(b), 8 + blocks["b.bmp"].size());
+    const TDecodedSound sb = DecodeSound(b);
+    const TDecodedSound sl = DecodeSound(l);
+    EXPECT_EQ(sb.error, "");
+    EXPECT_EQ(sb.start, sl.start);
+    EXPECT_TRUE(sb.sound.samples == sl.sound.samples);
+    EXPECT_EQ(ClickTimes(sb), ClickTimes(sl));
+    const TDecodedMovie mb = DecodeMovie(b, nullptr);
+    const TDecodedMovie ml = DecodeMovie(l, nullptr);
+    EXPECT_EQ(mb.error, "");
+    ASSERT_EQ(mb.frames.size(), 4u);
+    ASSERT_EQ(ml.frames.size(), 4u);
+    for (size_t i = 0; i < mb.frames.size(); ++i) {
+        EXPECT_EQ(mb.frames[i].pts, ml.frames[i].pts) << i;
+        EXPECT_TRUE(mb.frames[i].picture.bgr == ml.frames[i].picture.bgr) << i;
+    }
+}
 
 // A bounce whose last frame holds no picture goes back to the one before it, which is then
 // written again: readers take a second entry for the chunk listed last as the same sample.
