@@ -36,6 +36,10 @@ public:
     // so once the last frame is read the end is known; until then it may equal the start.
     int64_t StartPosition() const { return start_; }
     int64_t EndPosition() const { return end_; }
+    // Where the first position lies on the file's clock, in seconds.
+    double StartSeconds() const {
+        return static_cast<double>(start_) * timeBaseNum_ / timeBaseDen_;
+    }
 
     // Decodes the next frame into Frame and sets Position to where it starts. Returns false at
     // the end of the stream. Empty samples carry no image and samples that do not decode are
