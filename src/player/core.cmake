@@ -4,6 +4,8 @@ add_library(fw_player STATIC
     ${CMAKE_CURRENT_LIST_DIR}/DeviceError.h
     ${CMAKE_CURRENT_LIST_DIR}/PlayerClock.h
     ${CMAKE_CURRENT_LIST_DIR}/PlayerClock.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SoundClock.h
+    ${CMAKE_CURRENT_LIST_DIR}/SoundClock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PlaybackTimeline.h
     ${CMAKE_CURRENT_LIST_DIR}/PlaybackTimeline.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MovieFile.h
@@ -14,4 +16,4 @@ add_library(fw_player STATIC
     ${CMAKE_CURRENT_LIST_DIR}/FrameConverter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MoviePlayback.h
     ${CMAKE_CURRENT_LIST_DIR}/MoviePlayback.cpp)
-target_link_libraries(fw_player PUBLIC fw_common PkgConfig::FFMPEG PkgConfig::WEBP)
+target_link_libraries(fw_player PUBLIC fw_common fw_sound PkgConfig::FFMPEG PkgConfig::WEBP)
