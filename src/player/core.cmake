@@ -4,6 +4,8 @@ add_library(fw_player STATIC
     ${CMAKE_CURRENT_LIST_DIR}/DeviceError.h
     ${CMAKE_CURRENT_LIST_DIR}/PlayerClock.h
     ${CMAKE_CURRENT_LIST_DIR}/PlayerClock.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SoundClock.h
+    ${CMAKE_CURRENT_LIST_DIR}/SoundClock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PlaybackTimeline.h
     ${CMAKE_CURRENT_LIST_DIR}/PlaybackTimeline.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MovieFile.h
