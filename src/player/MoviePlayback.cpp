@@ -152,6 +152,7 @@ void TMoviePlayback::FeedSound() {
     if (!feeding_) {
         return;
     }
+    (void)clock_->Now(); // reading the time is how the clock notices a device that went
     if (!clock_->Following()) {
         // The clock gave the output up (failed, stopped or standing still): so does the sound.
         StopSound();
@@ -176,11 +177,10 @@ void TMoviePlayback::FeedSound() {
             break; // the output is full
         }
     }
-    // Once all of it is heard (but for a hundredth of a second the device may count late), the
-    // sound has ended and the pictures go on by the clock from there; the output plays its
-    // tail out until the play ends.
+    // Once all of it is heard the sound has ended, and the pictures go on by the clock from
+    // there (a device that never counts the last samples is left when it stands still).
     if (audio_->Ended() && soundTaken_ * channels == sound_.size() &&
-        soundWritten_ - output_->Played() <= audio_->Rate() / 100) {
+        output_->Played() >= soundWritten_) {
         clock_->Follow(nullptr, 1);
         feeding_ = false;
     }

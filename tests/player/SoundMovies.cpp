@@ -24,11 +24,11 @@ std::vector<uint8_t> SolidBmp(uint32_t Rgb) {
 } // namespace
 
 std::string BuildSoundMovie(const std::string& Folder, const std::string& Extension,
-                            const std::vector<double>& Clicks, bool WithSound) {
+                            const std::vector<double>& Clicks, bool WithSound, double Seconds) {
     std::vector<std::string> args = {"-q", "-r", "8", "--durations", "1,3,2"};
     if (WithSound) {
         const std::string sound = Folder + "/clicks.wav";
-        WriteWav(sound, ClickTrack(ClickRate, 2, 0.75, Clicks));
+        WriteWav(sound, ClickTrack(ClickRate, 2, Seconds, Clicks));
         args.insert(args.end(), {"--sound", sound});
     }
     const std::string movie = Folder + "/movie." + Extension;

@@ -17,11 +17,12 @@ constexpr int ClickRate = 48000;
 // periods of 1/8 s).
 inline const std::vector<double> FrameClicks = {0.0, 0.125, 0.5};
 
-// Builds Folder/movie.Extension; with Clicks, over a stereo click track of 0.75 s that has a
-// click at each of them. Returns the movie's name; fails the calling test (ADD_FAILURE) and
-// returns "" when the builder fails.
+// Builds Folder/movie.Extension; with sound, over a stereo click track of Seconds (the movie
+// lasts 0.75 s) that has a click at each of Clicks. Returns the movie's name; fails the calling
+// test (ADD_FAILURE) and returns "" when the builder fails.
 std::string BuildSoundMovie(const std::string& Folder, const std::string& Extension,
-                            const std::vector<double>& Clicks = FrameClicks, bool WithSound = true);
+                            const std::vector<double>& Clicks = FrameClicks, bool WithSound = true,
+                            double Seconds = 0.75);
 
 // The colour (0xRRGGBB) the pixel holds, its channels compared within Tolerance of Expected.
 bool NearColor(uint32_t Pixel, uint32_t Expected, int Tolerance = 12);
