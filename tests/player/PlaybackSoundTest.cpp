@@ -10,6 +10,7 @@
 #include "player/PlayerClock.h"
 #include "support/Fixtures.h"
 #include "support/RecordingSoundOutput.h"
+#include "support/SoundFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,8 @@ class PlaybackSoundKinds : public PlaybackSound,
                            public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(PlaybackSoundKinds, TheOutputGetsTheSoundAndThePicturesFollowWhatItPlayed) {
-    Open(BuildSoundMovie(dir.Path(), GetParam()));
+    const std::string movie = BuildSoundMovie(dir.Path(), GetParam());
+    Open(movie);
     ASSERT_TRUE(playback.HasSound());
     clock.Set(3000000);
     playback.Play();
@@ -106,10 +108,15 @@ TEST_P(PlaybackSoundKinds, TheOutputGetsTheSoundAndThePicturesFollowWhatItPlayed
     EXPECT_TRUE(take.Stopped) << "the sound stops with the play";
     EXPECT_GE(take.Frames(), 6 * Period);
     const std::vector<int64_t> clicks = ClickFrames(take.Samples, take.Channels, ClickRate / 20);
+    // libavformat's own reading places each click to the sample as the output got it (the
+    // lossy codecs smear a click's onset, within a millisecond of where it was put).
+    const std::vector<double> independent = ClickTimes(DecodeSound(movie));
     ASSERT_EQ(clicks.size(), FrameClicks.size());
+    ASSERT_EQ(independent.size(), FrameClicks.size());
     for (size_t i = 0; i < clicks.size(); ++i) {
-        EXPECT_NEAR(static_cast<double>(clicks[i]), FrameClicks[i] * ClickRate, Millisecond)
-            << "click " << i;
+        SCOPED_TRACE("click " + std::to_string(i));
+        EXPECT_NEAR(static_cast<double>(clicks[i]), independent[i] * ClickRate, 1.0);
+        EXPECT_NEAR(static_cast<double>(clicks[i]), FrameClicks[i] * ClickRate, Millisecond);
     }
 }
 
@@ -134,7 +141,26 @@ TEST_P(PlaybackSoundKinds, EachPlayFromTheStartStartsTheSoundWithTheFirstFrame) 
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, PlaybackSoundKinds, ::testing::Values("avi", "mp4", "mkv"));
+INSTANTIATE_TEST_SUITE_P(Kinds, PlaybackSoundKinds,
+                         ::testing::Values("avi", "mp4", "mkv", "mov", "webm"));
+
+TEST_F(PlaybackSound, AMovieCutShortEndsItsSoundWhereTheFileDoesAndPlaysOnByTheClock) {
+    const std::string movie = BuildSoundMovie(dir.Path(), "avi");
+    ASSERT_FALSE(movie.empty());
+    std::vector<uint8_t> bytes = ReadBytes(movie);
+    bytes.resize(bytes.size() * 6 / 10);
+    WriteBytes(movie, bytes);
+    Open(movie);
+    ASSERT_TRUE(playback.HasSound());
+    playback.Play();
+    Heard(6 * Period); // as far as the file holds sound
+    ASSERT_EQ(output.Takes.size(), 1u);
+    EXPECT_LT(output.Takes[0].Frames(), 6 * Period);
+    EXPECT_FALSE(playback.FollowsSound());
+    Later(1000000);
+    EXPECT_FALSE(playback.IsPlaying());
+    EXPECT_FALSE(output.Running());
+}
 
 TEST_F(PlaybackSound, StopStopsTheSoundAndPlayGoesOnWithItFromTheFrameOnScreen) {
     Open(BuildSoundMovie(dir.Path(), "avi"));
