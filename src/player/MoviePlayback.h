@@ -52,10 +52,11 @@ public:
     // Whether the pictures follow the sound now.
     bool FollowsSound() const;
 
-    // Plays from the current position, or from the start when the movie has ended or failed.
-    // Throws EMCIDeviceError when nothing is open or the movie cannot go back to its start.
+    // Plays from the current position, or from the start when the movie has ended or failed;
+    // the sound starts with it, from the start of the position on screen. Throws
+    // EMCIDeviceError when nothing is open or the movie cannot go back to its start.
     void Play();
-    // Holds the position now on screen.
+    // Holds the position now on screen and stops the sound (as the end, a failure and Close do).
     void Stop();
     bool IsPlaying() const { return playing_; }
     // The last position has been on screen for its full period; playing has stopped.
@@ -64,9 +65,10 @@ public:
     bool Failed() const { return !error_.empty(); }
     const std::string& Error() const { return error_; }
 
-    // Brings the image up to the clock: reads every frame due by now and converts the last of
-    // them; or, when that is done, decodes the frame after it, to learn when it is due. Returns
-    // true when the image changed. Does nothing unless playing.
+    // Writes the sound the output has room for, then brings the image up to the clock: reads
+    // every frame due by now and converts the last of them; or, when that is done, decodes the
+    // frame after it, to learn when it is due. Returns true when the image changed. Does
+    // nothing unless playing.
     bool Update();
     // Whether the next frame (or the end) has been read ahead; until it is, call Update again
     // at once: one update shows a frame, the next one reads ahead.
