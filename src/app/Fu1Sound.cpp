@@ -27,6 +27,7 @@ void TAVIListWnd::PutSound(const TProjectSound& NewSound) {
     StopScrub();
     ScrubPlay.reset(); // made for the sound before
     Sound = NewSound;
+    ShowTimelineSound();
     RemoveSound1->Action()->setEnabled(Sound.Asked());
     UpdateStatusLine();
     UpdateWindowTitle();
