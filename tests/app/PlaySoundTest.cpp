@@ -11,6 +11,7 @@
 #include "PreviewFixture.h"
 #include "app/FramePlay.h"
 #include "player/PlayerClock.h"
+#include "sound/MovieSound.h"
 #include "support/RecordingSoundOutput.h"
 #include "support/SoundFiles.h"
 
@@ -200,6 +201,40 @@ TEST_F(PlaySoundTest, TheFramesFollowTheSamplesPlayedNotTheSystemClock) {
     EXPECT_TRUE(Shows(1));
     EXPECT_TRUE(wnd.FramePlay->Sounding());
     EXPECT_EQ(clock.Now(), system + 500000) << "the frames never waited on the system clock";
+    wnd.PlayFramesMenu->Click();
+}
+
+// At 44100 samples a second a period is 5512.5 samples and a round of 7 periods 38587.5: the
+// rounds written alternate between 38587 and 38588 samples, so that after minutes of them the
+// frames, following the samples, change exactly where each frame's sound begins.
+TEST_F(PlaySoundTest, OverMinutesOfRoundsTheFramesStayOnTheSoundsSamples) {
+    constexpr int Cd = 44100;
+    wnd.Document.SetDuration(2, 3); // holds 1, 3, 3
+    TSoundData place = PlaceTrack(40000);
+    place.rate = Cd;
+    const std::string file = dir.filePath("cd.wav").toStdString();
+    WriteWav(file, place);
+    AddSound(file);
+    Play(0);
+    constexpr int64_t Rounds = 240; // three and a half minutes
+    const int64_t last = SampleAtPosition(Rounds * 7, 8, Cd);
+    Hear(last - 1);
+    EXPECT_TRUE(Shows(2)) << "the last frame of round " << Rounds;
+    Hear(1);
+    EXPECT_TRUE(Shows(0)) << "the first frame again on the sample the round starts at";
+    Hear(SampleAtPosition(Rounds * 7 + 1, 8, Cd) - last - 1);
+    StillShows(0);
+    Hear(1);
+    EXPECT_TRUE(Shows(1));
+    // Each round's sound starts at its first frame's sample, and the one before ends with it.
+    const std::vector<float>& given = Take().Samples;
+    for (int64_t r : {int64_t{1}, int64_t{97}, Rounds}) {
+        const int64_t start = SampleAtPosition(r * 7, 8, Cd);
+        EXPECT_EQ(Part(given, start, 64), Expected(0, 64, 40000, 0)) << "round " << r;
+        const int64_t end = SampleAtPosition(r * 7, 8, Cd) - SampleAtPosition((r - 1) * 7, 8, Cd);
+        EXPECT_EQ(given[static_cast<size_t>(start - 1)], PlaceSample(end - 1, 40000))
+            << "round " << r - 1 << " ends on its own last sample";
+    }
     wnd.PlayFramesMenu->Click();
 }
 
