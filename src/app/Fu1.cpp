@@ -69,6 +69,9 @@ TAVIListWnd::TAVIListWnd(QWidget* Parent) : QMainWindow(Parent) {
 TAVIListWnd::~TAVIListWnd() {
     // The components go after this part of the window: nothing they report may reach it.
     qApp->removeEventFilter(this);
+    // The sound ends before the output it goes to.
+    FramePlay->Stop();
+    StopScrub();
     // The timeline observes Document, which goes before the window's children do; the
     // thumbnails' workers, which tell it of their pictures, end before it goes.
     Timeline->SetThumbnails(nullptr);
@@ -372,6 +375,7 @@ void TAVIListWnd::Listbox1Click(QObject*) {
     }
     FlipSpin->SetValue(FlipDurations[index]);
     ShowPreview(Document.Name(index), index);
+    ScrubFrame(index);
 }
 
 void TAVIListWnd::ShowPreview(const std::string& Name, int Row) {

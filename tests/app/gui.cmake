@@ -63,3 +63,10 @@ fw_add_test(test_window_timeline
     ${CMAKE_CURRENT_LIST_DIR}/WindowTimelineTest.cpp
     ${CMAKE_SOURCE_DIR}/tests/display/DibFixtures.cpp
     LIBS fw_app Qt6::Test)
+
+# The soundtrack heard under Play Frames and Scrub Sound, through a recording sound output.
+fw_add_test(test_play_sound
+    ${CMAKE_SOURCE_DIR}/tests/support/AppTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PlaySoundTest.cpp
+    ${CMAKE_SOURCE_DIR}/tests/display/DibFixtures.cpp
+    LIBS fw_app fw_testsupport Qt6::Test)
