@@ -69,7 +69,7 @@ private:
     int timeBaseDen_ = 1;
     int64_t start_ = 0;
     int64_t end_ = 0;
-    int64_t declaredPixels_ = 0; // the stream's frame size: no frame decodes larger
+    int64_t declaredPixels_ = 0; // the stream's frame size in whole blocks: none decodes larger
     int64_t minimumSample_ = 0;  // bytes in one uncompressed frame without row padding
     int64_t lastPosition_ = -1;
     bool endDeclared_ = true; // the container tells where the stream ends
