@@ -7,7 +7,9 @@
 #include <functional>
 #include <iterator>
 #include <ostream>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "avi/Avi.h"
@@ -62,6 +64,27 @@ std::vector<uint8_t> Bytes(size_t n, uint8_t seed) {
 off_t FileSize(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// The size of the AVI being written to path. Until it is released it has no name there (or a
+// passing name beside it), so it is found among the process's open files in path's folder.
+off_t WrittenSize(const std::string& path) {
+    if (const off_t named = FileSize(path); named >= 0) {
+        return named;
+    }
+    const std::string folder = fs::path(path).parent_path().string() + "/";
+    std::set<std::pair<dev_t, ino_t>> files;
+    off_t found = -1;
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+        const fs::path target = fs::read_symlink(fd.path(), ec);
+        struct stat st;
+        if (!ec && target.string().rfind(folder, 0) == 0 && ::stat(fd.path().c_str(), &st) == 0) {
+            files.insert({st.st_dev, st.st_ino});
+            found = st.st_size;
+        }
+    }
+    return files.size() == 1 ? found : -1;
 }
 
 class AviLayer : public ::testing::Test {
@@ -324,7 +347,8 @@ TEST_F(AviLayer, WritesAtOrBeforeTheEndAreRefusedAndWriteNothing) {
     OpenWithStream(path, FormatBlock(4, 3, 24, 0));
     const TSample s{3, Bytes(36, 1), true};
     ASSERT_EQ(Put(s), AVIERR_OK);
-    const off_t size = FileSize(path);
+    const off_t size = WrittenSize(path);
+    ASSERT_GT(size, 0);
     int32_t samples = -1;
     int32_t bytes = -1;
     for (int32_t start : {3, 2, 0, -1, INT32_MIN}) {
@@ -340,7 +364,7 @@ TEST_F(AviLayer, WritesAtOrBeforeTheEndAreRefusedAndWriteNothing) {
     EXPECT_EQ(AVIStreamWrite(stream, 4, 1, nullptr, 36, 0, nullptr, nullptr), AVIERR_BADPARAM);
     EXPECT_EQ(AVIStreamWrite(stream, 4, 1, s.bytes.data(), -1, 0, nullptr, nullptr),
               AVIERR_BADPARAM);
-    EXPECT_EQ(FileSize(path), size);
+    EXPECT_EQ(WrittenSize(path), size);
     EXPECT_EQ(AVIStreamWrite(stream, 4, 1, s.bytes.data(), 36, AVIIF_KEYFRAME, &samples, &bytes),
               AVIERR_OK);
     EXPECT_EQ(samples, 1);
@@ -550,9 +574,10 @@ TEST_F(AviLayer, AFullSuperIndexRefusesTheWriteThatNeedsAnotherSegment) {
         }
     }
     EXPECT_EQ(r, AVIERR_BADSIZE);
-    const off_t size = FileSize(path);
+    const off_t size = WrittenSize(path);
+    ASSERT_GT(size, 0);
     EXPECT_EQ(Put({i + 5, Bytes(3000, 1), true}), AVIERR_BADSIZE);
-    EXPECT_EQ(FileSize(path), size);
+    EXPECT_EQ(WrittenSize(path), size);
     EXPECT_EQ(ReleaseBoth(), AVIERR_OK); // nothing failed on disk
     ExpectAviHolds(path, kept, kept.back().pos + 1);
     EXPECT_EQ(TRiffWalker(path).top.size(), 2u);
@@ -607,7 +632,8 @@ TEST_P(AviDiskFull, AFailedWriteLeavesTheFileAsItWasAndReleaseKeepsAValidPrefix)
         const bool repeat = c.repeats && i % 3 == 2 && written.size() >= 2;
         const TSample* shown = repeat ? &written[written.size() - 2] : nullptr;
         const TSample s{pos, shown ? shown->bytes : Bytes(c.frameBytes, uint8_t(i)), true};
-        const off_t before = FileSize(path);
+        const off_t before = WrittenSize(path);
+        ASSERT_GE(before, 0);
         const HRESULT r = shown ? AVIStreamRepeat(stream, static_cast<int32_t>(pos),
                                                   static_cast<int32_t>(shown->pos))
                                 : Put(s);
@@ -617,7 +643,7 @@ TEST_P(AviDiskFull, AFailedWriteLeavesTheFileAsItWasAndReleaseKeepsAValidPrefix)
             written.push_back(s);
         } else {
             EXPECT_EQ(r, AVIERR_FILEWRITE);
-            EXPECT_EQ(FileSize(path), before) << "failed write " << i << " left bytes behind";
+            EXPECT_EQ(WrittenSize(path), before) << "failed write " << i << " left bytes behind";
             ++failures;
         }
         pos += 1 + c.gap;
