@@ -358,9 +358,9 @@ void TAVIListWnd::MediaPlayer1Notify(QObject*) {
     MovieNotified();
 }
 
-void TAVIListWnd::UsePlayerClock(TPlayerClock* Clock) {
+void TAVIListWnd::UsePlayerClock(TPlayerClock* Clock, TSoundOutput* Sound) {
     delete MediaPlayer1;
-    MediaPlayer1 = new TMediaPlayer(this, Clock);
+    MediaPlayer1 = new TMediaPlayer(this, Clock, Sound);
     MediaPlayer1->setObjectName("MediaPlayer1");
     connect(MediaPlayer1, &TMediaPlayer::OnNotify, this,
             [this](TMediaPlayer* Sender) { RunCommand([&] { MediaPlayer1Notify(Sender); }); });

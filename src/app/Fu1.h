@@ -245,9 +245,10 @@ public:
     // Plays the sound through Output from now on (not owned; it must outlive its use here);
     // nullptr: the computer's audio device.
     void UseSoundOutput(TSoundOutput* Output);
-    // Makes MediaPlayer1 anew on Clock (nullptr: the system clock), for tests that move time
-    // themselves.
-    void UsePlayerClock(TPlayerClock* Clock);
+    // Makes MediaPlayer1 anew on Clock (nullptr: the system clock), its movies' sound on Sound
+    // (not owned; nullptr: an audio device of its own, as the movie may play alongside Play
+    // Frames), for tests that move time themselves.
+    void UsePlayerClock(TPlayerClock* Clock, TSoundOutput* Sound = nullptr);
 
     // Start-up and shut-down. The command line's files come into the list as the work to start
     // from (CommandLine.cpp).

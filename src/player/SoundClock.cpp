@@ -11,7 +11,10 @@ constexpr int64_t StallMicroseconds = 1000000;
 } // namespace
 
 TSoundClock::TSoundClock(TPlayerClock& Fallback) : fallback_(Fallback) {
+    // Until it follows a sound it reads as the fallback does.
     fallbackBase_ = fallback_.Now();
+    base_ = fallbackBase_;
+    now_ = fallbackBase_;
 }
 
 void TSoundClock::Follow(const TSoundOutput* Output, int Rate) {

@@ -93,7 +93,9 @@ int TQtSoundOutput::Write(const float* Samples, int Count) {
 
 int64_t TQtSoundOutput::Played() const {
     if (sink_) {
-        const int64_t now = sink_->processedUSecs() * rate_ / 1000000;
+        // To the nearest sample: the microseconds are rounded down, and a count one short
+        // at the end would keep the sound from ever being heard whole.
+        const int64_t now = (sink_->processedUSecs() * rate_ + 500000) / 1000000;
         played_ = std::max(played_, now);
     }
     return played_;
