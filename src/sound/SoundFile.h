@@ -34,6 +34,8 @@ public:
     int Channels() const; // as stored
     // How long the file says it lasts, in seconds; below 0 when it does not say.
     double Seconds() const;
+    // That, or else a guess from the file's size and bit rate; below 0 when there is neither.
+    double EstimatedSeconds() const;
 
     // What Read gives from here on: rate samples per second (1..768000) in channels channels
     // (1..8), each multiplied by gain. Set once, before the first Read.
@@ -43,6 +45,9 @@ public:
     int Read(float* out, int count);
     // Skips count samples of what Read gives; fewer when the sound ends first.
     int64_t Skip(int64_t count);
+    // Decodes the rest of the sound, unconverted, and gives how long it lasts in seconds: the
+    // length of a sound whose file does not say. Read gives nothing after.
+    double DecodeToEnd();
 
 private:
     struct TState;

@@ -263,6 +263,54 @@ TEST_P(SoundKinds, HoldToSoundLastsToTheSoundsEnd) {
     EXPECT_NEAR(length, 0.5, 0.01);
 }
 
+// The container lasts as long as its frames, to the millisecond, for libavformat and for
+// GStreamer: the sound cut at the end whether that falls on a packet of sound or inside one, or
+// the last frame held to a sound that ends inside the last period.
+TEST_P(SoundKinds, TheContainerLastsAsLongAsItsFrames) {
+    const TKind& k = GetParam();
+    const struct {
+        std::vector<int32_t> durations;
+        double soundSeconds;
+        bool hold;
+        double length;
+    } cases[] = {{{1, 3, 2, 2}, 3.0, false, 1.0},
+                 {{1, 3, 2, 3}, 3.0, false, 1.125},
+                 {{3, 2}, 1.37, true, 1.375}};
+    for (const auto& c : cases) {
+        TSoundBuild b(c.durations);
+        WriteWav(b.dir.File("s.wav"), ClickTrack(48000, 2, c.soundSeconds, {0.1}));
+        b.host.HoldToSound = c.hold;
+        const std::string movie = b.Build(k.file, {b.dir.File("s.wav"), 0, 1.0, true});
+        double length = 0;
+        VideoStarts(movie, &length);
+        EXPECT_NEAR(length, c.length, 0.001) << k.name << " " << c.length;
+        if (fs::exists("/usr/bin/gst-discoverer-1.0")) {
+            EXPECT_NEAR(Discover(movie).seconds, c.length, 0.001) << k.name << " " << c.length;
+        }
+    }
+}
+
+// A sound whose file does not say how long it lasts (a WAV or FLAC as written to a pipe) is
+// read through to find its end: the last frame is held to it all the same.
+TEST_P(SoundKinds, HoldToSoundFindsTheEndOfASoundOfNoStatedLength) {
+    const TKind& k = GetParam();
+    for (const char* kind : {"wav", "flac"}) {
+        TSoundBuild b({2, 2});
+        const std::string path = b.dir.File(std::string("long.") + kind);
+        ASSERT_TRUE(WriteUnstatedLength(path, kind, ClickTrack(48000, 2, 1.9, {1.8})));
+        ASSERT_LT(TSoundFile(path).Seconds(), 0) << kind << ": this FFmpeg finds its length";
+        b.host.HoldToSound = true;
+        const std::string held = b.Build(k.file, {path, 0, 1.0, true});
+        EXPECT_TRUE(b.host.messages.empty()) << b.host.messages.front();
+        double length = 0;
+        VideoStarts(held, &length);
+        EXPECT_NEAR(length, 2.0, 0.001) << k.name << " " << kind;
+        const std::vector<double> clicks = ClickTimes(DecodeSound(held));
+        ASSERT_EQ(clicks.size(), 1u) << k.name << " " << kind;
+        EXPECT_NEAR(clicks[0], 1.8, 0.001) << k.name << " " << kind;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, SoundKinds, ::testing::ValuesIn(Kinds),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,5 +1,6 @@
 #include "support/SoundFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -148,6 +149,56 @@ bool EncodeSound(const std::string& path, const char* container, const char* enc
     }
     avformat_free_context(out);
     return ok;
+}
+
+namespace {
+
+// The file's bytes, here rather than from the fixtures so that the fuzz seed maker can use it.
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        uint8_t block[4096];
+        for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) {
+            bytes.insert(bytes.end(), block, block + n);
+        }
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+bool Rewrite(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = f != nullptr && std::fclose(f) == 0 && ok;
+    return ok;
+}
+
+} // namespace
+
+bool WriteUnstatedLength(const std::string& path, const std::string& kind,
+                         const TSoundData& sound) {
+    std::vector<uint8_t> bytes;
+    if (kind == "wav") {
+        WriteWav(path, sound);
+        bytes = FileBytes(path);
+        PutLe32(bytes.data() + 4, 0xFFFFFFFF);  // RIFF size
+        PutLe32(bytes.data() + 40, 0xFFFFFFFF); // data size
+    } else if (kind == "flac") {
+        if (!EncodeSound(path, "flac", "flac", sound)) {
+            return false;
+        }
+        bytes = FileBytes(path);
+        // "fLaC", a block header, then STREAMINFO: its last 36 bits before the MD5 count the
+        // samples (bytes 21 to 25 of the file, the low half of 21 first).
+        if (bytes.size() < 42 || std::memcmp(bytes.data(), "fLaC", 4) != 0) {
+            return false;
+        }
+        bytes[21] &= 0xF0;
+        std::fill(bytes.begin() + 22, bytes.begin() + 26, uint8_t{0});
+    } else {
+        return false;
+    }
+    return Rewrite(path, bytes);
 }
 
 TDecodedSound DecodeSound(const std::string& path) {

@@ -24,6 +24,11 @@ void WriteWav(const std::string& path, const TSoundData& sound);
 bool EncodeSound(const std::string& path, const char* container, const char* encoder,
                  const TSoundData& sound);
 
+// The sound in a file that does not say how long it lasts, as a writer to a pipe leaves it:
+// kind "wav" with its RIFF and data sizes unknown (0xFFFFFFFF), "flac" with no count of samples
+// in its stream info. False when this FFmpeg cannot write it.
+bool WriteUnstatedLength(const std::string& path, const std::string& kind, const TSoundData& sound);
+
 struct TDecodedSound {
     std::string error;   // empty when the file's first sound stream decoded cleanly
     std::string codec;   // libavcodec's name
