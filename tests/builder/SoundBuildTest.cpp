@@ -12,10 +12,12 @@
 
 #include "avi/Avi.h"
 #include "builder/BuildHost.h"
+#include "common/ByteOrder.h"
 #include "sound/SoundFile.h"
 #include "support/Chromium.h"
 #include "support/Fixtures.h"
 #include "support/Movie.h"
+#include "support/PeakMemory.h"
 #include "support/RunProgram.h"
 #include "support/SoundFiles.h"
 
@@ -492,6 +494,46 @@ TEST(SoundBuild, EdgeRatesAndChannelsBuildOrAreRefused) {
             EXPECT_EQ(sound.error, "") << c.rate << " " << file;
             EXPECT_NEAR(sound.start + sound.duration, 1.0, 0.03) << c.rate << " " << file;
         }
+    }
+}
+
+// A sound of ten hours (a WAV of 1 kHz mono whose 72 MB of silence are a hole in the file,
+// with a click at 0.5 s) under two seconds of frames: each kind builds, cut at the frames,
+// without reading the sound past them or holding it in memory.
+TEST(SoundBuild, ATenHourSoundIsCutAtTheFrames) {
+    TSoundBuild b({8, 8});
+    const std::string path = b.dir.File("ten-hours.wav");
+    const uint32_t bytes = 36000u * 1000u * 2u;
+    WriteWav(path, ClickTrack(1000, 1, 0, {}));
+    std::vector<uint8_t> wav = ReadBytes(path);
+    PutLe32(wav.data() + 4, 36 + bytes);
+    PutLe32(wav.data() + 40, bytes);
+    WriteBytes(path, wav);
+    fs::resize_file(path, 44 + bytes);
+    {
+        std::FILE* f = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        const uint8_t click[] = {0x00, 0x79, 0x00, 0x79, 0x00, 0x79}; // 0.95 of full scale
+        std::fseek(f, 44 + 500 * 2, SEEK_SET);
+        std::fwrite(click, 1, sizeof click, f);
+        std::fclose(f);
+    }
+    EXPECT_NEAR(TSoundFile(path).Seconds(), 36000.0, 1e-6);
+    EXPECT_EQ(TMovieSound({path, 0, 1.0, true}, 8).EndPosition(), 288000);
+    for (const char* file : {"m.mp4", "m.webm", "m.avi"}) {
+        const TPeakGrowth peak;
+        const std::string movie = b.Build(file, {path, 0, 1.0, true});
+        EXPECT_LT(peak.Kb(), 192 * 1024) << file; // VP9 takes about 100 MB of its own
+        EXPECT_TRUE(b.host.messages.empty()) << file << ": " << b.host.messages.front();
+        double length = 0;
+        VideoStarts(movie, &length);
+        EXPECT_NEAR(length, 2.0, 0.001) << file;
+        const TDecodedSound sound = DecodeSound(movie);
+        EXPECT_NEAR(sound.start + sound.duration, 2.0, 0.03) << file;
+        const std::vector<double> clicks = ClickTimes(sound);
+        ASSERT_EQ(clicks.size(), 1u) << file;
+        EXPECT_NEAR(clicks[0], 0.5, 0.002) << file;
+        fs::remove(movie);
     }
 }
 
