@@ -419,7 +419,7 @@ TEST(SoundBuild, ChromiumPlaysTheSound) {
     for (size_t i = 0; i < 2; ++i) {
         const TBrowserSeen& seen = run.movies[i];
         EXPECT_EQ(seen.error, "") << movies[i].path;
-        EXPECT_NEAR(seen.duration, b.Length(), 0.03) << movies[i].path;
+        EXPECT_NEAR(seen.duration, b.Length(), 0.001) << movies[i].path;
         EXPECT_GT(seen.soundBytes, 0) << movies[i].path;
     }
     EXPECT_EQ(run.movies[2].soundBytes, 0);
