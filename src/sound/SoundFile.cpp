@@ -51,9 +51,6 @@ struct TSoundFile::TState {
             return AVERROR(EIO);
         }
     }
-    bool NextFrame();
-    bool Takes(const AVFrame* frame);
-
     static int64_t Seek(void* opaque, int64_t offset, int whence) {
         auto* s = static_cast<TState*>(opaque);
         const int64_t size = static_cast<int64_t>(s->input.Size());
@@ -78,6 +75,9 @@ struct TSoundFile::TState {
         return offset;
     }
 
+    bool NextFrame();
+    bool Takes(const AVFrame* frame);
+
     TInputFile input;
     uint64_t at = 0;
     AVIOContext* io = nullptr;
@@ -97,7 +97,7 @@ struct TSoundFile::TState {
     float gain = 1;
     bool ended = false;    // the decoder and the resampler are drained
     bool flushing = false; // the demuxer is at its end: the decoder gives what it holds
-    bool drained = false;
+    bool drained = false;  // and has given it all
     std::vector<float> converted;
 };
 
