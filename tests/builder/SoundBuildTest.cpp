@@ -292,14 +292,25 @@ TEST_P(SoundKinds, TheContainerLastsAsLongAsItsFrames) {
     }
 }
 
-// A sound whose file does not say how long it lasts (a WAV or FLAC as written to a pipe) is
-// read through to find its end: the last frame is held to it all the same.
+// A sound whose file does not say how long it lasts is read through to find its end: the last
+// frame is held to it all the same. A WAV or FLAC as written to a pipe, and an MP3 of a variable
+// rate with no header, loud at first, whose length libavformat guesses far too short (1.9 s of
+// sound: 0.3 s of quiet noise, then silence with a click at 1.8 s).
 TEST_P(SoundKinds, HoldToSoundFindsTheEndOfASoundOfNoStatedLength) {
     const TKind& k = GetParam();
-    for (const char* kind : {"wav", "flac"}) {
+    TSoundData sound = ClickTrack(44100, 2, 1.9, {1.8});
+    uint32_t noise = 1;
+    for (size_t i = 0; i < 44100 * 3 / 10 * 2; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        sound.samples[i] = 0.1f * (static_cast<float>(noise >> 8) / (1u << 23) - 1.0f);
+    }
+    for (const char* kind : {"wav", "flac", "mp3"}) {
         TSoundBuild b({2, 2});
         const std::string path = b.dir.File(std::string("long.") + kind);
-        ASSERT_TRUE(WriteUnstatedLength(path, kind, ClickTrack(48000, 2, 1.9, {1.8})));
+        if (!WriteUnstatedLength(path, kind, sound)) {
+            ADD_FAILURE() << "this FFmpeg cannot write " << kind;
+            continue;
+        }
         ASSERT_LT(TSoundFile(path).Seconds(), 0) << kind << ": this FFmpeg finds its length";
         b.host.HoldToSound = true;
         const std::string held = b.Build(k.file, {path, 0, 1.0, true});
@@ -309,7 +320,8 @@ TEST_P(SoundKinds, HoldToSoundFindsTheEndOfASoundOfNoStatedLength) {
         EXPECT_NEAR(length, 2.0, 0.001) << k.name << " " << kind;
         const std::vector<double> clicks = ClickTimes(DecodeSound(held));
         ASSERT_EQ(clicks.size(), 1u) << k.name << " " << kind;
-        EXPECT_NEAR(clicks[0], 1.8, 0.001) << k.name << " " << kind;
+        // An MP3 with no header keeps its encoder's priming (about 50 ms) at its start.
+        EXPECT_NEAR(clicks[0], 1.8, kind[0] == 'm' ? 0.06 : 0.001) << k.name << " " << kind;
     }
 }
 

@@ -67,7 +67,7 @@ void WriteWav(const std::string& path, const TSoundData& sound) {
 }
 
 bool EncodeSound(const std::string& path, const char* container, const char* encoder,
-                 const TSoundData& sound) {
+                 const TSoundData& sound, const char* encoderOptions, const char* muxerOptions) {
     const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
     AVFormatContext* out = nullptr;
     if (codec == nullptr ||
@@ -84,14 +84,20 @@ bool EncodeSound(const std::string& path, const char* container, const char* enc
     if (out->oformat->flags & AVFMT_GLOBALHEADER) {
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    bool ok = avcodec_open2(c, codec, nullptr) >= 0;
+    AVDictionary* codecOptions = nullptr;
+    AVDictionary* formatOptions = nullptr;
+    bool ok = av_dict_parse_string(&codecOptions, encoderOptions, "=", ":", 0) >= 0 &&
+              av_dict_parse_string(&formatOptions, muxerOptions, "=", ":", 0) >= 0;
+    ok = ok && avcodec_open2(c, codec, &codecOptions) >= 0;
     AVStream* st = ok ? avformat_new_stream(out, nullptr) : nullptr;
     ok = st != nullptr && avcodec_parameters_from_context(st->codecpar, c) >= 0;
     if (ok) {
         st->time_base = {1, sound.rate};
         ok = avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
-             avformat_write_header(out, nullptr) >= 0;
+             avformat_write_header(out, &formatOptions) >= 0;
     }
+    av_dict_free(&codecOptions);
+    av_dict_free(&formatOptions);
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
     const int size = c->frame_size > 0 ? c->frame_size : 1024;
@@ -183,6 +189,10 @@ bool WriteUnstatedLength(const std::string& path, const std::string& kind,
         bytes = FileBytes(path);
         PutLe32(bytes.data() + 4, 0xFFFFFFFF);  // RIFF size
         PutLe32(bytes.data() + 40, 0xFFFFFFFF); // data size
+    } else if (kind == "mp3") {
+        // A variable rate, with neither an ID3 tag nor the frame that counts the others.
+        return EncodeSound(path, "mp3", "libmp3lame", sound, "flags=+qscale:global_quality=0",
+                           "write_xing=0:id3v2_version=0");
     } else if (kind == "flac") {
         if (!EncodeSound(path, "flac", "flac", sound)) {
             return false;
