@@ -231,8 +231,8 @@ int WriteCommandLineSeeds(const fs::path& dir) {
 }
 
 // Short sounds as the tests make them: a click track in WAV, FLAC, Ogg (Opus and Vorbis), MP3
-// and M4A where this FFmpeg encodes them, mono and stereo, a WAV of 8 channels, and a WAV and a
-// FLAC that do not say their length.
+// and M4A where this FFmpeg encodes them, mono and stereo, a WAV of 8 channels, and a WAV, a FLAC
+// and an MP3 that do not say their length.
 int WriteSoundSeeds(const fs::path& dir) {
     const TSoundData mono = ClickTrack(8000, 1, 0.1, {0.02});
     const TSoundData stereo = ClickTrack(48000, 2, 0.05, {0.01});
@@ -257,7 +257,7 @@ int WriteSoundSeeds(const fs::path& dir) {
         }
     }
     // Files that do not say how long they last, which the soundtrack reads through.
-    for (const char* kind : {"wav", "flac"}) {
+    for (const char* kind : {"wav", "flac", "mp3"}) {
         if (WriteUnstatedLength((dir / (std::string("unstated.") + kind)).string(), kind, mono)) {
             ++written;
         }
