@@ -132,8 +132,9 @@ private:
     }
 
     // Matroska's length is where its last block ends as stored, the codec's delay not taken
-    // off: the last blocks are cut to end with the movie, and what is cut is discarded padding.
-    // The sound loses the delay's length (6.5 ms of Opus) at its very end. False: drop it.
+    // off: the last blocks are cut to end with the frames, what is cut becoming padding the
+    // decoder discards, so the sound loses the delay's length (6.5 ms of Opus) at its very end.
+    // False: the packet lies wholly past the end.
     bool CutToEnd(AVPacket* packet) {
         const int64_t over = packet->pts + packet->duration - soundEnd_;
         if (soundEnd_ < 0 || over <= 0) {
