@@ -154,6 +154,11 @@ TSoundFile::TSoundFile(const std::string& fileName) : fileName_(fileName) {
                                         " samples a second is below the " +
                                         std::to_string(MinSoundRate) + " a sound needs");
     }
+    if (s_->decoder->sample_rate > MaxSoundRate) {
+        throw ESoundError(fileName, "its rate of " + std::to_string(s_->decoder->sample_rate) +
+                                        " samples a second is above the " +
+                                        std::to_string(MaxSoundRate) + " that can be converted");
+    }
     for (unsigned i = 0; i < s_->format->nb_streams; ++i) {
         if (static_cast<int>(i) != s_->stream) {
             s_->format->streams[i]->discard = AVDISCARD_ALL;
@@ -193,8 +198,6 @@ double TSoundFile::Seconds() const {
 
 namespace {
 
-// The most samples a second Convert makes, and a frame may come in at.
-constexpr int MaxSoundRate = 768000;
 // The most channels libswresample takes.
 constexpr int MaxChannelsIn = 64;
 

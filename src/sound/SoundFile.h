@@ -20,6 +20,9 @@ public:
 
 // Slower sounds are refused: no converter makes a sound that is heard from them.
 inline constexpr int MinSoundRate = 1000;
+// Faster ones too: the converter's filter for them would take gigabytes (768 kHz is the highest
+// rate sound is recorded at).
+inline constexpr int MaxSoundRate = 768000;
 
 class TSoundFile {
 public:

@@ -181,6 +181,8 @@ TEST_P(BadSounds, RefusedWithNameAndReason) {
         WriteBytes(path, {});
     } else if (std::string(b.name) == "text.mp3") {
         WriteBytes(path, std::vector<uint8_t>(400, 'x'));
+    } else if (std::string(b.name) == "fast.wav") {
+        WriteWav(path, ClickTrack(MaxSoundRate + 1, 1, 0.01, {}));
     } else if (std::string(b.name) == "folder.wav") {
         std::filesystem::create_directory(path);
     } else if (std::string(b.name) == "still.png") {
@@ -209,6 +211,9 @@ INSTANTIATE_TEST_SUITE_P(Files, BadSounds,
                                            TBadSound{"empty.wav", "it is empty"},
                                            TBadSound{"text.mp3", "no sound FFmpeg reads"},
                                            TBadSound{"folder.wav", "Is a directory"},
+                                           TBadSound{"fast.wav",
+                                                     "its rate of 768001 samples a second is "
+                                                     "above the 768000 that can be converted"},
                                            TBadSound{"still.png", "holds no sound"}),
                          [](const auto& info) {
                              std::string n = info.param.name;
