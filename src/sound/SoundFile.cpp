@@ -98,6 +98,8 @@ struct TSoundFile::TState {
     bool ended = false;    // the decoder and the resampler are drained
     bool flushing = false; // the demuxer is at its end: the decoder gives what it holds
     bool drained = false;  // and has given it all
+    bool started = false;  // the first frame is decoded and start holds its time
+    double start = 0;
     std::vector<float> converted;
 };
 
@@ -141,8 +143,12 @@ TSoundFile::TSoundFile(const std::string& fileName) : fileName_(fileName) {
     const AVStream* stream = s_->format->streams[s_->stream];
     s_->decoder = avcodec_alloc_context3(codec);
     if (s_->decoder == nullptr ||
-        avcodec_parameters_to_context(s_->decoder, stream->codecpar) < 0 ||
-        avcodec_open2(s_->decoder, codec, nullptr) < 0) {
+        avcodec_parameters_to_context(s_->decoder, stream->codecpar) < 0) {
+        throw ESoundError(fileName, "its sound cannot be decoded");
+    }
+    // The decoder moves a frame's time past the priming it drops only in the stream's units.
+    s_->decoder->pkt_timebase = stream->time_base;
+    if (avcodec_open2(s_->decoder, codec, nullptr) < 0) {
         throw ESoundError(fileName, "its sound cannot be decoded");
     }
     if (s_->decoder->sample_rate <= 0 || s_->decoder->ch_layout.nb_channels <= 0) {
@@ -309,6 +315,13 @@ bool TSoundFile::TState::NextFrame() {
     while (!drained) {
         const int r = avcodec_receive_frame(decoder, frame);
         if (r == 0) {
+            if (!started) {
+                started = true;
+                const int64_t pts = frame->best_effort_timestamp;
+                if (pts != AV_NOPTS_VALUE) {
+                    start = static_cast<double>(pts) * av_q2d(format->streams[stream]->time_base);
+                }
+            }
             return true;
         }
         // Past a damaged packet (an error other than EAGAIN) what decodes after it is kept.
@@ -329,7 +342,7 @@ bool TSoundFile::TState::NextFrame() {
     return false;
 }
 
-int TSoundFile::Read(float* out, int count) {
+void TSoundFile::Fill(int count) {
     TState& s = *s_;
     if (s.fifo == nullptr) {
         Convert(Rate(), std::min(Channels(), 8), 1.0);
@@ -352,6 +365,16 @@ int TSoundFile::Read(float* out, int count) {
             throw ESoundError(fileName_, "its sound cannot be converted");
         }
     }
+}
+
+double TSoundFile::StartSeconds() {
+    Fill(1);
+    return s_->start;
+}
+
+int TSoundFile::Read(float* out, int count) {
+    TState& s = *s_;
+    Fill(count);
     void* planes[1] = {out};
     const int n = av_audio_fifo_read(s.fifo, planes, count);
     if (n < 0) {

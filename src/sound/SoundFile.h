@@ -51,8 +51,14 @@ public:
     // Decodes the rest of the sound, unconverted, and gives how long it lasts in seconds: the
     // length of a sound whose file does not say. Read gives nothing after.
     double DecodeToEnd();
+    // When the first sample Read gives plays, in seconds on the file's clock (the first decoded
+    // frame's time, the codec's priming already dropped); 0 when the file does not say. Decodes
+    // that frame if Read has not yet; Convert must come first if it is to be called at all.
+    double StartSeconds();
 
 private:
+    // Decodes until count samples are waiting or the sound has ended.
+    void Fill(int count);
     struct TState;
     std::string fileName_;
     std::unique_ptr<TState> s_;
