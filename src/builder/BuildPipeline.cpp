@@ -306,6 +306,10 @@ void TBuildPipeline::MakeFrames(TGroup& group, TWorker& worker) {
     std::vector<size_t> encodedAt; // the frame each of the encoder's numbers stands for
     std::vector<TEncodedPacket> packets;
     size_t published = 0;
+    // Frames encoded since the last key frame, that one included. MS Video 1 makes a key frame
+    // of any frame it can skip no block of, and counts its interval from there: one encoder
+    // over the whole list puts its next key frame where the group's count says, not the plan.
+    int sinceKey = 0;
 
     const auto assign = [&] {
         for (TEncodedPacket& p : packets) {
@@ -316,6 +320,7 @@ void TBuildPipeline::MakeFrames(TGroup& group, TWorker& worker) {
                 f.Key = p.Key;
                 resolved[encodedAt[static_cast<size_t>(n)]] = true;
             }
+            sinceKey = p.Key ? 1 : sinceKey + 1;
         }
         packets.clear();
     };
@@ -343,9 +348,18 @@ void TBuildPipeline::MakeFrames(TGroup& group, TWorker& worker) {
 
     const int count = static_cast<int>(names_.size());
     int end = group.Start;
-    for (int e = group.Start; e < count; ++e) {
-        if (countEncoded_ ? static_cast<int>(encodedAt.size()) == groupFrames_
-                          : e - group.Start == groupFrames_) {
+    // A group of key-frame groups ends where one encoder over the whole list would make a key
+    // frame, once it holds groupFrames_ frames: where the interval has run out, or at a frame
+    // that came out a key frame of its own (tried, then left for the next group, which starts
+    // with it).
+    int e = group.Start;
+    const auto full = [&] {
+        return countEncoded_
+                   ? static_cast<int>(encodedAt.size()) >= groupFrames_ && sinceKey >= groupFrames_
+                   : e - group.Start == groupFrames_;
+    };
+    for (; e < count; ++e) {
+        if (full()) {
             break;
         }
         bool skip = false;
@@ -395,6 +409,15 @@ void TBuildPipeline::MakeFrames(TGroup& group, TWorker& worker) {
         frames.push_back(std::move(f));
         resolved.push_back(!encoded);
         assign();
+        if (countEncoded_ && encoded && static_cast<int>(encodedAt.size()) > groupFrames_ &&
+            frames.back().Key) {
+            // The next group starts at this key frame with an encoder of its own.
+            frames.pop_back();
+            resolved.pop_back();
+            encodedAt.pop_back();
+            end = e;
+            break;
+        }
         if (last) {
             break;
         }
@@ -406,7 +429,8 @@ void TBuildPipeline::MakeFrames(TGroup& group, TWorker& worker) {
         encoder->Finish(packets);
         assign();
     } else {
-        aligned = countEncoded_ ? static_cast<int>(encodedAt.size()) == groupFrames_ : true;
+        // Left where a fresh encoder stands: its next frame a key frame.
+        aligned = countEncoded_ ? full() : true;
     }
     aligned = publish(true, end) && aligned;
 }
