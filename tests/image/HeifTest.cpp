@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HeifFixtures.h"
@@ -262,6 +263,86 @@ TEST_P(Heif, DeclaredSizeAboveTheLimitIsRefusedFromTheHeader) {
     ASSERT_TRUE(SetHeifExtents(file, 40000, 16));
     const std::string path = Write(file);
     EXPECT_EQ(RefusalOf(path), Damaged(path));
+}
+
+// libheif writes a turned picture's extents after its rotation, giving the shown sides; phones
+// write them first, giving the stored sides, which readers turn by the rotation that follows.
+// This makes the first kind into the second: the primary image's extents set to the stored
+// sides and listed before its rotation. False when the file has no such pair.
+bool StoredExtentsFirst(std::vector<uint8_t>& file) {
+    const std::string text(file.begin(), file.end());
+    const size_t ipco = text.find("ipco");
+    const size_t ipma = text.find("ipma");
+    if (ipco == std::string::npos || ipma == std::string::npos) {
+        return false;
+    }
+    // Properties are numbered from 1 in the order ipco holds them.
+    int index = 0, irot = 0;
+    for (size_t at = ipco + 4; at + 8 <= ipco - 4 + BE32At(file, ipco - 4);
+         at += BE32At(file, at)) {
+        ++index;
+        const std::string type(file.begin() + at + 4, file.begin() + at + 8);
+        if (type == "irot") {
+            irot = index;
+        } else if (type == "ispe" && irot == index - 1) {
+            const uint32_t width = BE32At(file, at + 12);
+            SetBE32(file, at + 12, BE32At(file, at + 16));
+            SetBE32(file, at + 16, width);
+            for (size_t i = ipma + 4; i + 1 < ipma - 4 + BE32At(file, ipma - 4); ++i) {
+                if ((file[i] & 0x7F) == irot && (file[i + 1] & 0x7F) == index) {
+                    std::swap(file[i], file[i + 1]);
+                    return true;
+                }
+            }
+        }
+        if (BE32At(file, at) < 8) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// A picture turned by its rotation is named by its shown sides in every message, as it is read:
+// its coded data past what it needs, and stored sides past the limits.
+TEST_P(Heif, RotatedIsNamedByItsShownSides) {
+    for (const heif_orientation turn :
+         {heif_orientation_rotate_90_cw, heif_orientation_rotate_270_cw}) {
+        SCOPED_TRACE(int(turn));
+        THeifOptions o;
+        o.orientation = turn;
+        std::vector<uint8_t> file = Encode(TurnedAnticlockwise(Quadrants(64, 48)), o);
+        ASSERT_TRUE(StoredExtentsFirst(file));
+        const TImageDib dib = ReadImageFile(Write(file));
+        ASSERT_EQ(dib.Width, 64);
+        ASSERT_EQ(dib.Height, 48);
+
+        // 30 MB of coded data past the picture's own
+        std::vector<uint8_t> longer = file;
+        const size_t mdat = std::string(longer.begin(), longer.end()).find("mdat") - 4;
+        const size_t iloc = std::string(longer.begin(), longer.end()).find("iloc") - 4;
+        ASSERT_LT(iloc, mdat);
+        const uint32_t length = BE32At(longer, mdat) - 8;
+        size_t extent = iloc;
+        while (extent < iloc + BE32At(longer, iloc) && BE32At(longer, extent) != length) {
+            ++extent;
+        }
+        ASSERT_LT(extent, iloc + BE32At(longer, iloc));
+        const uint32_t more = 30u << 20;
+        SetBE32(longer, extent, length + more);
+        SetBE32(longer, mdat, BE32At(longer, mdat) + more);
+        longer.resize(longer.size() + more, 0);
+        const std::string path = Write(longer, "longer.bin");
+        EXPECT_EQ(RefusalOf(path), path + " is too large a file for a picture of 64 x 48");
+
+        // stored sides forged, shown turned
+        for (const auto& [storedWidth, storedHeight] :
+             {std::pair<uint32_t, uint32_t>{4, 32768}, {5000, 30000}, {10000, 11000}}) {
+            std::vector<uint8_t> forged = file;
+            ASSERT_TRUE(SetHeifExtents(forged, storedWidth, storedHeight));
+            const std::string name = Write(forged, "forged.bin");
+            EXPECT_EQ(RefusalOf(name), FrameTooLargeText(name, storedHeight, storedWidth));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Heif, ::testing::ValuesIn(Formats), FormatName);
