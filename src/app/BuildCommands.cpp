@@ -15,6 +15,7 @@
 #include "app/Application.h"
 #include "app/Fu1.h"
 #include "app/MenuItem.h"
+#include "app/OutputFile.h"
 #include "builder/BuildJob.h"
 #include "builder/CompressDlg.h"
 #include "builder/Fbwnd.h"
@@ -105,10 +106,6 @@ const TCompressor* SizeCompressor(TBuildKind kind, const TFrameDocument& documen
     return code.empty() ? nullptr : FindCompressor(code);
 }
 
-std::string OutputOf(const QLineEdit& fileEdit) {
-    return QFile::encodeName(fileEdit.text()).toStdString();
-}
-
 // What the window's build is given: the document's names and durations as they stand now, in
 // the order they play (each frame keeps its hold), the output, the rate and the switch.
 TBuildJob WindowBuildJob(const TFrameDocument& Document, const std::string& Output, int32_t FPS,
@@ -137,7 +134,7 @@ void TAVIListWnd::BuildAndPlay(TBuildWnd& Progress, TBuildKind Kind) {
         FPSSpin->SetValue(1);
     }
     // A typed negative rate stays in the box, but no stream can run backwards.
-    TBuildJob job = WindowBuildJob(Document, OutputOf(*FileEdit), std::max(1, FPSSpin->Value()),
+    TBuildJob job = WindowBuildJob(Document, OutputText(*FileEdit), std::max(1, FPSSpin->Value()),
                                    ConstantRateChk->isChecked(), ReverseChk->isChecked(),
                                    BounceChk->isChecked());
     // The soundtrack and its switch as a build from the project takes them.
@@ -172,7 +169,7 @@ void TAVIListWnd::RunBuildCommand(TBuildKind Kind) {
         return;
     }
     // Before anything else happens: the playing movie goes on, and nothing is opened.
-    RefuseBuildingOverInputs(OutputOf(*FileEdit), Document.Names(), ProjectFile);
+    RefuseBuildingOverInputs(OutputText(*FileEdit), Document.Names(), ProjectFile);
     if (MovieOpen || MoviePlaying) {
         StopMovie(*MediaPlayer1, MovieOpen, MoviePlaying);
     }

@@ -225,9 +225,9 @@ void TAVIListWnd::TabSet1Change(QObject*, int16_t NewTab, bool&) {
 }
 
 void TAVIListWnd::Button1Click(QObject*) {
-    std::string fileName = QFile::encodeName(FileEdit->text()).toStdString();
+    std::string fileName = OutputText(*FileEdit);
     if (ChooseOutputFile(fileName)) {
-        FileEdit->setText(QFile::decodeName(QByteArray::fromStdString(fileName)));
+        SetOutputText(*FileEdit, fileName);
     }
 }
 

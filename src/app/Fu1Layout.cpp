@@ -91,7 +91,7 @@ void TAVIListWnd::CreateComponents() {
     FPSLabel =
         Place(new QLabel("FPS (Frames Per Second)", OptionsPanel), "FPSLabel", 8, 72, 181, 16);
     FileEdit = Place(new QLineEdit(OptionsPanel), "FileEdit", 8, 32, 193, 23);
-    FileEdit->setText(QFile::decodeName(QByteArray::fromStdString(DefaultOutputFile())));
+    SetOutputText(*FileEdit, DefaultOutputFile());
     FPSSpin = Place(new TASpinEdit(OptionsPanel), "FPSSpin", 8, 96, 217, 30);
     FPSSpin->SetMinValue(1);
     FPSSpin->SetMaxValue(10000);

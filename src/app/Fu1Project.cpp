@@ -9,6 +9,7 @@
 #include "app/Fu1.h"
 #include "app/MenuItem.h"
 #include "app/Options.h"
+#include "app/OutputFile.h"
 #include "app/ProjectCommands.h"
 #include "app/Settings.h"
 #include "common/Dialogs.h"
@@ -68,7 +69,7 @@ void TAVIListWnd::Saved(const std::string& FileName, TProject Project) {
     ProjectFile = FileName;
     SavedProject = std::move(Project);
     Document.MarkClean();
-    TSettings::AddRecentProject(Local(FileName));
+    TSettings::AddRecentProject(FileName);
     RefreshHistoryItems();
 }
 
@@ -77,7 +78,7 @@ void TAVIListWnd::Saved(const std::string& FileName, TProject Project) {
 TProject TAVIListWnd::CurrentProject() const {
     TProject p = Document.ToProject();
     p.FrameRate = FPSSpin->CheckValue(FPSSpin->Value());
-    p.OutputFile = QFile::encodeName(FileEdit->text()).toStdString();
+    p.OutputFile = OutputText(*FileEdit);
     p.Size = OutputSize;
     p.Sound = Sound;
     for (const TOptionSwitch& option : OptionSwitches()) {
@@ -88,7 +89,7 @@ TProject TAVIListWnd::CurrentProject() const {
 
 void TAVIListWnd::StoreFields() {
     Document.SetRate(FPSSpin->CheckValue(FPSSpin->Value()));
-    Document.SetOutputFile(QFile::encodeName(FileEdit->text()).toStdString());
+    Document.SetOutputFile(OutputText(*FileEdit));
     for (const TOptionSwitch& option : OptionSwitches()) {
         Document.SetSwitch(option.Name, option.Get(*this));
     }
@@ -121,7 +122,7 @@ void TAVIListWnd::PutProject(const TProject& Project, const std::string& FileNam
     Document.Load(Project, unnamed);
     FPSSpin->SetValue(Project.FrameRate);
     if (!Project.OutputFile.empty()) {
-        FileEdit->setText(Local(Project.OutputFile));
+        SetOutputText(*FileEdit, Project.OutputFile);
     }
     OutputSize = Project.Size;
     ShowOutputSize();
@@ -190,7 +191,7 @@ void TAVIListWnd::OpenProjectCommand() {
     try {
         OpenProjectFile(fileName);
     } catch (const EFOpenError&) {
-        TSettings::RemoveRecentProject(Local(fileName));
+        TSettings::RemoveRecentProject(fileName);
         throw;
     }
 }
@@ -257,10 +258,10 @@ void TAVIListWnd::UpdateWindowTitle() {
 void TAVIListWnd::FillRecentProjects() {
     QMenu* menu = RecentProjectsMenu;
     menu->clear();
-    const QStringList recent = TSettings::RecentProjects();
-    for (int i = 0; i < recent.size(); ++i) {
-        const std::string path = QFile::encodeName(recent[i]).toStdString();
-        QString shown = recent[i];
+    const std::vector<std::string> recent = TSettings::RecentProjects();
+    for (int i = 0; i < static_cast<int>(recent.size()); ++i) {
+        const std::string path = recent[static_cast<size_t>(i)];
+        QString shown = Local(path);
         shown.replace('&', "&&");
         QAction* action = menu->addAction(QString("&%1 %2").arg(i + 1).arg(shown));
         connect(action, &QAction::triggered, this, [this, path] {
@@ -269,14 +270,14 @@ void TAVIListWnd::FillRecentProjects() {
                     try {
                         OpenProjectFile(path);
                     } catch (const EFOpenError&) {
-                        TSettings::RemoveRecentProject(Local(path));
+                        TSettings::RemoveRecentProject(path);
                         throw;
                     }
                 }
             });
         });
     }
-    RecentProjects1->Action()->setEnabled(!recent.isEmpty());
+    RecentProjects1->Action()->setEnabled(!recent.empty());
 }
 
 void TAVIListWnd::OpenProject1Click(QObject*) {

@@ -1,5 +1,8 @@
 #include "app/OutputFile.h"
 
+#include <QFile>
+#include <QLineEdit>
+#include <QVariant>
 #include <algorithm>
 #include <cctype>
 
@@ -35,4 +38,26 @@ bool ChooseOutputFile(std::string& FileName) {
     }
     FileName = chosen;
     return true;
+}
+
+namespace {
+
+// The box's name as given, beside the text it was shown as.
+constexpr const char* NameProperty = "fileNameBytes";
+
+} // namespace
+
+void SetOutputText(QLineEdit& Box, const std::string& FileName) {
+    const QByteArray bytes = QByteArray::fromStdString(FileName);
+    // Set first: the box's edit signal reads the name back.
+    Box.setProperty(NameProperty, bytes);
+    Box.setText(QFile::decodeName(bytes));
+}
+
+std::string OutputText(const QLineEdit& Box) {
+    const QByteArray bytes = Box.property(NameProperty).toByteArray();
+    // A name the system's encoding cannot show kept while its text stands as it was shown.
+    return !bytes.isEmpty() && Box.text() == QFile::decodeName(bytes)
+               ? bytes.toStdString()
+               : QFile::encodeName(Box.text()).toStdString();
 }

@@ -5,9 +5,11 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSettings>
+#include <QVariant>
 
 #include "app/Fu1.h"
 #include "app/Options.h"
+#include "app/OutputFile.h"
 #include "common/Dialogs.h"
 #include "controls/Aspedit.h"
 #include "controls/Mrpanel.h"
@@ -32,6 +34,21 @@ QString Local(const std::string& s) {
     return QFile::decodeName(QByteArray::fromStdString(s));
 }
 
+// A file name as stored: text where the system's encoding gives its bytes back (every name
+// that is UTF-8 on Linux, stored as it always was), else the bytes themselves, which the INI
+// file keeps as @ByteArray(...).
+QVariant NameValue(const std::string& name) {
+    const QByteArray bytes = QByteArray::fromStdString(name);
+    const QString text = QFile::decodeName(bytes);
+    return QFile::encodeName(text) == bytes ? QVariant(text) : QVariant(bytes);
+}
+
+std::string NameOf(const QVariant& value) {
+    return value.typeId() == QMetaType::QByteArray
+               ? value.toByteArray().toStdString()
+               : QFile::encodeName(value.toString()).toStdString();
+}
+
 } // namespace
 
 void TSettings::UseFolder(const QString& Folder) {
@@ -54,13 +71,14 @@ void TSettings::SetToggle(const QString& Item, bool Value) {
     Store().setValue(OptionsGroup + Item, Value);
 }
 
-QString TSettings::OutputFile(const QString& Default) {
-    const QString path = Store().value(OutputKey, Default).toString();
-    return path.isEmpty() ? Default : path;
+std::string TSettings::OutputFile(const std::string& Default) {
+    const QVariant value = Store().value(OutputKey);
+    const std::string path = value.isValid() ? NameOf(value) : std::string();
+    return path.empty() ? Default : path;
 }
 
-void TSettings::SetOutputFile(const QString& Path) {
-    Store().setValue(OutputKey, Path);
+void TSettings::SetOutputFile(const std::string& Path) {
+    Store().setValue(OutputKey, NameValue(Path));
 }
 
 int TSettings::FrameRate(int Default) {
@@ -101,36 +119,55 @@ void TSettings::SetListWidth(int Width) {
     Store().setValue(ListWidthKey, Width);
 }
 
-QStringList TSettings::RecentProjects() {
-    QStringList list = Store().value(RecentKey).toStringList();
-    list.removeAll(QString());
-    while (list.size() > MaxRecentProjects) {
-        list.removeLast();
+namespace {
+
+// One name is a string to QSettings, not a list.
+void StoreRecent(const std::vector<std::string>& list) {
+    QVariantList values;
+    for (const std::string& path : list) {
+        values.append(NameValue(path));
+    }
+    Store().setValue(RecentKey, values);
+}
+
+} // namespace
+
+std::vector<std::string> TSettings::RecentProjects() {
+    const QVariant stored = Store().value(RecentKey);
+    std::vector<std::string> list;
+    // A list as written, or as earlier settings wrote it (text); one name reads as a string.
+    const bool many =
+        stored.typeId() == QMetaType::QVariantList || stored.typeId() == QMetaType::QStringList;
+    for (const QVariant& value : many ? stored.toList() : QVariantList{stored}) {
+        std::string path = value.isValid() ? NameOf(value) : std::string();
+        if (!path.empty() && static_cast<int>(list.size()) < MaxRecentProjects) {
+            list.push_back(std::move(path));
+        }
     }
     return list;
 }
 
-void TSettings::AddRecentProject(const QString& Path) {
-    QStringList list = RecentProjects();
-    list.removeAll(Path);
-    list.prepend(Path);
-    while (list.size() > MaxRecentProjects) {
-        list.removeLast();
+void TSettings::AddRecentProject(const std::string& Path) {
+    std::vector<std::string> list = RecentProjects();
+    std::erase(list, Path);
+    list.insert(list.begin(), Path);
+    if (static_cast<int>(list.size()) > MaxRecentProjects) {
+        list.resize(MaxRecentProjects);
     }
-    Store().setValue(RecentKey, list);
+    StoreRecent(list);
 }
 
-void TSettings::RemoveRecentProject(const QString& Path) {
-    QStringList list = RecentProjects();
-    list.removeAll(Path);
-    Store().setValue(RecentKey, list);
+void TSettings::RemoveRecentProject(const std::string& Path) {
+    std::vector<std::string> list = RecentProjects();
+    std::erase(list, Path);
+    StoreRecent(list);
 }
 
 void TAVIListWnd::RestoreSettings() {
     for (const TOptionSwitch& option : OptionSwitches()) {
         option.Set(*this, TSettings::Toggle(option.Name, option.Get(*this)));
     }
-    FileEdit->setText(TSettings::OutputFile(FileEdit->text()));
+    SetOutputText(*FileEdit, TSettings::OutputFile(OutputText(*FileEdit)));
     FPSSpin->SetValue(TSettings::FrameRate(FPSSpin->Value()));
     // Kept within the page's bounds once the page has its size.
     ListPanel->resize(TSettings::ListWidth(ListPanel->width()), ListPanel->height());
@@ -140,7 +177,7 @@ void TAVIListWnd::RememberSettings() const {
     for (const TOptionSwitch& option : OptionSwitches()) {
         TSettings::SetToggle(option.Name, option.Get(*this));
     }
-    TSettings::SetOutputFile(FileEdit->text());
+    TSettings::SetOutputFile(OutputText(*FileEdit));
     // A rate typed but not yet brought into range is remembered as the build would take it.
     TSettings::SetFrameRate(FPSSpin->CheckValue(FPSSpin->Value()));
     TSettings::SetWindowGeometry(saveGeometry());

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <vector>
 
 class TAVIListWnd;
 struct TFileDialogOptions;
@@ -27,8 +28,9 @@ public:
     static bool Toggle(const QString& Item, bool Default);
     static void SetToggle(const QString& Item, bool Value);
 
-    static QString OutputFile(const QString& Default);
-    static void SetOutputFile(const QString& Path);
+    // File names are the bytes the file system was given, UTF-8 or not (see Settings.cpp).
+    static std::string OutputFile(const std::string& Default);
+    static void SetOutputFile(const std::string& Path);
     static int FrameRate(int Default);
     static void SetFrameRate(int Rate);
 
@@ -45,10 +47,10 @@ public:
     static void SetListWidth(int Width);
 
     // The projects opened or saved last, the most recent first.
-    static QStringList RecentProjects();
+    static std::vector<std::string> RecentProjects();
     // Puts Path first, removing it further down and dropping the oldest past the limit.
-    static void AddRecentProject(const QString& Path);
-    static void RemoveRecentProject(const QString& Path);
+    static void AddRecentProject(const std::string& Path);
+    static void RemoveRecentProject(const std::string& Path);
 };
 
 // The main window's remembered settings are its own RestoreSettings (into a newly made window:

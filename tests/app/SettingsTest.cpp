@@ -6,9 +6,13 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "WindowFixture.h"
+#include "app/OutputFile.h"
 #include "app/Settings.h"
 #include "controls/Aspedit.h"
 #include "framelist/FileListDialog.h"
@@ -121,17 +125,96 @@ TEST_F(WindowTest, EachDialogOpensWhereItWasLastUsed) {
 
 TEST(RecentProjects, MostRecentFirstWithoutRepeatsUpToTheLimit) {
     TSettings::Clear();
+    const auto path = [](int i) { return "/p/" + std::to_string(i) + ".flickwright"; };
     for (int i = 0; i < TSettings::MaxRecentProjects + 3; ++i) {
-        TSettings::AddRecentProject(QString("/p/%1.flickwright").arg(i));
+        TSettings::AddRecentProject(path(i));
     }
     TSettings::AddRecentProject("/p/5.flickwright");
-    QStringList recent = TSettings::RecentProjects();
-    ASSERT_EQ(recent.size(), TSettings::MaxRecentProjects);
+    std::vector<std::string> recent = TSettings::RecentProjects();
+    ASSERT_EQ(recent.size(), size_t(TSettings::MaxRecentProjects));
     EXPECT_EQ(recent[0], "/p/5.flickwright");
-    EXPECT_EQ(recent[1], QString("/p/%1.flickwright").arg(TSettings::MaxRecentProjects + 2));
-    EXPECT_EQ(recent.count("/p/5.flickwright"), 1);
+    EXPECT_EQ(recent[1], path(TSettings::MaxRecentProjects + 2));
+    EXPECT_EQ(std::count(recent.begin(), recent.end(), "/p/5.flickwright"), 1);
     TSettings::RemoveRecentProject("/p/5.flickwright");
-    EXPECT_FALSE(TSettings::RecentProjects().contains("/p/5.flickwright"));
+    recent = TSettings::RecentProjects();
+    EXPECT_EQ(std::count(recent.begin(), recent.end(), "/p/5.flickwright"), 0);
+}
+
+// Names are bytes: one that is not UTF-8 comes back as it went in, beside UTF-8 ones, which the
+// settings file keeps as text, as it always did.
+TEST(RecentProjects, KeepNamesThatAreNotUtf8ByteForByte) {
+    TSettings::Clear();
+    const std::string bad = "/p/bad\xff\xfe.flickwright";
+    const std::string plain = "/p/caf\xc3\xa9.flickwright";
+    TSettings::AddRecentProject(plain);
+    TSettings::AddRecentProject(bad);
+    EXPECT_EQ(TSettings::RecentProjects(), (std::vector<std::string>{bad, plain}));
+    {
+        const QSettings store(QSettings::IniFormat, QSettings::UserScope, "Flickwright",
+                              "Flickwright");
+        const QVariantList stored = store.value("RecentProjects").toList();
+        ASSERT_EQ(stored.size(), 2);
+        EXPECT_EQ(stored[1].typeId(), QMetaType::QString);
+        EXPECT_EQ(stored[1].toString(), QString::fromUtf8(plain.c_str()));
+    }
+    // The file itself holds the bytes: a copy of it, read afresh, gives them back.
+    QString copy;
+    {
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, "Flickwright", "Flickwright");
+        store.sync();
+        copy = store.fileName() + ".copy.ini";
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(store.fileName(), copy));
+    }
+    const QVariantList read =
+        QSettings(copy, QSettings::IniFormat).value("RecentProjects").toList();
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read[0].toByteArray().toStdString(), bad);
+    EXPECT_EQ(read[1].toString(), QString::fromUtf8(plain.c_str()));
+    QFile::remove(copy);
+    TSettings::RemoveRecentProject(bad);
+    EXPECT_EQ(TSettings::RecentProjects(), (std::vector<std::string>{plain}));
+}
+
+// Settings written before names were kept as bytes: a list of text, or a single name.
+TEST(RecentProjects, ReadsTheTextListsOfEarlierSettings) {
+    TSettings::Clear();
+    {
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, "Flickwright", "Flickwright");
+        store.setValue("RecentProjects", QStringList{"/p/a.flickwright",
+                                                     QString::fromUtf8("/p/\xc3\xa9.flickwright")});
+    }
+    EXPECT_EQ(TSettings::RecentProjects(),
+              (std::vector<std::string>{"/p/a.flickwright", "/p/\xc3\xa9.flickwright"}));
+    {
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, "Flickwright", "Flickwright");
+        store.setValue("RecentProjects", QString("/p/one.flickwright"));
+    }
+    EXPECT_EQ(TSettings::RecentProjects(), (std::vector<std::string>{"/p/one.flickwright"}));
+}
+
+TEST(OutputFileSetting, KeepsANameThatIsNotUtf8ByteForByte) {
+    TSettings::Clear();
+    EXPECT_EQ(TSettings::OutputFile("/tmp/Temp.AVI"), "/tmp/Temp.AVI");
+    TSettings::SetOutputFile("/m/out\xff.avi");
+    EXPECT_EQ(TSettings::OutputFile("/tmp/Temp.AVI"), "/m/out\xff.avi");
+    {
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, "Flickwright", "Flickwright");
+        store.setValue("Output/File", QString("/m/earlier.mkv")); // as earlier settings hold it
+    }
+    EXPECT_EQ(TSettings::OutputFile("/tmp/Temp.AVI"), "/m/earlier.mkv");
+}
+
+// A name set in the output box that the box cannot show comes back as it was set, until the
+// box is edited.
+TEST_F(WindowTest, OutputBoxKeepsANameThatIsNotUtf8UntilEdited) {
+    SetOutputText(*wnd.FileEdit, "/m/out\xff.avi");
+    EXPECT_EQ(OutputText(*wnd.FileEdit), "/m/out\xff.avi");
+    wnd.close();
+    auto next = NewWindow();
+    EXPECT_EQ(OutputText(*next->FileEdit), "/m/out\xff.avi");
+    next->FileEdit->setText("/m/typed.avi");
+    EXPECT_EQ(OutputText(*next->FileEdit), "/m/typed.avi");
 }
 
 } // namespace

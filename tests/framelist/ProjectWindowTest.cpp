@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FrameListFixture.h"
+#include "app/OutputFile.h"
 #include "app/ProjectCommands.h"
 #include "controls/Aspedit.h"
 #include "controls/Mrpanel.h"
@@ -383,6 +384,34 @@ TEST_F(ProjectWindowTest, RecentProjectsOpensASavedOne) {
     recent[1]->trigger();
     EXPECT_EQ(wnd.ProjectFile, PathOf("walk.flickwright"));
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// Names are bytes: a project and an output named in bytes that are not UTF-8 come back from
+// Recent Projects as they were, and so does the output box's name in the project.
+TEST_F(ProjectWindowTest, RecentProjectsReopensAProjectWhoseNameIsNotUtf8) {
+    MakeWork();
+    std::string folder = PathOf("x"); // PathOf takes names as text
+    folder.pop_back();
+    const std::string output = folder + "out\xfe.mkv";
+    SetOutputText(*wnd.FileEdit, output);
+    const std::string bad = folder + "walk\xff.flickwright";
+    SaveAs(bad);
+    ASSERT_EQ(ReadProject(bad).OutputFile, output);
+    SaveAs(PathOf("other.flickwright"));
+    wnd.FileEdit->setText("elsewhere.avi");
+    emit wnd.File1->aboutToShow();
+    const QList<QAction*> recent = wnd.RecentProjectsMenu->actions();
+    ASSERT_EQ(recent.size(), 2);
+    dialogs.answers = {mrDiscard};
+    recent[1]->trigger();
+    for (const std::string& text : dialogs.Texts()) {
+        EXPECT_EQ(text.find("Cannot"), std::string::npos) << text;
+    }
+    EXPECT_EQ(wnd.ProjectFile, bad);
+    EXPECT_EQ(Names(), frames);
+    EXPECT_EQ(OutputText(*wnd.FileEdit), output);
+    EXPECT_EQ(wnd.Document.OutputFile(), output);
+    EXPECT_FALSE(wnd.HasUnsavedChanges());
 }
 
 TEST_F(ProjectWindowTest, ConcatScriptExportedAndImportedKeepsTheHolds) {
