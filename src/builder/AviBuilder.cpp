@@ -219,6 +219,7 @@ TPipelineWork TAviBuilder::WorkFor(const TMovieWriter& movie, bool compressed,
                                    const std::vector<uint8_t>& format) const {
     TPipelineWork work;
     work.MapPixels = !movie.ReadsPixels(); // an uncompressed movie hands the pixels on alone
+    work.MostReaders = movie.MostReaders();
     TEncoding encoding;
     if (compressed && movie.Encoding(encoding) && SplittableFrames(encoding) > 0) {
         work.Makes = TPipelineWork::TMakes::Packets;
@@ -242,6 +243,9 @@ int TAviBuilder::WorkersFor(const TPipelineWork& work, int jobs) const {
                                  : ReaderBytes(work.Encoding.Format);
         workers = static_cast<int>(
             std::clamp<int64_t>(WorkersBudget / std::max<int64_t>(each, 1), 1, workers));
+        if (work.MostReaders > 0) {
+            workers = std::min(workers, work.MostReaders);
+        }
     }
     // One worker is the calling thread itself, unless that thread is to stay free.
     return workers == 1 && writer_ == nullptr ? 0 : workers;

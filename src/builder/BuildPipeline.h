@@ -61,6 +61,7 @@ struct TPipelineWork {
     TEncoding Encoding;
     TPictureFormat Pictures; // TMakes::Pictures
     bool MapPixels = false;  // plain bitmaps may be read as views of their files (TDIB)
+    int MostReaders = 0;     // by default, at most so many workers (0: the budget's)
 };
 
 class TBuildPipeline {
