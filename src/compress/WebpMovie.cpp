@@ -332,9 +332,7 @@ private:
         if (jobs > 0) {
             return jobs == 1 ? 0 : jobs;
         }
-        const int64_t pixels = int64_t{width_} * height_;
-        return WorkersWithin(FrameWorkersBudget(pixels, PhysicalMemory()),
-                             WorkerBytes + WorkerPixelBytes * pixels, UsableCores());
+        return WebpEncoders(int64_t{width_} * height_, PhysicalMemory(), UsableCores());
     }
 
     // Gives the job to the workers, first writing the oldest while as many as may be are
@@ -480,6 +478,11 @@ private:
 };
 
 } // namespace
+
+int WebpEncoders(int64_t pixels, int64_t physical, int cores) {
+    return WorkersWithin(FrameWorkersBudget(pixels, physical),
+                         WorkerBytes + WorkerPixelBytes * pixels, cores);
+}
 
 std::unique_ptr<TMovieWriter> MakeWebpMovie(TMessageSink& messages, const TMovieFormat& format,
                                             bool compressed, const TMovieOptions& options) {
