@@ -416,6 +416,8 @@ private:
     // The timeline marks what the list selects and shows its current entry.
     void SyncTimelineSelection();
     void CreateTimeline();
+    // The timeline shows Sound's waveform in a row of its own (Fu1Timeline.cpp).
+    void ShowTimelineSound();
     // Paints EmptyListText in the middle of the display area, in the display's colours.
     void PaintEmptyList(class QPainter& Canvas);
 

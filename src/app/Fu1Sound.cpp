@@ -13,6 +13,7 @@
 // of a saved project and is asked about before it is left.
 void TAVIListWnd::PutSound(const TProjectSound& NewSound) {
     Sound = NewSound;
+    ShowTimelineSound();
     RemoveSound1->Action()->setEnabled(Sound.Asked());
     UpdateStatusLine();
     UpdateWindowTitle();

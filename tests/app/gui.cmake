@@ -35,6 +35,7 @@ fw_add_test(test_build_commands
     ${CMAKE_CURRENT_LIST_DIR}/MovieShapeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImportFramesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowSoundTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowSoundRowTest.cpp
     LIBS fw_app fw_builder_testsupport Qt6::Test)
 target_compile_definitions(test_build_commands PRIVATE FW_CLI_BINARY="$<TARGET_FILE:flickwright-build>")
 add_dependencies(test_build_commands flickwright-build)

@@ -16,7 +16,7 @@ set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
 declare -A allowed=(
     [common]="common"
-    [framelist]="common image display controls"
+    [framelist]="common image display controls sound"
     [display]="common image"
     [avi]="common"
     [sound]="common"
