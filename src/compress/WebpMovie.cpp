@@ -46,11 +46,11 @@ constexpr uint8_t NoBlend = 0x02;
 constexpr uint8_t Clear[4] = {0, 0, 0, 0}; // a transparent pixel, which blending leaves out
 // What a worker adds to the build's peak, measured with one more worker at a time (libwebp's
 // lossless encoder, its picture, the frame it came from and the frame read for it): about 90
-// MiB at 1920 x 1080 and 230 MiB at 4032 x 3024. The encoders are the build's work: a reader
+// MiB at 1920 x 1080 and 240 MiB at 4032 x 3024. The encoders are the build's work: a reader
 // of frames for every four of them keeps them busy (a frame decodes several times faster than
 // it encodes).
 constexpr int64_t WorkerBytes = int64_t{64} << 20;
-constexpr int64_t WorkerPixelBytes = 14;
+constexpr int64_t WorkerPixelBytes = 16;
 constexpr int EncodersPerReader = 4;
 
 // A frame waiting for its end: where it lies on the canvas and its image chunks.

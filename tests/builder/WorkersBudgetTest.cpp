@@ -74,7 +74,7 @@ void PrintTo(const TEncodersCase& c, std::ostream* os) {
 
 class WebpEncoders : public testing::TestWithParam<TEncodersCase> {};
 
-// Each encoder holds 64 MiB and 14 bytes a pixel.
+// Each encoder holds 64 MiB and 16 bytes a pixel.
 TEST_P(WebpEncoders, AreAsManyAsTheBudgetHolds) {
     const TEncodersCase& c = GetParam();
     EXPECT_EQ(::WebpEncoders(int64_t{c.width} * c.height, c.physical, c.cores), c.encoders);
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WebpEncoders,
                          testing::Values(TEncodersCase{640, 480, 24 * GiB, 15, 3},
                                          TEncodersCase{1920, 1080, 24 * GiB, 15, 2},
                                          TEncodersCase{1920, 1080, 256 * GiB, 64, 2},
-                                         TEncodersCase{4032, 3024, 24 * GiB, 15, 13},
+                                         TEncodersCase{4032, 3024, 24 * GiB, 15, 12},
                                          TEncodersCase{4032, 3024, 64 * GiB, 15, 15},
                                          TEncodersCase{4032, 3024, 64 * GiB, 2, 2},
                                          TEncodersCase{4032, 3024, 1 * GiB, 15, 1}));
