@@ -120,6 +120,7 @@ TBuildJob WindowBuildJob(const TFrameDocument& Document, const std::string& Outp
     TBuildJob job;
     job.OutputFile = Output;
     job.FPS = FPS;
+    job.Repeats = RepeatedFrames(frames.size(), Bounce);
     for (TProjectFrame& f : PlayedFrames(std::move(frames), Reverse, Bounce)) {
         job.FileNames.push_back(std::move(f.File));
         job.Durations.push_back(f.Duration);
@@ -140,7 +141,7 @@ void TAVIListWnd::BuildAndPlay(TBuildWnd& Progress, TBuildKind Kind) {
                                    ConstantRateChk->isChecked(), ReverseChk->isChecked(),
                                    BounceChk->isChecked());
     // The soundtrack and its switch as a build from the project takes them.
-    job.Sound = {Sound.File, Sound.Offset, Sound.Gain, Sound.On};
+    job.Sound = SoundTrack();
     job.HoldToSound = HoldToSoundChk->isChecked();
     job.Size = AskedOutputSize(OutputSize, SizeCompressor(Kind, Document, job.OutputFile));
     if (Kind == TBuildKind::Compressed) {
