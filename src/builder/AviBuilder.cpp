@@ -178,7 +178,9 @@ void TAviBuilder::Build(const TBuildJob& given, bool compressed) {
             movie->ChooseCompression(job.Compression, sink_.DialogOwner());
         }
         if (sound) {
-            soundEnd = sound->EndPosition();
+            if (job.HoldToSound) {
+                soundEnd = sound->EndPosition(); // may read the sound through once
+            }
             movie->AddSound(std::move(sound));
         }
         movie->SetFormat(format.data(), format.size());
