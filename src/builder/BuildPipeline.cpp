@@ -265,7 +265,10 @@ void TBuildPipeline::MakeForMovie(const TBuildFrame& frame, TPipelineFrame& f, T
                     spare_.pop_back();
                 }
             }
-            f.Data.assign(frame.Bits, frame.Bits + frame.Bytes);
+            // The reader's own pixels are taken as they are, the spare left for its next frame.
+            if (frame.Bits != worker.reader.Bits() || !worker.reader.SwapBits(f.Data)) {
+                f.Data.assign(frame.Bits, frame.Bits + frame.Bytes);
+            }
         }
         return;
     }
