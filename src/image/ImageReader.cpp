@@ -147,12 +147,15 @@ TDecoded DecodeAny(TImageSource& source, const std::string& fileName, AVFrame* p
             }
             if (kind == "png" && direct != nullptr) {
                 TPngRows rows(*direct);
-                const TPngData data = MeasurePngData(lean, leanPlan.Bytes, false, nullptr, &rows);
-                if (data == TPngData::TooMuch) {
-                    throw EInvalidGraphic(TooLargeFileText(fileName, plan.Size));
-                }
-                if (data == TPngData::Fits && rows.Complete()) {
-                    return {false, plan.Orientation, true};
+                if (rows.Start(lean)) {
+                    const TPngData data =
+                        MeasurePngData(lean, leanPlan.Bytes, false, nullptr, &rows);
+                    if (data == TPngData::TooMuch) {
+                        throw EInvalidGraphic(TooLargeFileText(fileName, plan.Size));
+                    }
+                    if (data == TPngData::Fits && rows.Complete()) {
+                        return {false, plan.Orientation, true};
+                    }
                 }
             }
             if (MeasurePngData(lean, leanPlan.Bytes, kind == "apng", &scratch) ==

@@ -210,13 +210,9 @@ TPngData MeasurePngData(TImageSource& source, std::uint64_t bytes, bool animated
     if (need == 0) {
         return TPngData::Unknown;
     }
-    if (rows != nullptr) {
-        std::uint8_t ihdr[13];
-        if (animated || stored != nullptr || !source.ReadAll(16, ihdr, sizeof ihdr) ||
-            !rows->Start(ihdr)) {
-            rows->Refuse();
-            rows = nullptr; // the stream is only measured
-        }
+    if (rows != nullptr && (animated || stored != nullptr)) {
+        rows->Refuse();
+        rows = nullptr; // the stream is only measured
     }
     const std::uint64_t limit = need + SlackBytes;
     const std::uint64_t end = std::min(bytes, source.Size());

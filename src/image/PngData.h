@@ -41,7 +41,7 @@ constexpr std::uint64_t MaxStoredBytes = 64 << 20;
 // whole file is left in stored with the data inflated and kept in zlib's stored blocks: the
 // decoder copies them instead of inflating them a second time (what follows the data is left
 // out; none of it changes the pixels). Otherwise stored is left empty.
-// With rows (a still, stored not given), the data inflates into them as it is measured, and they
-// are told of every chunk and of the stream's checksum (see PngRows.h).
+// With rows started on the source (a still, stored not given), the data inflates into them as it
+// is measured, and they are told of every chunk and of the stream's checksum (see PngRows.h).
 TPngData MeasurePngData(TImageSource& source, std::uint64_t bytes, bool animated,
                         std::vector<std::uint8_t>* stored = nullptr, TPngRows* rows = nullptr);

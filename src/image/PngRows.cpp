@@ -11,6 +11,7 @@
 #include "common/Exceptions.h"
 #include "image/Adler32.h"
 #include "image/ImageDib.h"
+#include "image/ImageWalk.h"
 
 namespace {
 
@@ -125,7 +126,12 @@ void SwapRow(const std::uint8_t* p, std::uint8_t* out, std::size_t width, int ch
 
 } // namespace
 
-bool TPngRows::Start(const std::uint8_t* h) {
+bool TPngRows::Start(TImageSource& source) {
+    std::uint8_t c[8 + 13];
+    if (!source.ReadAll(8, c, sizeof c) || Be32(c) != 13 || !Is(c + 4, "IHDR")) {
+        return false;
+    }
+    const std::uint8_t* h = c + 8;
     const std::uint64_t width = Be32(h);
     const std::uint64_t height = Be32(h + 4);
     const int depth = h[8];
@@ -133,6 +139,22 @@ bool TPngRows::Start(const std::uint8_t* h) {
     // Deflate, filter method 0 (the decoder reads another as the one MNG has), no interlace.
     if (width == 0 || height == 0 || width > 32767 || height > 32767 || depth != 8 ||
         (colourType != 2 && colourType != 6) || h[10] != 0 || h[11] != 0 || h[12] != 0) {
+        return false;
+    }
+    bool harmless = true;
+    bool header = true;
+    WalkPngChunks(source, [&](const std::uint8_t* type, std::uint64_t, std::uint32_t length) {
+        if (header || Is(type, "IDAT")) {
+            const bool go = header;
+            header = false;
+            return go;
+        }
+        harmless = Harmless(type, length, false);
+        return harmless;
+    });
+    const std::size_t channels = colourType == 2 ? 3 : 4;
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * channels + 3) / 4 * 4;
+    if (!harmless || (rowBytes * height > FreshBytes && dib_.Bits.capacity() < rowBytes * height)) {
         return false;
     }
     channels_ = colourType == 2 ? 3 : 4;

@@ -11,14 +11,18 @@
 #include <vector>
 
 #include "image/ImageReader.h"
+#include "image/ImageSource.h"
 
 class TPngRows {
 public:
     // Rows for dib, which keeps its memory when large enough.
     explicit TPngRows(TImageDib& dib) : dib_(dib) {}
 
-    // Whether the header (IHDR's 13 bytes) is of a layout read here; sets up the DIB if so.
-    bool Start(const std::uint8_t* header);
+    // Whether the PNG is a still read here: its header of such a layout, only chunks Harmless
+    // before its image data, and a DIB that needs no more than FreshBytes of new memory (the
+    // data is not yet known to fit the picture). Sets up the DIB if so.
+    bool Start(TImageSource& source);
+    static constexpr std::size_t FreshBytes = std::size_t{16} << 20;
     // Whether a chunk of this type and length, met before (or after) the first image data,
     // is one the decoder only skips or keeps as side data; a chunk it might act on ends the
     // reading here.

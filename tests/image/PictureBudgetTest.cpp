@@ -211,6 +211,12 @@ const TBudgetCase BudgetCases[] = {
      " is too large a file for a picture of 8 x 8"},
     {"Rgba8x8Inflating4GB", [] { return PngOfStream(Rgba8, ZerosZlib(257ull << 24)); },
      " is too large a file for a picture of 8 x 8"},
+    // As large as a DIB is made for before its data is known to fit.
+    {"Rgba2048x2048Inflating4GB",
+     [] {
+         return PngOfStream({2048, 2048, 8, 6, 0}, ZerosZlib(257ull << 24));
+     },
+     " is too large a file for a picture of 2048 x 2048"},
     {"Rgb8x8AndTheRoomLeft", [] { return PngOfStream(Rgb8, ZerosZlib(Rgb8Bytes + Slack)); }, ""},
     {"Rgb8x8AndAByteMore", [] { return PngOfStream(Rgb8, ZerosZlib(Rgb8Bytes + Slack + 1)); },
      " is too large a file for a picture of 8 x 8"},

@@ -49,7 +49,8 @@ TImageDib DecoderDib(const std::vector<uint8_t>& bytes) {
 bool ReadDirectly(const std::vector<uint8_t>& bytes, TImageDib& dib) {
     TMemorySource source(bytes.data(), bytes.size());
     TPngRows rows(dib);
-    return MeasurePngData(source, bytes.size(), false, nullptr, &rows) == TPngData::Fits &&
+    return rows.Start(source) &&
+           MeasurePngData(source, bytes.size(), false, nullptr, &rows) == TPngData::Fits &&
            rows.Complete();
 }
 
