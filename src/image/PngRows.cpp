@@ -179,11 +179,12 @@ bool TPngRows::Start(TImageSource& source) {
 bool TPngRows::Harmless(const std::uint8_t* type, std::uint64_t length, bool afterData) {
     // Chunks the decoder skips, or reads a fixed number of bytes of into side data only; each
     // of those only at the length it reads, lest it read into the next chunk.
-    if (Is(type, "tEXt") || Is(type, "tIME") || Is(type, "bKGD")) {
+    if (Is(type, "tEXt")) {
         return true;
     }
     return (Is(type, "pHYs") && length == 9 && !afterData) || (Is(type, "gAMA") && length == 4) ||
-           (Is(type, "cHRM") && length == 32) || (Is(type, "sRGB") && length == 1);
+           (Is(type, "cHRM") && length == 32) || (Is(type, "sRGB") && length == 1) ||
+           (Is(type, "tIME") && length == 7) || (Is(type, "bKGD") && length == 6);
 }
 
 std::uint8_t* TPngRows::Room(std::size_t& size) {
