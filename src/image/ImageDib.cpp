@@ -282,8 +282,16 @@ void PictureToDib(const AVFrame* picture, const std::string& fileName, bool pale
     const auto format = static_cast<AVPixelFormat>(picture->format);
     const bool palette = dib.BitCount == 8;
     const std::size_t rowBytes = imageBytes / static_cast<std::size_t>(dib.Height);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    // libswscale's conversion writes every byte of the rows, and FlipRows their padding; the
+    // others write the pixels alone.
+    const bool converted = !(palette && format == AV_PIX_FMT_PAL8) && !NarrowRgb(desc);
     try {
-        dib.Bits.assign(imageBytes, 0);
+        if (converted) {
+            dib.Bits.resize(imageBytes); // a block of the size before is not cleared first
+        } else {
+            dib.Bits.assign(imageBytes, 0);
+        }
     } catch (const std::bad_alloc&) {
         throw EOutOfResources("Out of memory");
     }
@@ -310,7 +318,6 @@ void PictureToDib(const AVFrame* picture, const std::string& fileName, bool pale
         Convert(picture, AV_PIX_FMT_GRAY8, dib.Bits, rowBytes, fileName);
         return;
     }
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
     if (NarrowRgb(desc)) {
         WidenNarrowRgb(picture, desc, bottomRow, rowBytes, dib.BitCount / 8);
     } else {
