@@ -140,7 +140,7 @@ void TAVIListWnd::BuildAndPlay(TBuildWnd& Progress, TBuildKind Kind) {
                                    ConstantRateChk->isChecked(), ReverseChk->isChecked(),
                                    BounceChk->isChecked());
     // The soundtrack and its switch as a build from the project takes them.
-    job.Sound = {Sound.File, Sound.Offset, Sound.Gain, Sound.On};
+    job.Sound = SoundTrack();
     job.HoldToSound = HoldToSoundChk->isChecked();
     job.Size = AskedOutputSize(OutputSize, SizeCompressor(Kind, Document, job.OutputFile));
     if (Kind == TBuildKind::Compressed) {

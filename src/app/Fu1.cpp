@@ -69,6 +69,9 @@ TAVIListWnd::TAVIListWnd(QWidget* Parent) : QMainWindow(Parent) {
 TAVIListWnd::~TAVIListWnd() {
     // The components go after this part of the window: nothing they report may reach it.
     qApp->removeEventFilter(this);
+    // The sound ends before the output it goes to.
+    FramePlay->Stop();
+    StopScrub();
     // The timeline observes Document, which goes before the window's children do; the
     // thumbnails' workers, which tell it of their pictures, end before it goes.
     Timeline->SetThumbnails(nullptr);
@@ -355,9 +358,9 @@ void TAVIListWnd::MediaPlayer1Notify(QObject*) {
     MovieNotified();
 }
 
-void TAVIListWnd::UsePlayerClock(TPlayerClock* Clock) {
+void TAVIListWnd::UsePlayerClock(TPlayerClock* Clock, TSoundOutput* Sound) {
     delete MediaPlayer1;
-    MediaPlayer1 = new TMediaPlayer(this, Clock);
+    MediaPlayer1 = new TMediaPlayer(this, Clock, Sound);
     MediaPlayer1->setObjectName("MediaPlayer1");
     connect(MediaPlayer1, &TMediaPlayer::OnNotify, this,
             [this](TMediaPlayer* Sender) { RunCommand([&] { MediaPlayer1Notify(Sender); }); });
@@ -372,6 +375,7 @@ void TAVIListWnd::Listbox1Click(QObject*) {
     }
     FlipSpin->SetValue(FlipDurations[index]);
     ShowPreview(Document.Name(index), index);
+    ScrubFrame(index);
 }
 
 void TAVIListWnd::ShowPreview(const std::string& Name, int Row) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PlaySound.h"
 #include "compress/SaveOptionsDialog.h"
 #include "controls/Messages.h"
 #include "display/DrawDib.h"
@@ -24,6 +25,7 @@
 #include "framelist/FrameDocument.h"
 #include "framelist/IntList.h"
 #include "framelist/Project.h"
+#include "sound/SoundOutput.h"
 
 class QCheckBox;
 class QComboBox;
@@ -150,6 +152,7 @@ public:
     TMenuItem* ThumbnailsChk = nullptr;
     TMenuItem* TimelineChk = nullptr;
     TMenuItem* OnionSkinChk = nullptr;
+    TMenuItem* ScrubSoundChk = nullptr;
     QMenu* About1 = nullptr;
     TMenuItem* About2 = nullptr;
 
@@ -200,6 +203,7 @@ public:
     static constexpr int ThumbnailHeight = 48;
     bool ShowTimeline = false; // the timeline of holds along the bottom of DPanel
     bool OnionSkin = false;    // the frame before the current one drawn faintly over the preview
+    bool ScrubSound = false;   // selecting a frame plays its stretch of the soundtrack once
     // The strip of cells as wide as their holds, a second view of Document; hidden while
     // ShowTimeline is off. It goes before Document does.
     TTimeline* Timeline = nullptr;
@@ -225,15 +229,26 @@ public:
     QLabel* StatusLine = nullptr;
     // Plays the list in DPanel without a build (Play Frames); never nullptr.
     TFramePlay* FramePlay = nullptr;
+    // Where Play Frames and Scrub Sound are heard: the computer's audio device, or what a test
+    // put in its place (UseSoundOutput); never nullptr.
+    TSoundOutput* SoundOutput = nullptr;
+    std::unique_ptr<TSoundOutput> AudioDevice;
+    // The stretch Scrub Sound plays, kept open between selections of the same sound; nullptr
+    // until one is played.
+    std::unique_ptr<TPlaySound> ScrubPlay;
 
     // Thumbnails are made by Reader from now on (empty: the frame files themselves), for tests
     // that hold the reader back.
     void UseThumbnailReader(std::function<TSurface(const std::string&, int, int)> Reader);
     // Makes FramePlay anew on Clock (nullptr: the system clock), for tests that move time.
     void UseFramePlayClock(TPlayerClock* Clock);
-    // Makes MediaPlayer1 anew on Clock (nullptr: the system clock), for tests that move time
-    // themselves.
-    void UsePlayerClock(TPlayerClock* Clock);
+    // Plays the sound through Output from now on (not owned; it must outlive its use here);
+    // nullptr: the computer's audio device.
+    void UseSoundOutput(TSoundOutput* Output);
+    // Makes MediaPlayer1 anew on Clock (nullptr: the system clock), its movies' sound on Sound
+    // (not owned; nullptr: an audio device of its own, as the movie may play alongside Play
+    // Frames), for tests that move time themselves.
+    void UsePlayerClock(TPlayerClock* Clock, TSoundOutput* Sound = nullptr);
 
     // Start-up and shut-down. The command line's files come into the list as the work to start
     // from (CommandLine.cpp).
@@ -261,6 +276,7 @@ public:
     void ThumbnailsChkClick(QObject* Sender);
     void TimelineChkClick(QObject* Sender);
     void OnionSkinChkClick(QObject* Sender);
+    void ScrubSoundChkClick(QObject* Sender);
 
     // The drawn list.
     void Listbox1MeasureItem(QObject* Sender, int Index, int& Height);
@@ -393,6 +409,14 @@ private:
     void AddSoundCommand();
     void PutSound(const TProjectSound& NewSound);
     QString SoundStatus() const; // "; sound: NAME", empty without one
+    // The soundtrack as a play hears it and a build keeps it.
+    TSoundTrack SoundTrack() const;
+    // Scrub Sound: plays the stretch of entry Row's frame once (Scrub Sound on, a sound used and
+    // no play running), cutting off the stretch before it.
+    void ScrubFrame(int Row);
+    void StopScrub();
+    void ConnectScrub(); // the remembered switch, and the feeding of the output
+    QTimer scrubFeed_;   // keeps ScrubPlay's output fed while its stretch is written
     // Keeps Document's fields as the Options page and menu show them.
     void StoreFields();
     // Shows the first frame in the display area, or clears the area when the list is empty
@@ -416,6 +440,8 @@ private:
     // The timeline marks what the list selects and shows its current entry.
     void SyncTimelineSelection();
     void CreateTimeline();
+    // The timeline shows Sound's waveform in a row of its own (Fu1Timeline.cpp).
+    void ShowTimelineSound();
     // Paints EmptyListText in the middle of the display area, in the display's colours.
     void PaintEmptyList(class QPainter& Canvas);
 

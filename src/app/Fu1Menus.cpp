@@ -119,6 +119,8 @@ const TMenuTable MainMenu1[] = {
           &TAVIListWnd::TimelineChkClick},
          {&TAVIListWnd::OnionSkinChk, "OnionSkinChk", "Onion Skin", "",
           &TAVIListWnd::OnionSkinChkClick},
+         {&TAVIListWnd::ScrubSoundChk, "ScrubSoundChk", "Scrub Sound", "",
+          &TAVIListWnd::ScrubSoundChkClick},
      }},
     {&TAVIListWnd::About1,
      "About1",

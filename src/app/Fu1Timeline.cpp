@@ -1,5 +1,6 @@
 // The main window's timeline: a second view of Document along the bottom of the display area.
-// What it shows of the list's selection, the play and the thumbnails the window tells it.
+// What it shows of the list's selection, the play, the thumbnails and the sound the window
+// tells it.
 #include <QItemSelectionModel>
 
 #include "app/Fu1.h"
@@ -64,4 +65,21 @@ void TAVIListWnd::TimelineChkClick(QObject*) {
     // The preview is placed in what the strip leaves.
     RefitPreview();
     DPanel->update();
+}
+
+void TAVIListWnd::ShowTimelineSound() {
+    if (Timeline == nullptr) {
+        return;
+    }
+    Timeline->SetSound(Sound);
+    // The sound's row comes or goes with the sound: the strip takes its height, the preview
+    // what is left.
+    const int height = Timeline->minimumSizeHint().height();
+    if (Timeline->height() != height) {
+        Timeline->setFixedHeight(height);
+        if (ShowTimeline) {
+            RefitPreview();
+            DPanel->update();
+        }
+    }
 }

@@ -24,6 +24,7 @@
 #include "framelist/PlaySchedule.h"
 #include "framelist/Timeline.h"
 #include "image/ImageReader.h"
+#include "sound/QtSoundOutput.h"
 
 namespace {
 
@@ -68,7 +69,17 @@ void TAVIListWnd::CreateViewParts() {
     statusBar()->addWidget(StatusLine, 1);
     statusBar()->setSizeGripEnabled(false);
     PreviewBox = std::make_unique<TFrameBox>();
+    AudioDevice = std::make_unique<TQtSoundOutput>();
+    SoundOutput = AudioDevice.get();
     UseFramePlayClock(nullptr);
+}
+
+void TAVIListWnd::UseSoundOutput(TSoundOutput* Output) {
+    FramePlay->Stop();
+    StopScrub();
+    ScrubPlay.reset();
+    SoundOutput = Output != nullptr ? Output : AudioDevice.get();
+    FramePlay->UseSoundOutput(SoundOutput);
 }
 
 void TAVIListWnd::UseFramePlayClock(TPlayerClock* Clock) {
@@ -76,6 +87,7 @@ void TAVIListWnd::UseFramePlayClock(TPlayerClock* Clock) {
     delete std::exchange(FramePlay, nullptr);
     FramePlay = new TFramePlay(this, Clock);
     FramePlay->setObjectName("FramePlay");
+    FramePlay->UseSoundOutput(SoundOutput);
     connect(FramePlay, &TFramePlay::Changed, DPanel, [this] {
         DPanel->update();
         if (Timeline != nullptr) {
@@ -89,6 +101,9 @@ void TAVIListWnd::UseFramePlayClock(TPlayerClock* Clock) {
         }
     });
     connect(FramePlay, &TFramePlay::Skipped, this, [this](const QString& Reason) {
+        statusBar()->showMessage(Reason, SkipMessageMilliseconds);
+    });
+    connect(FramePlay, &TFramePlay::SoundLost, this, [this](const QString& Reason) {
         statusBar()->showMessage(Reason, SkipMessageMilliseconds);
     });
 }
@@ -107,6 +122,7 @@ void TAVIListWnd::ConnectViewEvents() {
     OnionSkin = TSettings::Toggle("OnionSkinChk", false);
     TimelineChk->SetChecked(ShowTimeline);
     OnionSkinChk->SetChecked(OnionSkin);
+    ConnectScrub();
     Timeline->setVisible(ShowTimeline);
     MakeThumbnails();
 
@@ -353,6 +369,8 @@ void TAVIListWnd::PlayFramesMenuClick(QObject*) {
     }
     const QSize area = DPanelPixels();
     statusBar()->clearMessage();
+    StopScrub(); // the output is the play's from now on
     FramePlay->Start(std::move(names), std::move(durations), FPSSpin->Value(),
-                     std::max(Listbox1->ItemIndex(), 0), area.width(), area.height(), FitPreview);
+                     std::max(Listbox1->ItemIndex(), 0), area.width(), area.height(), FitPreview,
+                     SoundTrack());
 }

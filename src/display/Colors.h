@@ -13,6 +13,7 @@ constexpr TColor clSilver = 0x00C0C0C0;
 constexpr TColor clWhite = 0x00FFFFFF;
 constexpr TColor clGray = 0x00808080;
 constexpr TColor clLime = 0x0000FF00;
+constexpr TColor clAqua = 0x00FFFF00;
 
 inline QColor ColorToQColor(TColor Color) {
     return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);

@@ -8,9 +8,11 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "display/Colors.h"
 #include "display/ThumbnailCache.h"
+#include "framelist/PeaksReader.h"
 
 namespace {
 
@@ -38,7 +40,8 @@ QString MarkLabel(std::int64_t Seconds) {
 } // namespace
 
 TTimeline::TTimeline(TFrameDocument& Document, QWidget* Parent)
-    : QWidget(Parent), document_(Document), scroll_(new QScrollBar(Qt::Horizontal, this)) {
+    : QWidget(Parent), document_(Document), scroll_(new QScrollBar(Qt::Horizontal, this)),
+      peaksReader_(new TPeaksReader(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::WheelFocus);
     setMouseTracking(true);
@@ -49,17 +52,26 @@ TTimeline::TTimeline(TFrameDocument& Document, QWidget* Parent)
     selected_.assign(static_cast<size_t>(layout_.Count()), 0);
     document_.AddObserver(this);
     connect(scroll_, &QScrollBar::valueChanged, this, [this](int Value) {
-        const std::int64_t max = std::max<std::int64_t>(0, layout_.Width() - width());
+        const std::int64_t max = std::max<std::int64_t>(0, ScrollWidth() - width());
         const int top = std::max(scroll_->maximum(), 1);
         // The bar counts in steps of max / top when the timeline is wider than an int.
         SetOffset(max <= INT_MAX
                       ? Value
                       : static_cast<std::int64_t>(static_cast<double>(max) * Value / top));
     });
+    connect(peaksReader_, &TPeaksReader::Read, this,
+            [this](std::shared_ptr<const TSoundPeaks> Peaks) {
+                const bool readable = Peaks != nullptr;
+                lane_.SetPeaks(std::move(Peaks));
+                UpdateScrollBar();
+                update(SoundRect());
+                emit SoundRead(readable);
+            });
     UpdateScrollBar();
 }
 
 TTimeline::~TTimeline() {
+    peaksReader_->Stop();
     document_.RemoveObserver(this);
 }
 
@@ -68,11 +80,35 @@ QSize TTimeline::sizeHint() const {
 }
 
 QSize TTimeline::minimumSizeHint() const {
-    return {64, RulerHeight + CellsHeight + scroll_->sizeHint().height()};
+    return {64, RulerHeight + CellsHeight + SoundRowHeight() + scroll_->sizeHint().height()};
 }
 
 QRect TTimeline::CellsRect() const {
-    return {0, RulerHeight, width(), std::max(0, scroll_->y() - RulerHeight)};
+    return {0, RulerHeight, width(), std::max(0, scroll_->y() - RulerHeight - SoundRowHeight())};
+}
+
+QRect TTimeline::SoundRect() const {
+    const int top = std::max(RulerHeight, scroll_->y() - SoundRowHeight());
+    return {0, top, width(), std::max(0, scroll_->y() - top)};
+}
+
+void TTimeline::SetSound(const TProjectSound& Sound) {
+    const TProjectSound before = sound_;
+    sound_ = Sound;
+    // The same file is read again when it could not be read before: it may be there now.
+    const bool failed = lane_.Peaks() == nullptr && !peaksReader_->Busy();
+    if (Sound.File != before.File || (Sound.Asked() && failed)) {
+        lane_.SetPeaks(nullptr);
+        peaksReader_->Start(Sound.File);
+    }
+    lane_.Place(Sound.Offset, Sound.Gain);
+    UpdateScrollBar();
+    if (Sound.Asked() != before.Asked()) {
+        updateGeometry(); // the row comes or goes
+        update();
+    } else if (!(Sound == before)) {
+        update(SoundRect());
+    }
 }
 
 QRect TTimeline::ClippedSpan(std::int64_t From, std::int64_t To, int Top, int Height) const {
@@ -164,10 +200,21 @@ void TTimeline::DocumentChanged(const TDocumentEvent& Event) {
         }
         Repaint(dirty);
     }
+    if (Event.Kind == TDocumentEvent::RateChanged && sound_.Asked()) {
+        // The same sound over more or fewer periods.
+        UpdateScrollBar();
+        update(SoundRect());
+    }
+}
+
+std::int64_t TTimeline::ScrollWidth() const {
+    // A sound that goes on past the frames can be scrolled to, to place frames under it.
+    const TLaneSpan sound = lane_.Span(layout_.Zoom(), document_.Rate());
+    return std::max(layout_.Width(), sound.To);
 }
 
 void TTimeline::UpdateScrollBar() {
-    const std::int64_t max = std::max<std::int64_t>(0, layout_.Width() - width());
+    const std::int64_t max = std::max<std::int64_t>(0, ScrollWidth() - width());
     const QSignalBlocker block(scroll_);
     if (max <= INT_MAX) {
         scroll_->setRange(0, static_cast<int>(max));
@@ -188,7 +235,7 @@ void TTimeline::UpdateScrollBar() {
 
 void TTimeline::SetOffset(std::int64_t Offset) {
     Offset =
-        std::clamp<std::int64_t>(Offset, 0, std::max<std::int64_t>(0, layout_.Width() - width()));
+        std::clamp<std::int64_t>(Offset, 0, std::max<std::int64_t>(0, ScrollWidth() - width()));
     if (Offset != offset_) {
         offset_ = Offset;
         UpdateScrollBar();
@@ -231,6 +278,7 @@ void TTimeline::paintEvent(QPaintEvent* Event) {
     const QRect area = Event->rect();
     painter.fillRect(area, ColorToQColor(clBlack));
     PaintRuler(painter, area);
+    PaintSound(painter, area);
 
     const QRect cells = CellsRect();
     const TTimelineRows rows = layout_.Visible(offset_ + area.left(), area.width());
@@ -261,6 +309,35 @@ void TTimeline::PaintRuler(QPainter& Painter, const QRect& Area) {
         Painter.drawLine(x, RulerHeight / 2, x, RulerHeight - 1);
         Painter.drawText(x + 2, RulerHeight - 4, MarkLabel(m.Seconds));
     }
+}
+
+void TTimeline::PaintSound(QPainter& Painter, const QRect& Area) {
+    const QRect row = SoundRect();
+    const QRect shown = row.intersected(Area);
+    if (shown.isEmpty() || lane_.Peaks() == nullptr) {
+        return;
+    }
+    const int zoom = layout_.Zoom();
+    const std::int32_t rate = document_.Rate();
+    // Only the columns the sound covers are drawn: silence is a line, no sound is nothing.
+    const TLaneSpan span = lane_.Span(zoom, rate);
+    const std::int64_t from = std::max(offset_ + shown.left(), span.From);
+    const std::int64_t to = std::min(offset_ + shown.right() + 1, span.To);
+    if (from >= to) {
+        return;
+    }
+    const std::vector<TPeak> peaks = lane_.Columns(from, static_cast<int>(to - from), zoom, rate);
+    const int middle = row.top() + row.height() / 2;
+    const double half = (row.height() - 2) / 2.0;
+    std::vector<QLine> lines(peaks.size());
+    for (size_t i = 0; i < peaks.size(); ++i) {
+        const int x = static_cast<int>(from - offset_) + static_cast<int>(i);
+        lines[i] = QLine(x, middle - static_cast<int>(std::lround(peaks[i].Max * half)), x,
+                         middle - static_cast<int>(std::lround(peaks[i].Min * half)));
+    }
+    // A sound switched off is kept but left out of the movie: drawn as a shadow.
+    Painter.setPen(ColorToQColor(sound_.On ? clAqua : clGray));
+    Painter.drawLines(lines.data(), static_cast<int>(lines.size()));
 }
 
 void TTimeline::PaintCell(QPainter& Painter, int Row, const QRect& Cell) {

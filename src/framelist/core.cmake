@@ -18,3 +18,6 @@ target_sources(fw_framelist PRIVATE FrameDocument.cpp DocumentCommands.cpp Docum
 target_sources(fw_framelist PRIVATE SplitAnimations.cpp)
 # Where each frame stands on the timeline, and what an edit moves there.
 target_sources(fw_framelist PRIVATE TimelineLayout.cpp)
+# Where a soundtrack's samples fall on the timeline, read into its waveform's peaks.
+target_sources(fw_framelist PRIVATE SoundLane.cpp)
+target_link_libraries(fw_framelist PUBLIC fw_sound)

@@ -1,5 +1,5 @@
 # fw_framelist_gui: the frame document as a Qt list model, dropped files, the duration box, the
-# file-list commands with their dialogs, and the timeline of holds.
+# file-list commands with their dialogs, and the timeline of holds with its soundtrack's row.
 add_library(fw_framelist_gui STATIC
     ${CMAKE_CURRENT_LIST_DIR}/DroppedFiles.h
     ${CMAKE_CURRENT_LIST_DIR}/DroppedFiles.cpp
@@ -18,6 +18,8 @@ add_library(fw_framelist_gui STATIC
     ${CMAKE_CURRENT_LIST_DIR}/RefusedNames.h
     ${CMAKE_CURRENT_LIST_DIR}/RefusedNames.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Timeline.h
-    ${CMAKE_CURRENT_LIST_DIR}/Timeline.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/Timeline.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PeaksReader.h
+    ${CMAKE_CURRENT_LIST_DIR}/PeaksReader.cpp)
 target_link_libraries(fw_framelist_gui
     PUBLIC fw_framelist fw_display_gui fw_display fw_controls fw_common Qt6::Widgets)

@@ -4,20 +4,29 @@
 #include "player/MovieWnd.h"
 #include "player/PlaybackTimeline.h"
 #include "player/PlayerClock.h"
+#include "sound/QtSoundOutput.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 #include <climits>
 
-TMediaPlayer::TMediaPlayer(QObject* Owner, TPlayerClock* Clock)
-    : QObject(Owner), clock_(Clock ? *Clock : SystemClock()), playback_(clock_) {
+TMediaPlayer::TMediaPlayer(QObject* Owner, TPlayerClock* Clock, TSoundOutput* Sound)
+    : QObject(Owner), sound_(Sound), playback_(Clock ? *Clock : SystemClock()) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &TMediaPlayer::Poll);
 }
 
 TMediaPlayer::~TMediaPlayer() = default;
+
+TSoundOutput* TMediaPlayer::SoundOutput() {
+    if (sound_ == nullptr) {
+        device_ = std::make_unique<TQtSoundOutput>();
+        sound_ = device_.get();
+    }
+    return sound_;
+}
 
 TMediaPlayer::TCommandSettings TMediaPlayer::TakeSettings(bool NotifyByDefault) {
     const TCommandSettings settings{wait_.value_or(false), notify_.value_or(NotifyByDefault)};
@@ -45,6 +54,9 @@ void TMediaPlayer::Play() {
         throw EMCIDeviceError::NotOpen();
     }
     Poll(); // a play that has just reached its end completes before this one starts
+    if (playback_.HasSound()) {
+        playback_.SetSoundOutput(SoundOutput());
+    }
     playback_.Play();
     if (settings.Notify) {
         if (playNotifies_) {
@@ -66,7 +78,7 @@ void TMediaPlayer::PlayToEnd(bool Notify) {
     timer_.stop();
     while (playback_.IsPlaying()) {
         if (playback_.NextFrameKnown()) {
-            clock_.SleepUntil(playback_.NextDue());
+            playback_.Clock().SleepUntil(playback_.NextDue());
         }
         if (playback_.Update()) {
             window_->repaint();
@@ -140,8 +152,9 @@ void TMediaPlayer::Settle() {
 void TMediaPlayer::Schedule() {
     // Until the next frame is read ahead, NextDue is now: the timer fires once the events
     // waiting meanwhile have been handled.
-    const int64_t wait = std::clamp<int64_t>(SaturatingSubtract(playback_.NextDue(), clock_.Now()),
-                                             0, int64_t{INT_MAX} * 1000);
+    const int64_t wait =
+        std::clamp<int64_t>(SaturatingSubtract(playback_.NextDue(), playback_.Clock().Now()), 0,
+                            int64_t{INT_MAX} * 1000);
     // Rounded up to whole milliseconds, so the timer never fires before the frame is due.
     const int64_t milliseconds = (wait + 999) / 1000;
     timer_.start(static_cast<int>(milliseconds));

@@ -1,6 +1,8 @@
 // The main window's player component (MediaPlayer1). It is never visible itself: it opens a movie
-// file, plays it in a movie window of its own (TMovieWnd) at the stream's rate, and reports how a
-// play ended through OnNotify.
+// file, plays it in a movie window of its own (TMovieWnd) at the stream's rate, with its sound on
+// a sound output (the pictures following the sound), and reports how a play ended through
+// OnNotify. A movie without sound, or a machine without an audio device, plays its pictures alone
+// by the clock.
 //
 // Commands: Open, Play, Stop, Close. Wait and Notify are settings for the next command only;
 // after each command both are "not set" again.
@@ -35,6 +37,7 @@
 
 class TMovieWnd;
 class TPlayerClock;
+class TSoundOutput;
 
 enum TMPNotifyValues { nvSuccessful, nvSuperseded, nvAborted, nvFailure };
 
@@ -42,8 +45,11 @@ class TMediaPlayer : public QObject {
     Q_OBJECT
 
 public:
-    // Clock: where playback reads the time (not owned); nullptr for the system clock.
-    explicit TMediaPlayer(QObject* Owner = nullptr, TPlayerClock* Clock = nullptr);
+    // Clock: where playback reads the time (not owned); nullptr for the system clock. Sound:
+    // where a movie's sound plays (not owned); nullptr for the computer's audio device, opened
+    // when a movie with sound first plays.
+    explicit TMediaPlayer(QObject* Owner = nullptr, TPlayerClock* Clock = nullptr,
+                          TSoundOutput* Sound = nullptr);
     ~TMediaPlayer() override;
 
     // The file that the next Open opens.
@@ -97,8 +103,11 @@ private:
     void Post(TMPNotifyValues Value);
     void MovieWindowClosed();
 
-    TPlayerClock& clock_;
-    TMoviePlayback playback_;
+    TSoundOutput* SoundOutput();
+
+    TSoundOutput* sound_;
+    std::unique_ptr<TSoundOutput> device_; // the audio device, when no output was given
+    TMoviePlayback playback_;              // after the output: it stops it when it goes
     std::unique_ptr<TMovieWnd> window_;
     QTimer timer_;
     std::string fileName_;

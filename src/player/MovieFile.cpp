@@ -137,7 +137,10 @@ void TMovieFile::OpenDecoder() {
     result = avcodec_parameters_to_context(decoder_, stream->codecpar);
     if (result >= 0) {
         decoder_->thread_count = 0; // as many as suit the codec
-        declaredPixels_ = int64_t{stream->codecpar->width} * stream->codecpar->height;
+        // Decoders ask for whole coding blocks (H.264's macroblocks of 16, up to AV1's 128), so
+        // a 100 x 100 or 1920 x 1080 stream asks for more rows and columns than it shows.
+        const auto whole = [](int side) { return (int64_t{std::max(side, 0)} + 127) / 128 * 128; };
+        declaredPixels_ = whole(stream->codecpar->width) * whole(stream->codecpar->height);
         decoder_->opaque = &declaredPixels_;
         decoder_->get_buffer2 = DeclaredSizeBuffer;
         result = avcodec_open2(decoder_, codec, nullptr);

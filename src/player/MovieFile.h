@@ -36,6 +36,10 @@ public:
     // so once the last frame is read the end is known; until then it may equal the start.
     int64_t StartPosition() const { return start_; }
     int64_t EndPosition() const { return end_; }
+    // Where the first position lies on the file's clock, in seconds.
+    double StartSeconds() const {
+        return static_cast<double>(start_) * timeBaseNum_ / timeBaseDen_;
+    }
 
     // Decodes the next frame into Frame and sets Position to where it starts. Returns false at
     // the end of the stream. Empty samples carry no image and samples that do not decode are
@@ -65,7 +69,7 @@ private:
     int timeBaseDen_ = 1;
     int64_t start_ = 0;
     int64_t end_ = 0;
-    int64_t declaredPixels_ = 0; // the stream's frame size: no frame decodes larger
+    int64_t declaredPixels_ = 0; // the stream's frame size in whole blocks: none decodes larger
     int64_t minimumSample_ = 0;  // bytes in one uncompressed frame without row padding
     int64_t lastPosition_ = -1;
     bool endDeclared_ = true; // the container tells where the stream ends

@@ -88,6 +88,8 @@ struct TSoundFile::TState {
     float gain = 1;
     bool ended = false; // the decoder and the resampler are drained
     bool flushing = false;
+    bool started = false; // the first frame is decoded and start holds its time
+    double start = 0;
     std::vector<float> converted;
 };
 
@@ -131,8 +133,12 @@ TSoundFile::TSoundFile(const std::string& fileName) : fileName_(fileName) {
     const AVStream* stream = s_->format->streams[s_->stream];
     s_->decoder = avcodec_alloc_context3(codec);
     if (s_->decoder == nullptr ||
-        avcodec_parameters_to_context(s_->decoder, stream->codecpar) < 0 ||
-        avcodec_open2(s_->decoder, codec, nullptr) < 0) {
+        avcodec_parameters_to_context(s_->decoder, stream->codecpar) < 0) {
+        throw ESoundError(fileName, "its sound cannot be decoded");
+    }
+    // The decoder moves a frame's time past the priming it drops only in the stream's units.
+    s_->decoder->pkt_timebase = stream->time_base;
+    if (avcodec_open2(s_->decoder, codec, nullptr) < 0) {
         throw ESoundError(fileName, "its sound cannot be decoded");
     }
     if (s_->decoder->sample_rate <= 0 || s_->decoder->ch_layout.nb_channels <= 0) {
@@ -228,7 +234,7 @@ bool Resample(SwrContext* resampler, AVAudioFifo* fifo, const AVFrame* frame, in
 
 } // namespace
 
-int TSoundFile::Read(float* out, int count) {
+void TSoundFile::Fill(int count) {
     TState& s = *s_;
     if (s.fifo == nullptr) {
         Convert(Rate(), std::min(Channels(), 8), 1.0);
@@ -236,6 +242,14 @@ int TSoundFile::Read(float* out, int count) {
     while (av_audio_fifo_size(s.fifo) < count && !s.ended) {
         int r = avcodec_receive_frame(s.decoder, s.frame);
         if (r == 0) {
+            if (!s.started) {
+                s.started = true;
+                const int64_t pts = s.frame->best_effort_timestamp;
+                if (pts != AV_NOPTS_VALUE) {
+                    s.start =
+                        static_cast<double>(pts) * av_q2d(s.format->streams[s.stream]->time_base);
+                }
+            }
             const bool ok = Resample(s.resampler, s.fifo, s.frame, s.channels, s.converted);
             av_frame_unref(s.frame);
             if (!ok) {
@@ -268,6 +282,16 @@ int TSoundFile::Read(float* out, int count) {
         }
         av_packet_unref(s.packet);
     }
+}
+
+double TSoundFile::StartSeconds() {
+    Fill(1);
+    return s_->start;
+}
+
+int TSoundFile::Read(float* out, int count) {
+    TState& s = *s_;
+    Fill(count);
     void* planes[1] = {out};
     const int n = av_audio_fifo_read(s.fifo, planes, count);
     if (n < 0) {

@@ -43,8 +43,14 @@ public:
     int Read(float* out, int count);
     // Skips count samples of what Read gives; fewer when the sound ends first.
     int64_t Skip(int64_t count);
+    // When the first sample Read gives plays, in seconds on the file's clock (the first decoded
+    // frame's time, the codec's priming already dropped); 0 when the file does not say. Decodes
+    // that frame if Read has not yet; Convert must come first if it is to be called at all.
+    double StartSeconds();
 
 private:
+    // Decodes until count samples are waiting or the sound has ended.
+    void Fill(int count);
     struct TState;
     std::string fileName_;
     std::unique_ptr<TState> s_;

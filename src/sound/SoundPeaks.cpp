@@ -18,7 +18,7 @@ TPeak Merge(TPeak a, const TPeak& b) {
 
 } // namespace
 
-TSoundPeaks TSoundPeaks::Read(const std::string& fileName) {
+TSoundPeaks TSoundPeaks::Read(const std::string& fileName, const std::atomic<bool>* stop) {
     TSoundFile file(fileName);
     TSoundPeaks peaks;
     peaks.rate_ = file.Rate();
@@ -48,7 +48,7 @@ TSoundPeaks TSoundPeaks::Read(const std::string& fileName) {
             }
         }
         peaks.samples_ += n;
-        if (n == 0) {
+        if (n == 0 || (stop != nullptr && stop->load(std::memory_order_relaxed))) {
             break;
         }
     }
@@ -96,6 +96,16 @@ TPeak TSoundPeaks::Span(int64_t first, int64_t last) const {
     return peak.Min > peak.Max ? TPeak{} : peak;
 }
 
+TPeak TSoundPeaks::Samples(int64_t first, int64_t end) const {
+    if (levels_.empty() || first >= samples_ || end <= 0 || end <= first) {
+        return {};
+    }
+    const int64_t blocks = static_cast<int64_t>(levels_[0].size());
+    first = std::max<int64_t>(first, 0) / block_;
+    end = std::min<int64_t>((std::min(end, samples_) + block_ - 1) / block_, blocks);
+    return Span(first, end);
+}
+
 std::vector<TPeak> TSoundPeaks::Columns(double from, double to, int columns) const {
     std::vector<TPeak> out(static_cast<size_t>(std::max(columns, 0)));
     if (columns <= 0 || !(to > from) || levels_.empty() || levels_[0].empty()) {
@@ -106,6 +116,9 @@ std::vector<TPeak> TSoundPeaks::Columns(double from, double to, int columns) con
     for (int c = 0; c < columns; ++c) {
         const double t0 = from + (to - from) * c / columns;
         const double t1 = from + (to - from) * (c + 1) / columns;
+        if (t1 <= 0) {
+            continue; // before the sound starts
+        }
         int64_t first = static_cast<int64_t>(std::floor(t0 * blocksPerSecond));
         int64_t last = static_cast<int64_t>(std::ceil(t1 * blocksPerSecond));
         first = std::clamp<int64_t>(first, 0, blocks);

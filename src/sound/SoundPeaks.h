@@ -3,6 +3,7 @@
 // above, so that the peaks of any range at any zoom come from a few blocks per pixel column.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,8 +16,9 @@ struct TPeak {
 
 class TSoundPeaks {
 public:
-    // Reads the whole of fileName (ESoundError when it cannot be read).
-    static TSoundPeaks Read(const std::string& fileName);
+    // Reads the whole of fileName (ESoundError when it cannot be read). When *stop turns true
+    // the read ends early with what it has, for a caller that no longer wants it.
+    static TSoundPeaks Read(const std::string& fileName, const std::atomic<bool>* stop = nullptr);
 
     int Rate() const { return rate_; }
     int64_t Samples() const { return samples_; }
@@ -25,8 +27,11 @@ public:
     int BlockSamples() const { return block_; }
 
     // The peaks of columns pixel columns side by side, the first starting at second from and
-    // the last ending at second to; a column past the sound's end is silent (0, 0).
+    // the last ending at second to; a column before the sound's start or past its end is
+    // silent (0, 0).
     std::vector<TPeak> Columns(double from, double to, int columns) const;
+    // The peak of samples first .. end - 1 (the blocks holding them); silent outside the sound.
+    TPeak Samples(int64_t first, int64_t end) const;
 
 private:
     // The peak over blocks first .. last - 1 of the finest level.

@@ -70,6 +70,7 @@ const ItemCase MenuItems[] = {
     {"Options1", "ThumbnailsChk", "Show Thumbnails", ""},
     {"Options1", "TimelineChk", "Show Timeline", ""},
     {"Options1", "OnionSkinChk", "Onion Skin", ""},
+    {"Options1", "ScrubSoundChk", "Scrub Sound", ""},
     {"About1", "About2", "About ..", ""},
 };
 

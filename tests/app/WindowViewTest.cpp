@@ -151,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RememberCase{"FolderNamesChk", &TAVIListWnd::ShowFolderInNames, true},
                       RememberCase{"ThumbnailsChk", &TAVIListWnd::ShowThumbnails, false},
                       RememberCase{"TimelineChk", &TAVIListWnd::ShowTimeline, false},
-                      RememberCase{"OnionSkinChk", &TAVIListWnd::OnionSkin, false}),
+                      RememberCase{"OnionSkinChk", &TAVIListWnd::OnionSkin, false},
+                      RememberCase{"ScrubSoundChk", &TAVIListWnd::ScrubSound, false}),
     [](const auto& info) { return std::string(info.param.item); });
 
 class NamesTest : public ViewTest {

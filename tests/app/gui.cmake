@@ -35,6 +35,8 @@ fw_add_test(test_build_commands
     ${CMAKE_CURRENT_LIST_DIR}/MovieShapeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImportFramesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowSoundTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MovieSoundTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowSoundRowTest.cpp
     LIBS fw_app fw_builder_testsupport Qt6::Test)
 target_compile_definitions(test_build_commands PRIVATE FW_CLI_BINARY="$<TARGET_FILE:flickwright-build>")
 add_dependencies(test_build_commands flickwright-build)
@@ -62,3 +64,10 @@ fw_add_test(test_window_timeline
     ${CMAKE_CURRENT_LIST_DIR}/WindowTimelineTest.cpp
     ${CMAKE_SOURCE_DIR}/tests/display/DibFixtures.cpp
     LIBS fw_app Qt6::Test)
+
+# The soundtrack heard under Play Frames and Scrub Sound, through a recording sound output.
+fw_add_test(test_play_sound
+    ${CMAKE_SOURCE_DIR}/tests/support/AppTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PlaySoundTest.cpp
+    ${CMAKE_SOURCE_DIR}/tests/display/DibFixtures.cpp
+    LIBS fw_app fw_testsupport Qt6::Test)

@@ -11,3 +11,4 @@ fw_add_test(test_frame_document FrameDocumentTest.cpp DocumentFilesTest.cpp
     LIBS fw_framelist fw_testsupport)
 fw_add_test(test_document_memory DocumentMemoryTest.cpp LIBS fw_framelist)
 fw_add_test(test_timeline_layout TimelineLayoutTest.cpp LIBS fw_framelist)
+fw_add_test(test_sound_lane SoundLaneTest.cpp LIBS fw_framelist fw_testsupport)

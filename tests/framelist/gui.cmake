@@ -26,11 +26,12 @@ fw_add_test(test_document_window
     ${CMAKE_CURRENT_LIST_DIR}/FrameListFixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DocumentAgainstWindowTest.cpp
     LIBS fw_app fw_framelist_gui Qt6::Test)
-# The timeline strip over a frame document, offscreen.
+# The timeline strip over a frame document, offscreen, with its sound row.
 fw_add_test(test_timeline
     ${CMAKE_SOURCE_DIR}/tests/support/QtTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TimelineTest.cpp
-    LIBS fw_framelist_gui Qt6::Test)
+    ${CMAKE_CURRENT_LIST_DIR}/TimelineSoundTest.cpp
+    LIBS fw_framelist_gui fw_testsupport Qt6::Test)
 # The frame document as a Qt list model, and a list box showing it.
 fw_add_test(test_frame_list_model
     ${CMAKE_SOURCE_DIR}/tests/support/QtTestMain.cpp

@@ -16,14 +16,14 @@ set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
 declare -A allowed=(
     [common]="common"
-    [framelist]="common image display controls"
+    [framelist]="common image display controls sound"
     [display]="common image"
     [avi]="common"
     [sound]="common"
     [image]="common"
     [compress]="common avi display image sound"
     [builder]="common avi compress display image framelist controls sound"
-    [player]="common"
+    [player]="common sound"
     [controls]="common"
     [app]="common framelist display image avi compress builder player controls sound"
     [cli]="common framelist display image avi compress builder sound"

@@ -14,3 +14,6 @@ fw_add_test(test_player_our_avi
     ${CMAKE_CURRENT_LIST_DIR}/TestMovies.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OurAviFilesTest.cpp
     LIBS fw_player fw_avi)
+
+# The clock of a play with sound, against a recording sound output.
+fw_add_test(test_sound_clock ${CMAKE_CURRENT_LIST_DIR}/SoundClockTest.cpp LIBS fw_player)

@@ -86,4 +86,46 @@ TEST(SoundPeaks, EveryZoomMatchesThePlainPass) {
     }
 }
 
+// A range before the sound's start is silence, not the sound's first block.
+TEST(SoundPeaks, BeforeTheStartIsSilent) {
+    TTempDir dir;
+    TSoundData s = ClickTrack(8000, 1, 1.0, {0.0}); // loud from the first sample
+    WriteWav(dir.File("a.wav"), s);
+    const TSoundPeaks peaks = TSoundPeaks::Read(dir.File("a.wav"));
+    EXPECT_EQ(peaks.Columns(-2, 0, 4), std::vector<TPeak>(4));
+    const std::vector<TPeak> across = peaks.Columns(-1, 1, 2);
+    EXPECT_EQ(across[0], TPeak{});
+    EXPECT_GT(across[1].Max, 0.9f);
+    EXPECT_EQ(peaks.Samples(-100, 0), TPeak{});
+    EXPECT_GT(peaks.Samples(-100, 1).Max, 0.9f);
+}
+
+// Samples gives the peak of the blocks that hold the range: a loud sample counts in exactly the
+// ranges that share a block with it, and outside the sound there is nothing.
+TEST(SoundPeaks, SamplesTakeTheBlocksHoldingThem) {
+    TTempDir dir;
+    TSoundData s = ClickTrack(8000, 1, 1.0, {});
+    s.samples[1000] = 0.5f; // in block 15 (960 .. 1023)
+    WriteWav(dir.File("a.wav"), s);
+    const TSoundPeaks peaks = TSoundPeaks::Read(dir.File("a.wav"));
+    ASSERT_EQ(peaks.BlockSamples(), 64);
+    EXPECT_NEAR(peaks.Samples(960, 961).Max, 0.5, 0.001);
+    EXPECT_NEAR(peaks.Samples(1023, 1024).Max, 0.5, 0.001);
+    EXPECT_NEAR(peaks.Samples(0, 8000).Max, 0.5, 0.001);
+    EXPECT_EQ(peaks.Samples(0, 960), TPeak{});
+    EXPECT_EQ(peaks.Samples(1024, 8000), TPeak{});
+    EXPECT_EQ(peaks.Samples(8000, 9000), TPeak{});
+    EXPECT_EQ(peaks.Samples(500, 500), TPeak{});
+}
+
+// A read told to stop ends at once with a part of the sound; one never told reads it all.
+TEST(SoundPeaks, AStoppedReadEndsEarly) {
+    TTempDir dir;
+    WriteWav(dir.File("a.wav"), ClickTrack(48000, 2, 20.0, {}));
+    std::atomic<bool> stop{true};
+    EXPECT_LT(TSoundPeaks::Read(dir.File("a.wav"), &stop).Samples(), 48000);
+    stop = false;
+    EXPECT_EQ(TSoundPeaks::Read(dir.File("a.wav"), &stop).Samples(), 48000 * 20);
+}
+
 } // namespace
