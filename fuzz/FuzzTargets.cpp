@@ -39,6 +39,7 @@ const std::vector<TFuzzTarget>& FuzzTargets() {
         {"concat", FuzzConcatScript},
         {"cli", FuzzCommandLine},
         {"animation", FuzzAnimation},
+        {"sound", FuzzSound},
     };
     return targets;
 }

@@ -52,3 +52,5 @@ std::string FuzzConcatScript(const std::uint8_t* data, std::size_t size);
 std::string FuzzAnimation(const std::uint8_t* data, std::size_t size);
 // The batch builder's command line, its options and the readers of its FILEs, without building.
 std::string FuzzCommandLine(const std::uint8_t* data, std::size_t size);
+// The sound reader, converting and reading to the end, and the soundtrack the movies read.
+std::string FuzzSound(const std::uint8_t* data, std::size_t size);

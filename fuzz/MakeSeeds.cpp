@@ -1,9 +1,9 @@
 // fw_fuzz_seeds <dir>: writes the seed files of the targets whose inputs the BMP corpus does
 // not supply: property streams of integer lists, file lists, small movies, images of every
 // kind the image reader knows, projects and concat scripts as the program saves them, and
-// command lines of the batch builder.
+// command lines of the batch builder, and short sounds.
 //   <dir>/intlist/  <dir>/filelist/  <dir>/player/  <dir>/image/  <dir>/project/  <dir>/concat/
-//   <dir>/cli/
+//   <dir>/cli/  <dir>/sound/
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +17,7 @@
 #include "framelist/Project.h"
 #include "image/HeifFixtures.h"
 #include "support/ImageFiles.h"
+#include "support/SoundFiles.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -229,6 +230,41 @@ int WriteCommandLineSeeds(const fs::path& dir) {
     return static_cast<int>(seeds.size());
 }
 
+// Short sounds as the tests make them: a click track in WAV, FLAC, Ogg (Opus and Vorbis), MP3
+// and M4A where this FFmpeg encodes them, mono and stereo, a WAV of 8 channels, and a WAV, a FLAC
+// and an MP3 that do not say their length.
+int WriteSoundSeeds(const fs::path& dir) {
+    const TSoundData mono = ClickTrack(8000, 1, 0.1, {0.02});
+    const TSoundData stereo = ClickTrack(48000, 2, 0.05, {0.01});
+    WriteWav((dir / "mono.wav").string(), mono);
+    WriteWav((dir / "eight.wav").string(), ClickTrack(16000, 8, 0.02, {0.005}));
+    int written = 2;
+    struct TKind {
+        const char* name;
+        const char* container;
+        const char* encoder;
+        const TSoundData& sound;
+    };
+    const TKind kinds[] = {
+        {"stereo.flac", "flac", "flac", stereo},     {"mono.flac", "flac", "flac", mono},
+        {"stereo.opus", "ogg", "libopus", stereo},   {"stereo.ogg", "ogg", "libvorbis", stereo},
+        {"stereo.mp3", "mp3", "libmp3lame", stereo}, {"mono.mp3", "mp3", "libmp3lame", mono},
+        {"stereo.m4a", "ipod", "aac", stereo},       {"stereo.mka", "matroska", "libopus", stereo},
+    };
+    for (const TKind& k : kinds) {
+        if (EncodeSound((dir / k.name).string(), k.container, k.encoder, k.sound)) {
+            ++written;
+        }
+    }
+    // Files that do not say how long they last, which the soundtrack reads through.
+    for (const char* kind : {"wav", "flac", "mp3"}) {
+        if (WriteUnstatedLength((dir / (std::string("unstated.") + kind)).string(), kind, mono)) {
+            ++written;
+        }
+    }
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -239,7 +275,7 @@ int main(int argc, char** argv) {
     av_log_set_level(AV_LOG_ERROR);
     const fs::path root = argv[1];
     for (const char* target :
-         {"intlist", "filelist", "player", "image", "project", "concat", "cli"}) {
+         {"intlist", "filelist", "player", "image", "project", "concat", "cli", "sound"}) {
         fs::create_directories(root / target);
     }
     const int lists = WriteIntListSeeds(root / "intlist");
@@ -257,8 +293,10 @@ int main(int argc, char** argv) {
     const int projects = WriteProjectSeeds(root / "project");
     const int scripts = WriteConcatSeeds(root / "concat");
     const int commandLines = WriteCommandLineSeeds(root / "cli");
+    const int sounds = WriteSoundSeeds(root / "sound");
     std::printf("seeds: %d integer-list streams, %d file lists, %d movies, %d images, %d projects, "
-                "%d concat scripts, %d command lines in %s\n",
-                lists, texts, movies, images, projects, scripts, commandLines, root.c_str());
+                "%d concat scripts, %d command lines, %d sounds in %s\n",
+                lists, texts, movies, images, projects, scripts, commandLines, sounds,
+                root.c_str());
     return movies > 0 && images > 0 ? 0 : 1;
 }

@@ -16,9 +16,10 @@ if(NOT TARGET fw_fuzz_bodies)
         ${CMAKE_CURRENT_LIST_DIR}/ProjectFuzz.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ConcatFuzz.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CliFuzz.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/AnimationFuzz.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/AnimationFuzz.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/SoundFuzz.cpp)
     target_include_directories(fw_fuzz_bodies PUBLIC ${CMAKE_CURRENT_LIST_DIR})
     target_link_libraries(fw_fuzz_bodies PUBLIC fw_display fw_framelist fw_builder fw_player
-                          fw_image fw_cli)
+                          fw_image fw_cli fw_sound)
     set_target_properties(fw_fuzz_bodies PROPERTIES AUTOMOC OFF)
 endif()

@@ -7,7 +7,7 @@
 #     -b  build folder (default build-fuzz)
 #     -o  output folder (default fuzz-out); runs at the same time need folders of their own
 #   targets: preview dibdecoder tdib intlist filelist player image project concat cli animation
-#   (default: all)
+#   sound (default: all)
 # Everything it keeps is under the output folder (git-ignored): corpus/<target>/ grows from run
 # to run, seeds/ is made anew, logs/<target>.log, and artifacts/<target>/ holds each crashing,
 # leaking, slow or memory-hungry input. A finding does not stop the run; the summary lists them.
@@ -19,7 +19,7 @@ seconds=600
 workers=$(nproc)
 build=build-fuzz
 out=fuzz-out
-all=(preview dibdecoder tdib intlist filelist player image project concat cli animation)
+all=(preview dibdecoder tdib intlist filelist player image project concat cli animation sound)
 while getopts "t:j:b:o:h" opt; do
     case $opt in
     t) seconds=$OPTARG ;;
@@ -74,6 +74,7 @@ options_of() {
     concat) echo "-max_len=65536 -dict=fuzz/dict/concat.dict" ;;
     cli) echo "-max_len=65536 -dict=fuzz/dict/cli.dict" ;;
     animation) echo "-max_len=65536 -dict=fuzz/dict/animation.dict" ;;
+    sound) echo "-max_len=65536 -dict=fuzz/dict/sound.dict" ;;
     esac
 }
 

@@ -120,6 +120,7 @@ TBuildJob WindowBuildJob(const TFrameDocument& Document, const std::string& Outp
     TBuildJob job;
     job.OutputFile = Output;
     job.FPS = FPS;
+    job.Repeats = RepeatedFrames(frames.size(), Bounce);
     for (TProjectFrame& f : PlayedFrames(std::move(frames), Reverse, Bounce)) {
         job.FileNames.push_back(std::move(f.File));
         job.Durations.push_back(f.Duration);

@@ -1,9 +1,6 @@
 // Import Frames: an animated GIF, APNG or WebP, or a movie, chosen in a file dialog becomes its
 // pictures, written once as PNG files into a folder beside the project (beside the output file
 // while no project is open), each entry held for its picture's time at the list's rate.
-#include <filesystem>
-#include <set>
-
 #include "app/Fu1.h"
 #include "app/Settings.h"
 #include "common/Dialogs.h"
@@ -20,35 +17,14 @@ constexpr char AnimationFilesFilter[] =
     "Animations and movies|*.gif;*.png;*.apng;*.webp;*.mp4;*.m4v;*.mov;*.mkv;*.webm;*.avi;"
     "*.mpg;*.mpeg;*.ts|All files (*.*)|*.*";
 
-namespace fs = std::filesystem;
-
-std::set<fs::path> FilesIn(const fs::path& Folder) {
-    std::set<fs::path> files;
-    std::error_code ec;
-    for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) {
-        files.insert(it->path());
-    }
-    return files;
-}
-
 // The split of one animation; one that fails part way (a damaged file, a full disk) takes back
 // the pictures it wrote, and the folder when it made it, so a failed import leaves nothing.
 TSplitResult SplitUndone(const std::string& FileName, const TSplitRequest& Request) {
-    const fs::path folder(Request.Folder);
-    std::error_code ec;
-    const bool existed = fs::exists(folder, ec);
-    const std::set<fs::path> before = FilesIn(folder);
+    const TSplitUndo undo(Request.Folder);
     try {
         return SplitAnimations({{FileName, 1}}, Request);
     } catch (...) {
-        for (const fs::path& f : FilesIn(folder)) {
-            if (before.count(f) == 0 && f.extension() == ".png" && fs::is_regular_file(f, ec)) {
-                fs::remove(f, ec);
-            }
-        }
-        if (!existed) {
-            fs::remove(folder, ec); // only when empty
-        }
+        undo.Undo();
         throw;
     }
 }

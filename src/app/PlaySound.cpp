@@ -15,8 +15,11 @@ constexpr int CommonRate = 48000;
 } // namespace
 
 TPlaySound::TPlaySound(TSoundOutput& Output, const TSoundTrack& Track, int Fps)
-    : output_(Output), track_(Track), fps_(std::max(Fps, 1)),
-      sound_(std::make_unique<TMovieSound>(Track, fps_)) {
+    : output_(Output), track_(Track), fps_(std::max(Fps, 1)), inner_(Track) {
+    // The silence before a sound that starts later is counted here, not read out sample by
+    // sample: a start far down the list (or years after the sound's offset) costs nothing.
+    inner_.Offset = std::min<int64_t>(Track.Offset, 0);
+    sound_ = std::make_unique<TMovieSound>(inner_, fps_);
     rate_ = sound_->Rate();
     channels_ = std::clamp(sound_->Channels(), 1, 2); // what every device takes
 }
@@ -98,12 +101,15 @@ void TPlaySound::Feed() {
 }
 
 void TPlaySound::Seek(int64_t Sample) {
+    const int64_t leading = track_.Offset > 0 ? SampleAtPosition(track_.Offset, fps_, rate_) : 0;
+    position_ = Sample - leading;
+    Sample = std::max<int64_t>(position_, 0);
     if (sound_ && converted_ && sound_->Given() > Sample) {
         sound_.reset(); // back: read again from the start
     }
     try {
         if (!sound_) {
-            sound_ = std::make_unique<TMovieSound>(track_, fps_);
+            sound_ = std::make_unique<TMovieSound>(inner_, fps_);
             converted_ = false;
         }
         if (!converted_) {
@@ -125,14 +131,18 @@ void TPlaySound::Seek(int64_t Sample) {
 }
 
 void TPlaySound::ReadSound(float* Out, int Count) {
-    int got = 0;
-    if (sound_ && converted_) {
+    // Silence until the sound's own first sample, then the sound.
+    const int silent = static_cast<int>(std::clamp<int64_t>(-position_, 0, Count));
+    std::fill(Out, Out + int64_t(silent) * channels_, 0.0f);
+    int got = silent;
+    if (silent < Count && sound_ && converted_) {
         try {
-            got = sound_->Read(Out, Count);
+            got += sound_->Read(Out + int64_t(silent) * channels_, Count - silent);
         } catch (const Exception&) {
             sound_.reset();
             converted_ = false;
         }
     }
     std::fill(Out + int64_t(got) * channels_, Out + int64_t(Count) * channels_, 0.0f);
+    position_ += Count;
 }

@@ -41,7 +41,7 @@ public:
     const TSoundTrack& Track() const { return track_; }
 
 private:
-    // Moves the reading to the sound's sample Sample (counted from position 0): on by reading,
+    // Moves the reading to the movie's sample Sample (counted from position 0): on by reading,
     // back by opening the file again.
     void Seek(int64_t Sample);
     // Count samples of the sound from where reading stands into out; silence past its end.
@@ -51,6 +51,8 @@ private:
     TSoundOutput& output_;
     TSoundTrack track_;
     int fps_;
+    TSoundTrack inner_;    // what sound_ reads: the track without a later start
+    int64_t position_ = 0; // the sound's sample reading stands at; below 0 before it starts
     std::unique_ptr<TMovieSound> sound_; // nullptr once it failed to read: silence
     bool converted_ = false;
     int rate_ = 0;

@@ -130,6 +130,13 @@ HRESULT AVIStreamWrite(PAVISTREAM pavi, int32_t lStart, int32_t lSamples, const 
                        plBytesWritten);
 }
 
+HRESULT AVIStreamRepeat(PAVISTREAM pavi, int32_t lStart, int32_t lEarlier) {
+    if (!IAVIStream::IsAlive(pavi)) {
+        return AVIERR_BADHANDLE;
+    }
+    return pavi->Repeat(lStart, lEarlier);
+}
+
 HRESULT AVIStreamSetHandler(PAVISTREAM pavi, FOURCC fccHandler) {
     if (!IAVIStream::IsAlive(pavi)) {
         return AVIERR_BADHANDLE;

@@ -112,6 +112,17 @@ HRESULT AVIStreamWrite(PAVISTREAM pavi, int32_t lStart, int32_t lSamples, const 
                        int32_t cbBuffer, uint32_t dwFlags, int32_t* plSampWritten,
                        int32_t* plBytesWritten);
 
+// Stores at lStart the sample at lEarlier once more without writing its bytes again: the
+// indexes list the chunk that holds it, and the file's header tells readers to follow the
+// index (AVIF_MUSTUSEINDEX). Positions between the end and lStart are filled as by
+// AVIStreamWrite. Only for a video stream whose every sample stands alone (uncompressed, or a
+// compressor that makes nothing but key frames, each of its own picture), and a sample at
+// lEarlier that holds a key frame in the RIFF segment being written; otherwise
+// AVIERR_UNSUPPORTED and nothing is written (the caller writes the bytes with
+// AVIStreamWrite). lStart before the stream's end, or lEarlier not before it, is
+// AVIERR_BADPARAM; a write the file system refuses is AVIERR_FILEWRITE, as AVIStreamWrite.
+HRESULT AVIStreamRepeat(PAVISTREAM pavi, int32_t lStart, int32_t lEarlier);
+
 // Sets the stream's handler code (strh fccHandler), for a compressor that stores its output in
 // the stream. Only before the first sample (AVIERR_UNSUPPORTED after).
 HRESULT AVIStreamSetHandler(PAVISTREAM pavi, FOURCC fccHandler);

@@ -28,6 +28,9 @@ public:
     HRESULT Write(int32_t lStart, int32_t lSamples, const void* lpBuffer, int32_t cbBuffer,
                   uint32_t dwFlags, int32_t* plSampWritten, int32_t* plBytesWritten) override;
     HRESULT Info(AVISTREAMINFO& info) override;
+    HRESULT Repeat(int32_t lStart, int32_t lEarlier) override {
+        return file_->Writer().Repeat(lStart, lEarlier);
+    }
     HRESULT SetHandler(FOURCC fccHandler) override;
     HRESULT SetFrame(const RECT& rcFrame) override;
     HRESULT Close() override;

@@ -79,7 +79,8 @@ void PutIdx1(TAviOutput& out, FOURCC chunkId, uint64_t moviTag, const std::vecto
     // No sound chunk lies inside a run: a run's chunks were written one after the other.
     size_t next = 0;
     for (const TIndexRun& run : runs) {
-        for (; next < soundRuns.size() && soundRuns[next].Offset < run.Offset; ++next) {
+        for (; !run.Refers && next < soundRuns.size() && soundRuns[next].Offset < run.Offset;
+             ++next) {
             put(soundId, soundRuns[next]);
         }
         put(chunkId, run);

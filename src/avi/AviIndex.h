@@ -9,12 +9,16 @@
 #include "avi/AviOutput.h"
 #include "common/WinTypes.h"
 
-// A written sample (Count 1), or Count skipped positions: empty chunks 8 bytes apart.
+// A written sample (Count 1), or Count skipped positions: empty chunks 8 bytes apart, or a
+// sample that shows a chunk written before once more (Count 1, Refers): its entry lists that
+// chunk, and the file holds no chunk of its own for it.
 struct TIndexRun {
     uint64_t Offset = 0; // file offset of the first chunk's header
     uint32_t Size = 0;   // data bytes of each chunk
     uint32_t Count = 1;
     bool Key = false;
+    bool Refers = false;
+    uint32_t First = 0; // the segment's entry it starts at
 };
 
 constexpr uint64_t StandardIndexBytes(uint64_t entries) {
@@ -31,6 +35,6 @@ void PutStandardIndex(TAviOutput& out, FOURCC chunkId, uint64_t base,
                       FOURCC tag = mmioFOURCC('i', 'x', '0', '0'));
 // Queues the 'idx1' chunk; offsets count from moviTag, the position of the 'movi' tag. The
 // second stream's chunks (soundId, soundRuns: each run one chunk) are listed among the first's
-// in file order.
+// in file order; an entry that refers to an earlier chunk follows the entry before it.
 void PutIdx1(TAviOutput& out, FOURCC chunkId, uint64_t moviTag, const std::vector<TIndexRun>& runs,
              uint32_t entries, FOURCC soundId = 0, const std::vector<TIndexRun>& soundRuns = {});

@@ -15,6 +15,13 @@ public:
     virtual HRESULT Write(int32_t lStart, int32_t lSamples, const void* lpBuffer, int32_t cbBuffer,
                           uint32_t dwFlags, int32_t* plSampWritten, int32_t* plBytesWritten) = 0;
     virtual HRESULT Info(AVISTREAMINFO& info) = 0;
+    // Shows the sample at lEarlier again at lStart without storing its bytes (AVIStreamRepeat);
+    // a stream that cannot says AVIERR_UNSUPPORTED.
+    virtual HRESULT Repeat(int32_t lStart, int32_t lEarlier) {
+        (void)lStart;
+        (void)lEarlier;
+        return AVIERR_UNSUPPORTED;
+    }
     // Streams that store samples in a file take a handler code for their header.
     virtual HRESULT SetHandler(FOURCC fccHandler) {
         (void)fccHandler;

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr uint32_t AVIF_HASINDEX = 0x10;
+constexpr uint32_t AVIF_MUSTUSEINDEX = 0x20;
 constexpr uint32_t AVIF_ISINTERLEAVED = 0x100;
 constexpr uint32_t AVIF_TRUSTCKTYPE = 0x800;
 constexpr uint32_t BiRgb = 0;
@@ -211,7 +212,8 @@ std::vector<uint8_t> TAviWriter::MakeHeader() const {
     b.U32(Clamp32(usPerFrame));
     b.U32(Clamp32(bytesPerSec));
     b.U32(0); // dwPaddingGranularity
-    b.U32((first && first->HasIdx1 ? AVIF_HASINDEX : 0) | AVIF_ISINTERLEAVED | AVIF_TRUSTCKTYPE);
+    b.U32((first && first->HasIdx1 ? AVIF_HASINDEX : 0) | (refers_ ? AVIF_MUSTUSEINDEX : 0) |
+          AVIF_ISINTERLEAVED | AVIF_TRUSTCKTYPE);
     b.U32(first ? first->Entries : 0); // dwTotalFrames: the first segment's
     b.U32(0);                          // dwInitialFrames
     b.U32(hasStream_ ? (hasSound_ ? 2 : 1) : 0);
@@ -393,6 +395,7 @@ bool TAviWriter::StartSegment() {
     CloseSegment(segments_.back());
     TSegment next;
     next.RiffStart = segments_.back().RiffEnd;
+    next.Start = segments_.back().Start + segments_.back().Entries;
     next.MoviList = next.RiffStart + 12;
     next.End = next.RiffStart + 24;
     uint8_t head[24];
@@ -431,7 +434,7 @@ HRESULT TAviWriter::AppendEmpties(uint64_t count) {
             out_.Put(emptyChunks_.data(), 8 * size_t{n});
             done += n;
         }
-        s.Runs.push_back({s.End, 0, k, false});
+        s.Runs.push_back({s.End, 0, k, false, false, s.Entries});
         s.End += 8 * uint64_t{k};
         s.Entries += k;
         count -= k;
@@ -454,8 +457,35 @@ HRESULT TAviWriter::AppendChunk(const void* data, uint32_t size, bool key) {
     out_.Put(head, sizeof head);
     out_.PutDirect(data, size); // a sample's bytes go from the caller's memory to the system
     out_.PutZeros(size & 1);
-    s.Runs.push_back({s.End, size, 1, key});
+    s.Runs.push_back({s.End, size, 1, key, false, s.Entries});
     s.End += chunkBytes;
+    s.Entries += 1;
+    return AVIERR_OK;
+}
+
+HRESULT TAviWriter::AppendReference(uint64_t earlier) {
+    TSegment& s = segments_.back();
+    if (earlier < s.Start || s.Runs.empty() || SegmentBytes(s, 1) > tuning_.SegmentSize) {
+        return AVIERR_UNSUPPORTED; // in another segment, or the next one starts here
+    }
+    const auto entry = static_cast<uint32_t>(earlier - s.Start);
+    const auto after =
+        std::upper_bound(s.Runs.begin(), s.Runs.end(), entry,
+                         [](uint32_t e, const TIndexRun& run) { return e < run.First; });
+    const TIndexRun& run = *(after - 1);
+    if (run.Size == 0 || !run.Key) {
+        return AVIERR_UNSUPPORTED; // an empty sample, or a frame that needs the ones before it
+    }
+    // Readers take an entry for the chunk listed last with data as the same sample listed
+    // twice, and drop it: that picture is written again.
+    auto last = s.Runs.end();
+    while (last != s.Runs.begin() && (last - 1)->Size == 0) {
+        --last;
+    }
+    if (last != s.Runs.begin() && (last - 1)->Offset == run.Offset) {
+        return AVIERR_UNSUPPORTED;
+    }
+    s.Runs.push_back({run.Offset, run.Size, 1, true, true, s.Entries});
     s.Entries += 1;
     return AVIERR_OK;
 }
@@ -504,6 +534,20 @@ HRESULT TAviWriter::Write(int32_t start, const void* data, int32_t size, bool ke
     if (size < 0 || (size > 0 && data == nullptr)) {
         return AVIERR_BADPARAM;
     }
+    const auto bytes = static_cast<uint32_t>(size);
+    return Append(start, bytes, [&] { return AppendChunk(data, bytes, key); });
+}
+
+HRESULT TAviWriter::Repeat(int32_t start, int32_t earlier) {
+    if (earlier < 0 || static_cast<uint64_t>(earlier) >= length_) {
+        return AVIERR_BADPARAM;
+    }
+    const HRESULT r = Append(start, 0, [&] { return AppendReference(uint64_t(earlier)); });
+    refers_ = refers_ || r == AVIERR_OK;
+    return r;
+}
+
+template <class F> HRESULT TAviWriter::Append(int32_t start, uint32_t size, F append) {
     if (start < 0 || static_cast<uint64_t>(start) < length_) {
         return AVIERR_BADPARAM; // positions before the end are taken
     }
@@ -526,7 +570,7 @@ HRESULT TAviWriter::Write(int32_t start, const void* data, int32_t size, bool ke
     }
     HRESULT r = AppendEmpties(static_cast<uint64_t>(start) - length_);
     if (r == AVIERR_OK) {
-        r = AppendChunk(data, static_cast<uint32_t>(size), key);
+        r = append();
     }
     if (r == AVIERR_OK && tuning_.ReserveIndexRoom &&
         (out_.End() - st.end) + IndexBytes(segments_.back()) > room) {
@@ -544,7 +588,7 @@ HRESULT TAviWriter::Write(int32_t start, const void* data, int32_t size, bool ke
         return r;
     }
     length_ = static_cast<uint64_t>(start) + 1;
-    largest_ = std::max(largest_, static_cast<uint32_t>(size));
+    largest_ = std::max(largest_, size);
     ReleaseClosedRuns();
     return AVIERR_OK;
 }
@@ -614,9 +658,11 @@ bool TAviWriter::DropTail(TSegment& s, uint64_t room, uint64_t slack) {
     auto need = [&] { return IndexBytes(s) + slack; };
     uint64_t freed = 0;
     while (s.Entries + s.SoundEntries > 0 && need() > room + freed) {
-        // The sound's chunks lie among the frames': the last chunk in the file goes first.
+        // The sound's chunks lie among the frames': the last chunk in the file goes first. An
+        // entry that refers to an earlier chunk is the last sample and holds no bytes.
         if (!s.SoundRuns.empty() &&
-            (s.Runs.empty() || s.SoundRuns.back().Offset > s.Runs.back().Offset)) {
+            (s.Runs.empty() ||
+             (!s.Runs.back().Refers && s.SoundRuns.back().Offset > s.Runs.back().Offset))) {
             const TIndexRun& r = s.SoundRuns.back();
             freed += 8 + uint64_t{r.Size} + (r.Size & 1);
             const uint64_t samples = soundInfo_.dwSampleSize ? r.Size / soundInfo_.dwSampleSize : 0;
@@ -628,7 +674,7 @@ bool TAviWriter::DropTail(TSegment& s, uint64_t room, uint64_t slack) {
             continue;
         }
         TIndexRun& r = s.Runs.back();
-        const uint64_t chunkBytes = 8 + uint64_t{r.Size} + (r.Size & 1);
+        const uint64_t chunkBytes = r.Refers ? 0 : 8 + uint64_t{r.Size} + (r.Size & 1);
         const uint64_t deficit = need() - (room + freed);
         // Each dropped chunk frees its bytes and the index entries it would have needed.
         const uint64_t k = std::min<uint64_t>(r.Count, (deficit + chunkBytes + perEntry - 1) /
@@ -637,7 +683,9 @@ bool TAviWriter::DropTail(TSegment& s, uint64_t room, uint64_t slack) {
         s.Entries -= static_cast<uint32_t>(k);
         length_ -= k;
         r.Count -= static_cast<uint32_t>(k);
-        s.End = r.Offset + chunkBytes * r.Count;
+        if (!r.Refers) {
+            s.End = r.Offset + chunkBytes * r.Count;
+        }
         if (r.Count == 0) {
             s.Runs.pop_back();
         }

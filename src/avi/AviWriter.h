@@ -33,6 +33,12 @@ public:
     // strh rcFrame; AVIERR_UNSUPPORTED once the header is laid out.
     HRESULT SetFrame(const RECT& rcFrame);
     HRESULT Write(int32_t start, const void* data, int32_t size, bool key);
+    // Stores at start the sample at earlier once more, as an index entry for the chunk that
+    // holds it: no bytes of its own. Only for a key frame with data in the segment being
+    // written (the indexes count their offsets from its start); AVIERR_UNSUPPORTED otherwise,
+    // writing nothing, so that the caller writes the sample's bytes. The header then tells
+    // readers to take the order of the samples from the index, not from the file.
+    HRESULT Repeat(int32_t start, int32_t earlier);
     // The stream's information with its current length.
     AVISTREAMINFO Info() const;
 
@@ -60,6 +66,7 @@ private:
     HRESULT StoreFormat(const void* format, int32_t size, std::vector<uint8_t>& kept);
     struct TSegmentHead {
         uint64_t RiffStart = 0;
+        uint64_t Start = 0;        // the stream position of its first entry
         uint64_t MoviList = 0;     // offset of the movi LIST header; its tag is 8 bytes on
         uint64_t End = 0;          // end of the chunks in movi
         uint32_t Entries = 0;      // positions (chunks) in the segment
@@ -103,6 +110,10 @@ private:
     void CloseSegment(TSegment& s);
     HRESULT AppendEmpties(uint64_t count);
     HRESULT AppendChunk(const void* data, uint32_t size, bool key);
+    HRESULT AppendReference(uint64_t earlier);
+    // A sample of size bytes at start, appended by append once the positions before it are
+    // filled: all or nothing, as Write.
+    template <class F> HRESULT Append(int32_t start, uint32_t size, F append);
     TState Save() const;
     void Restore(const TState& state);
     void ReleaseClosedRuns();
@@ -126,6 +137,7 @@ private:
     uint64_t length_ = 0;       // positions written, skipped ones included
     uint32_t largest_ = 0;      // largest sample
     bool writeFailed_ = false;
+    bool refers_ = false; // some entry lists a chunk written for an earlier sample
     std::vector<TSegment> segments_;
     std::vector<uint8_t> header_;      // queued at the first write
     std::vector<uint8_t> emptyChunks_; // a block of empty chunks, written for skipped positions

@@ -178,7 +178,9 @@ void TAviBuilder::Build(const TBuildJob& given, bool compressed) {
             movie->ChooseCompression(job.Compression, sink_.DialogOwner());
         }
         if (sound) {
-            soundEnd = sound->EndPosition();
+            if (job.HoldToSound) {
+                soundEnd = sound->EndPosition(); // may read the sound through once
+            }
             movie->AddSound(std::move(sound));
         }
         movie->SetFormat(format.data(), format.size());
@@ -255,6 +257,7 @@ void TAviBuilder::WriteFrames(TMovieWriter& movie, const TBuildJob& job, std::si
     const std::vector<std::string>& names = job.FileNames;
     TBuildPipeline pipeline(work, names, static_cast<int>(first), WorkersFor(work, job.Jobs),
                             TBuildPipeline::HeldBytes, scaling_);
+    std::vector<int64_t> starts; // of each frame, while some frame shows an earlier one again
     for (int i = 0; i < frameCount_; ++i) {
         // What the frame loop meets with the frame, in the same order.
         TPipelineFrame made = pipeline.Next([this] { sink_.WaitingForFrames(); });
@@ -276,6 +279,13 @@ void TAviBuilder::WriteFrames(TMovieWriter& movie, const TBuildJob& job, std::si
         }
         frame.Data = made.Data.empty() ? nullptr : made.Data.data();
         frame.Bytes = made.Data.size();
+        if (!job.Repeats.empty()) {
+            starts.push_back(position);
+            const int32_t earlier = static_cast<size_t>(i) < job.Repeats.size()
+                                        ? job.Repeats[static_cast<size_t>(i)]
+                                        : -1;
+            frame.Repeats = earlier >= 0 && earlier < i ? starts[static_cast<size_t>(earlier)] : -1;
+        }
         TFrameWrite written = TFrameWrite::Written;
         Write([&] { written = movie.Write(frame); });
         if (written == TFrameWrite::Refused) {

@@ -8,6 +8,7 @@ TBuildJob BuildJobOf(const TProject& project) {
         job.FileNames.push_back(f.File);
         job.Durations.push_back(f.Duration);
     }
+    job.Repeats = RepeatedFrames(project.Frames.size(), OptionOn(project.Options, BounceOption));
     job.OutputFile = project.OutputFile;
     job.FPS = project.FrameRate;
     job.MovieOptions.ConstantRate = OptionOn(project.Options, ConstantRateOption);

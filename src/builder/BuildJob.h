@@ -19,6 +19,10 @@ struct TBuildJob {
     std::vector<std::string> FileNames; // first frame first
     // Flip durations by position; a frame past the end of the list lasts one period.
     std::vector<int32_t> Durations;
+    // By position: the earlier frame whose picture the frame shows again (the way back of a
+    // bounce, RepeatedFrames), -1 for none; empty: no frame does. A movie that can refer to a
+    // picture stored before stores it once.
+    std::vector<int32_t> Repeats;
     int32_t FPS = 0; // below 1 builds at 1 frame per second
     // The movie's kind by name (see MovieFormats.h); empty: by the output's extension.
     std::string Format;

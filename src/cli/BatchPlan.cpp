@@ -2,6 +2,7 @@
 
 #include "cli/CliCompress.h"
 #include "cli/CliWork.h"
+#include "cli/OutputCheck.h"
 #include "common/Exceptions.h"
 #include "common/ShownName.h"
 #include "compress/Compressors.h"
@@ -93,40 +94,71 @@ TBatchPlan PlanBatchBuild(const std::vector<std::string>& Arguments,
     }
     TCommandLineWork read;
     try {
-        read = CommandLineWork(parse.Options, StandardInput);
+        read = ReadCommandLineWork(parse.Options, StandardInput);
     } catch (const Exception& e) {
         return Ended(1, CommandLineReport(e) + "\n");
     }
     TBatchPlan plan;
     const TCliOptions& given = parse.Options;
-    plan.Notes = std::move(read.Notes);
-    plan.Work = std::move(read.Work);
-    plan.Options = WithWorkCompression(given, plan.Work.Compression);
-    plan.Output = plan.Work.OutputFile.empty() ? given.Output : plan.Work.OutputFile;
+    plan.Options = WithWorkCompression(given, read.Work.Compression);
+    plan.Output = read.Work.OutputFile.empty() ? given.Output : read.Work.OutputFile;
     plan.Build = (given.SaveProject.empty() && given.SaveConcat.empty()) || given.AlsoBuild;
 
-    // Every file the run writes, checked before any of them is opened for writing.
+    // Every file the run writes, checked before any of them is opened for writing (and again
+    // once a split has made its pictures frames).
     std::vector<std::string> written = {given.SaveProject, given.SaveConcat};
     if (plan.Build) {
         written.push_back(plan.Output);
     }
-    for (const std::string& target : written) {
-        if (target.empty()) {
-            continue;
+    const auto writesAnInput = [&] {
+        for (const std::string& target : written) {
+            if (!target.empty()) {
+                if (const std::string why = WhyOutputIsAnInput(target, read.Inputs); !why.empty()) {
+                    return why;
+                }
+            }
         }
-        if (const std::string why = WhyOutputIsAnInput(target, read.Inputs); !why.empty()) {
-            return Ended(1, std::string(ProgramName) + ": " + why + "\n");
-        }
+        return std::string();
+    };
+    if (const std::string why = writesAnInput(); !why.empty()) {
+        return Ended(1, std::string(ProgramName) + ": " + why + "\n");
     }
     if (plan.Build) {
         const std::string& code = plan.Options.Compressor;
         if (!code.empty() && FindCompressor(code) == nullptr) {
             return Usage("No such compressor: " + code + " (see --list-compressors)");
         }
-        if (plan.Work.Frames.empty()) {
+        if (read.Work.Frames.empty()) {
             return Usage("The file lists name no frames.");
         }
+    }
+    if (read.SplitPending) {
+        // A movie that cannot be made is refused before any picture is written for it.
+        if (plan.Build) {
+            if (const std::string why = WhyNotCreatable(plan.Output); !why.empty()) {
+                return Ended(1, NotCreatableText(plan.Output, why));
+            }
+        }
+        plan.Split = TSplitUndo(read.SplitFolder);
+        try {
+            SplitCommandLineWork(given, read);
+        } catch (const Exception& e) {
+            plan.Split.Undo();
+            return Ended(1, CommandLineReport(e) + "\n");
+        }
+        if (const std::string why = writesAnInput(); !why.empty()) {
+            plan.Split.Undo();
+            return Ended(1, std::string(ProgramName) + ": " + why + "\n");
+        }
+    }
+    plan.Notes = std::move(read.Notes);
+    plan.Work = std::move(read.Work);
+    if (plan.Build) {
         NoteWhatChangesNothing(plan);
     }
     return plan;
+}
+
+std::string NotCreatableText(const std::string& output, const std::string& why) {
+    return std::string(ProgramName) + ": cannot create " + ShownName(output) + ": " + why + "\n";
 }

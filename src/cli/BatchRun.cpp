@@ -17,6 +17,7 @@
 #include "compress/MovieFormats.h"
 #include "framelist/ConcatScript.h"
 #include "framelist/PlayOrder.h"
+#include "sound/SoundFile.h"
 
 namespace {
 
@@ -91,6 +92,9 @@ int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* er
         }
     }
     if (const int r = SaveWork(o, work, err); r != 0 || !plan.Build) {
+        if (r != 0) {
+            plan.Split.Undo(); // refused before the build: the split's pictures go too
+        }
         return r;
     }
     const std::string& output = plan.Output;
@@ -102,8 +106,8 @@ int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* er
 
     // Found before any frame is read, and said once, instead of a message for every frame.
     if (const std::string why = WhyNotCreatable(output); !why.empty()) {
-        Print(err, std::string(ProgramName) + ": cannot create " + ShownName(output) + ": " + why +
-                       "\n");
+        Print(err, NotCreatableText(output, why));
+        plan.Split.Undo();
         return 1;
     }
 
@@ -134,6 +138,12 @@ int RunBatchBuild(const std::vector<std::string>& arguments, FILE* out, FILE* er
         build.EndProgress();
         Print(err, CommandLineReport(e) + "\n");
         failed = true;
+        // A sound that cannot be read refuses the build before anything is written; the split's
+        // pictures go too, unless a project or script saved lists them.
+        if (dynamic_cast<const ESoundError*>(&e) != nullptr && o.SaveProject.empty() &&
+            o.SaveConcat.empty()) {
+            plan.Split.Undo();
+        }
     } catch (const std::bad_alloc&) {
         build.EndProgress();
         Print(err, "Out of memory\n");

@@ -91,12 +91,12 @@ void SortFrames(TCliOptions::TSort sort, std::vector<TProjectFrame>& frames,
 
 // Each animation among the frames becomes its pictures with --split (held as their delays say,
 // as a FILE's own durations are), else stays its first picture, with a note.
-void SplitFrames(const TCliOptions& options, const std::string& target, TProject& work,
-                 std::vector<bool>& timed, TCommandLineWork& result) {
+void SplitFrames(const TCliOptions& options, TProject& work, std::vector<bool>& timed,
+                 TCommandLineWork& result) {
     TSplitRequest request;
     request.Split = options.Split;
     request.Rate = work.FrameRate;
-    request.Folder = SplitFolderFor(target);
+    request.Folder = result.SplitFolder;
     const TSplitResult split = SplitAnimations(work.Frames, request);
     if (split.TooMany) {
         throw Exception(TooManyFrames(split.TooManyFrom));
@@ -135,9 +135,37 @@ void SplitFrames(const TCliOptions& options, const std::string& target, TProject
     result.Inputs.Frames = split.Animations; // never written over by the build
 }
 
+// The frames as the build takes them: the animations split (or noted), the numbers a series
+// lacks, each frame's duration.
+void FinishFrames(const TCliOptions& Options, TCommandLineWork& result) {
+    TProject& work = result.Work;
+    TBuildInputs& read = result.Inputs;
+    read.Frames.clear();
+    SplitFrames(Options, work, result.Timed, result);
+    std::vector<std::string> names;
+    for (const TProjectFrame& f : work.Frames) {
+        names.push_back(f.File);
+    }
+    if (const auto series = FindNumberedSeries(names)) {
+        if (const std::string note = MissingNumbersNote(*series); !note.empty()) {
+            result.Notes.push_back(note);
+        }
+    }
+    for (size_t i = 0; i < work.Frames.size(); ++i) {
+        int32_t& d = work.Frames[i].Duration;
+        if (i < Options.Durations.size()) {
+            d = Options.Durations[i];
+        } else if (Options.DurationGiven || !result.Timed[i]) {
+            d = Options.Duration;
+        }
+    }
+    read.Frames.insert(read.Frames.begin(), names.begin(), names.end());
+    result.SplitPending = false;
+}
+
 } // namespace
 
-TCommandLineWork CommandLineWork(const TCliOptions& Options, const TTextReader& StandardInput) {
+TCommandLineWork ReadCommandLineWork(const TCliOptions& Options, const TTextReader& StandardInput) {
     TCommandLineWork result;
     TProject& work = result.Work;
     TBuildInputs& read = result.Inputs;
@@ -158,7 +186,7 @@ TCommandLineWork CommandLineWork(const TCliOptions& Options, const TTextReader& 
     const std::vector<std::string> outputs = {
         Options.OutputGiven || work.OutputFile.empty() ? Options.Output : work.OutputFile,
         Options.SaveProject, Options.SaveConcat};
-    std::vector<bool> timed; // whether each frame's duration came from its FILE
+    std::vector<bool>& timed = result.Timed;
     for (const std::string& in : Options.Inputs) {
         std::vector<TProjectFrame> frames;
         bool hasDurations = true;
@@ -193,25 +221,8 @@ TCommandLineWork CommandLineWork(const TCliOptions& Options, const TTextReader& 
         }
     }
     SortFrames(Options.Sort, work.Frames, timed);
-    SplitFrames(Options, Options.SaveProject.empty() ? outputs[0] : Options.SaveProject, work,
-                timed, result);
-    std::vector<std::string> names;
-    for (const TProjectFrame& f : work.Frames) {
-        names.push_back(f.File);
-    }
-    if (const auto series = FindNumberedSeries(names)) {
-        if (const std::string note = MissingNumbersNote(*series); !note.empty()) {
-            result.Notes.push_back(note);
-        }
-    }
-    for (size_t i = 0; i < work.Frames.size(); ++i) {
-        int32_t& d = work.Frames[i].Duration;
-        if (i < Options.Durations.size()) {
-            d = Options.Durations[i];
-        } else if (Options.DurationGiven || !timed[i]) {
-            d = Options.Duration;
-        }
-    }
+    result.SplitFolder =
+        SplitFolderFor(Options.SaveProject.empty() ? outputs[0] : Options.SaveProject);
     if (Options.OutputGiven) {
         work.OutputFile = Options.Output;
     }
@@ -251,8 +262,22 @@ TCommandLineWork CommandLineWork(const TCliOptions& Options, const TTextReader& 
     if (work.Sound.Asked()) {
         read.Sounds.push_back(work.Sound.File);
     }
-    read.Frames.insert(read.Frames.begin(), names.begin(), names.end());
+    if (Options.Split) {
+        // The frames as given meanwhile: the animations are inputs too.
+        result.SplitPending = true;
+        for (const TProjectFrame& f : work.Frames) {
+            read.Frames.push_back(f.File);
+        }
+    } else {
+        FinishFrames(Options, result);
+    }
     return result;
+}
+
+void SplitCommandLineWork(const TCliOptions& Options, TCommandLineWork& Work) {
+    if (Work.SplitPending) {
+        FinishFrames(Options, Work);
+    }
 }
 
 bool WorkHoldsToSound(const TProject& Work) {

@@ -17,6 +17,11 @@ struct TCommandLineWork {
     TProject Work;
     TBuildInputs Inputs;            // its frames, and the lists, scripts and projects read for them
     std::vector<std::string> Notes; // what the folders left out, the numbers a series lacks
+    // With --split, until SplitCommandLineWork: the animations are still frames of their own,
+    // no picture is written yet, and the frames' durations and series notes are still to come.
+    bool SplitPending = false;
+    std::string SplitFolder; // where the split's pictures go
+    std::vector<bool> Timed; // whether each frame's duration came from its FILE
 };
 
 // Durations: --durations by position, then -d when given, then the FILE's own (projects and
@@ -25,8 +30,14 @@ struct TCommandLineWork {
 // what the readers raise (EFOpenError, EProjectError, EConcatError, the file-list reader's
 // errors), and Exception when the FILEs bring more frames than a list holds (MaxProjectFrames),
 // as soon as the first one too many is read.
-TCommandLineWork CommandLineWork(const TCliOptions& Options,
-                                 const TTextReader& StandardInput = ReadStandardInput);
+// Nothing is written: with --split the work waits for SplitCommandLineWork, so that what could
+// refuse the run is found before a picture is written.
+TCommandLineWork ReadCommandLineWork(const TCliOptions& Options,
+                                     const TTextReader& StandardInput = ReadStandardInput);
+// With --split: each animation among the frames becomes its pictures, written into
+// Work.SplitFolder, and the work is completed. Raises what the split raises, and Exception
+// when the pictures would make more frames than a list holds. Does nothing otherwise.
+void SplitCommandLineWork(const TCliOptions& Options, TCommandLineWork& Work);
 
 // Options whose compression is the work's where the command line gives none.
 TCliOptions WithWorkCompression(TCliOptions Options, const TProjectCompression& Compression);

@@ -141,25 +141,14 @@ public:
             SoundTo(position + 1, position);
         }
         const auto at = static_cast<int32_t>(position);
-        const auto bytes = static_cast<int32_t>(frame.Bytes);
-        HRESULT r = AVIERR_BADPARAM;
-        switch (frame.Carries) {
-        case TCarries::Pixels:
-            if (addressable) {
-                r = AVIStreamWrite(Target(), at, 1, frame.Data, bytes, AVIIF_KEYFRAME, nullptr,
-                                   nullptr);
-            }
-            break;
-        case TCarries::Picture:
-            if (compressed != nullptr && addressable) {
-                r = compressed->WritePicture(at, frame.Picture);
-            }
-            break;
-        case TCarries::Packet:
-            if (!frame.Failed && compressed != nullptr && addressable) {
-                r = compressed->WriteEncoded(at, frame.Data, bytes, frame.Key);
-            }
-            break;
+        HRESULT r = AVIERR_UNSUPPORTED;
+        // A picture shown again is stored once where the stream allows: the index lists its
+        // chunk again. Where it does not, the frame's own bytes are written as for any frame.
+        if (frame.Repeats >= 0 && frame.Repeats < position && addressable) {
+            r = AVIStreamRepeat(Target(), at, static_cast<int32_t>(frame.Repeats));
+        }
+        if (r != AVIERR_OK && r != AVIERR_FILEWRITE) {
+            r = addressable ? WriteCarried(frame, at, compressed) : AVIERR_BADPARAM;
         }
         if (r == AVIERR_OK) {
             Reached(position);
@@ -237,6 +226,24 @@ public:
 
 private:
     PAVISTREAM Target() const { return compressed_ ? compressedStream_ : stream_; }
+
+    // Stores what the frame carries at position at.
+    HRESULT WriteCarried(const TMovieFrame& frame, int32_t at, TCompressedStream* compressed) {
+        const auto bytes = static_cast<int32_t>(frame.Bytes);
+        switch (frame.Carries) {
+        case TMovieFrame::TCarries::Pixels:
+            return AVIStreamWrite(Target(), at, 1, frame.Data, bytes, AVIIF_KEYFRAME, nullptr,
+                                  nullptr);
+        case TMovieFrame::TCarries::Picture:
+            return compressed != nullptr ? compressed->WritePicture(at, frame.Picture)
+                                         : AVIERR_BADPARAM;
+        case TMovieFrame::TCarries::Packet:
+            return !frame.Failed && compressed != nullptr
+                       ? compressed->WriteEncoded(at, frame.Data, bytes, frame.Key)
+                       : AVIERR_BADPARAM;
+        }
+        return AVIERR_BADPARAM;
+    }
 
     // A write refused for want of room ends the build: every frame after it would fail too.
     void EndWhenFull() {

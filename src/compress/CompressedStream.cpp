@@ -312,6 +312,24 @@ HRESULT TCompressedStream::WriteEncoded(int32_t position, const void* data, int3
     return Store(position, data, size, key && size > 0);
 }
 
+HRESULT TCompressedStream::Repeat(int32_t lStart, int32_t lEarlier) {
+    if (lStart < 0 || lStart <= lastPosition_) {
+        return AVIERR_BADPARAM;
+    }
+    // A packet of an encoder that keeps state from frame to frame shows its picture only after
+    // the frames it was encoded behind.
+    const bool standAlone =
+        Compressor().Uncompressed() || (encoder_.Taken() == 0 && SplittableFrames(encoding_) == 1);
+    if (!formatSet_ || !standAlone) {
+        return AVIERR_UNSUPPORTED;
+    }
+    const HRESULT r = AVIStreamRepeat(source_, lStart, lEarlier);
+    if (r == AVIERR_OK) {
+        lastPosition_ = lStart;
+    }
+    return r;
+}
+
 HRESULT TCompressedStream::Store(int32_t position, const void* data, int32_t size, bool key) {
     return AVIStreamWrite(source_, position, 1, data, size, key ? AVIIF_KEYFRAME : 0, nullptr,
                           nullptr);

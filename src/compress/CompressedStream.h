@@ -30,6 +30,9 @@ public:
     HRESULT Write(int32_t lStart, int32_t lSamples, const void* lpBuffer, int32_t cbBuffer,
                   uint32_t dwFlags, int32_t* plSampWritten, int32_t* plBytesWritten) override;
     HRESULT Info(AVISTREAMINFO& info) override;
+    // Full frames, and packets written with WriteEncoded by a compressor whose frames stand
+    // alone (SplittableFrames 1), may show a sample again from the chunk that holds it.
+    HRESULT Repeat(int32_t lStart, int32_t lEarlier) override;
     HRESULT Close() override;
 
     // Once the format is set, what encoders of this stream's very output are opened with, so

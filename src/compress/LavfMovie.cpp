@@ -16,6 +16,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/intreadwrite.h>
 }
 
 namespace {
@@ -95,6 +96,9 @@ protected:
         ok = ok && muxer_ != nullptr && received_ != nullptr;
         // The last frame lasts to the end.
         ok = ok && Codec().Encoder().Send(nullptr) >= 0 && Drain(true, end);
+        if (sound_ && soundDelay_ > 0) {
+            soundEnd_ = sound_->Sound().SampleAt(end);
+        }
         ok = ok && (!sound_ || sound_->Finish(end, WriteSound()));
         if (const std::string fault = sound_ ? sound_->TakeFault() : ""; !fault.empty()) {
             ShowMessage(fault);
@@ -127,12 +131,43 @@ private:
         return true;
     }
 
+    // Matroska's length is where its last block ends as stored, the codec's delay not taken
+    // off: the last blocks are cut to end with the frames, what is cut becoming padding the
+    // decoder discards, so the sound loses the delay's length (6.5 ms of Opus) at its very end.
+    // False: the packet lies wholly past the end.
+    bool CutToEnd(AVPacket* packet) {
+        const int64_t over = packet->pts + packet->duration - soundEnd_;
+        if (soundEnd_ < 0 || over <= 0) {
+            return true;
+        }
+        if (over >= packet->duration) {
+            return false;
+        }
+        size_t size = 0;
+        uint8_t* skip = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+        if (skip == nullptr || size < 10) {
+            skip = av_packet_new_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, 10);
+            if (skip == nullptr) {
+                return true; // kept whole: a little long rather than short of memory
+            }
+            std::fill(skip, skip + 10, uint8_t{0});
+        }
+        // Samples skipped at the start (32 bits), then those discarded at the end.
+        const int64_t discard = static_cast<int64_t>(AV_RL32(skip + 4)) + over;
+        AV_WL32(skip + 4, static_cast<uint32_t>(discard));
+        packet->duration -= over;
+        return true;
+    }
+
     TSoundEncoder::TWrite WriteSound() {
         return [this](AVPacket* packet) {
             AVStream* stream = muxer_->streams[1];
             packet->stream_index = 1;
             packet->pts += soundDelay_;
             packet->dts += soundDelay_;
+            if (!CutToEnd(packet)) {
+                return true; // wholly past the movie's end
+            }
             av_packet_rescale_ts(packet, {1, sound_->Rate()}, stream->time_base);
             const int r = av_interleaved_write_frame(muxer_, packet);
             Fault(muxer_->pb->error);
@@ -237,6 +272,7 @@ private:
     const TMovieFormat& format_;
     std::unique_ptr<TSoundEncoder> sound_; // the soundtrack, if any
     int64_t soundDelay_ = 0;               // samples its packets are stored later by
+    int64_t soundEnd_ = -1; // the sample (as stored) its packets are cut at, once known
     AVFormatContext* muxer_ = nullptr;
     int fault_ = 0; // the system's error number of the first write that failed
     AVPacket* received_;

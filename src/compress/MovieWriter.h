@@ -59,6 +59,10 @@ struct TMovieFrame {
     AVFrame* Picture = nullptr;
     bool Key = false;    // Packet: a key frame
     bool Failed = false; // Packet: the frame could not be encoded (nothing is stored; told)
+    // The position of an earlier frame whose picture this one shows again (the way back of a
+    // bounce), or -1. A kind that can refer to the picture stored there does so; the others
+    // store what the frame carries, as for any frame.
+    int64_t Repeats = -1;
 };
 
 // What became of a frame: stored; failed (the user was told); or, for a packet, refused for its

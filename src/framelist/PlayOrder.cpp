@@ -26,3 +26,14 @@ std::vector<TProjectFrame> PlayedFrames(const TProject& Project) {
     return PlayedFrames(Project.Frames, OptionOn(Project.Options, ReverseOption),
                         OptionOn(Project.Options, BounceOption));
 }
+
+std::vector<std::int32_t> RepeatedFrames(std::size_t Listed, bool Bounce) {
+    if (!Bounce || Listed <= 2) {
+        return {};
+    }
+    std::vector<std::int32_t> repeats(Listed, -1);
+    for (std::size_t i = Listed - 1; i-- > 1;) {
+        repeats.push_back(static_cast<std::int32_t>(i));
+    }
+    return repeats;
+}

@@ -3,6 +3,8 @@
 // projects keep these as switches of their Options.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,3 +25,7 @@ std::vector<TProjectFrame> PlayedFrames(std::vector<TProjectFrame> Frames, bool 
                                         bool Bounce);
 // The same for a project, by its switches.
 std::vector<TProjectFrame> PlayedFrames(const TProject& Project);
+
+// For each of the frames PlayedFrames gives for a list of Listed frames: the earlier frame it
+// shows again (a bounce's way back, frame n-1 down to 2), or -1. Empty without a bounce.
+std::vector<std::int32_t> RepeatedFrames(std::size_t Listed, bool Bounce);

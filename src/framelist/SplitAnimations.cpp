@@ -18,6 +18,44 @@ std::int64_t PeriodsAt(std::int64_t microseconds, std::int32_t rate) {
     return (microseconds * rate + Second / 2) / Second;
 }
 
+std::string SplitPictureName(const std::string& prefix, std::size_t n, std::int64_t count) {
+    const std::size_t digits =
+        std::max<std::size_t>(4, std::to_string(std::max<std::int64_t>(count, 1)).size());
+    const std::string number = std::to_string(n);
+    return prefix + "_" + std::string(number.size() < digits ? digits - number.size() : 0, '0') +
+           number + ".png";
+}
+
+TSplitUndo::TSplitUndo(const std::string& folder) : folder_(folder) {
+    std::error_code ec;
+    existed_ = fs::exists(folder, ec);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        before_.insert(it->path().string());
+    }
+}
+
+void TSplitUndo::Undo() const {
+    if (folder_.empty()) {
+        return;
+    }
+    std::error_code ec;
+    std::vector<fs::path> added;
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& f = it->path();
+        std::error_code kind;
+        if (before_.count(f.string()) == 0 && f.extension() == ".png" &&
+            fs::is_regular_file(f, kind)) {
+            added.push_back(f);
+        }
+    }
+    for (const fs::path& f : added) {
+        fs::remove(f, ec);
+    }
+    if (!existed_) {
+        fs::remove(folder_, ec); // only when empty
+    }
+}
+
 std::string SplitFolderFor(const std::string& target) {
     const fs::path t(target);
     return (t.parent_path() / (t.stem().string() + "_frames")).string();
@@ -25,10 +63,10 @@ std::string SplitFolderFor(const std::string& target) {
 
 namespace {
 
-// "0001": four digits at least.
-std::string Numbered(std::size_t n) {
-    std::string s = std::to_string(n);
-    return std::string(s.size() < 4 ? 4 - s.size() : 0, '0') + s;
+// The file of picture n (from 1) of count pictures of the animation written with prefix.
+std::string PictureFile(const TSplitRequest& request, const std::string& prefix, std::size_t n,
+                        std::int64_t count) {
+    return (fs::path(request.Folder) / SplitPictureName(prefix, n, count)).string();
 }
 
 // The pictures of one animation, each with its hold; nothing past room.
@@ -38,11 +76,10 @@ struct TPictures {
     std::size_t LeftOut = 0; // shown for no period
 };
 
-TPictures ReadPictures(const std::string& file, TAnimationKind kind, const std::string& prefix,
+TPictures ReadPictures(TAnimationFrames& animation, const std::string& prefix,
                        const TSplitRequest& request, std::size_t room,
                        std::vector<std::string>& written) {
     TPictures result;
-    TAnimationFrames animation(file, kind);
     if (animation.Count() > static_cast<std::int64_t>(room)) {
         result.TooMany = true;
         return result;
@@ -68,9 +105,8 @@ TPictures ReadPictures(const std::string& file, TAnimationKind kind, const std::
             result.TooMany = true;
             return result;
         }
-        const std::string name = (fs::path(request.Folder) /
-                                  (prefix + "_" + Numbered(result.Frames.size() + 1) + ".png"))
-                                     .string();
+        const std::string name =
+            PictureFile(request, prefix, result.Frames.size() + 1, animation.Count());
         SaveTextFile(name, EncodePng(picture));
         written.push_back(name);
         const std::int64_t hold = std::min<std::int64_t>(end - shown, MaxProjectDuration);
@@ -79,7 +115,7 @@ TPictures ReadPictures(const std::string& file, TAnimationKind kind, const std::
         any = true;
     }
     if (!any && picture.Width > 0) {
-        const std::string name = (fs::path(request.Folder) / (prefix + "_0001.png")).string();
+        const std::string name = PictureFile(request, prefix, 1, animation.Count());
         SaveTextFile(name, EncodePng(picture));
         written.push_back(name);
         result.Frames.push_back({name, 1});
@@ -124,13 +160,14 @@ TSplitResult SplitAnimations(const std::vector<TProjectFrame>& frames,
         }
         auto pictures = split.find(file);
         if (pictures == split.end()) {
+            TAnimationFrames animation(file, kind->second);
             std::string stem = fs::path(file).stem().string();
             std::string prefix = stem;
             const auto taken = [&](const std::string& p) {
                 std::error_code ec;
                 return !prefixes.insert(p).second ||
                        (request.KeepExisting &&
-                        fs::exists(fs::path(request.Folder) / (p + "_0001.png"), ec));
+                        fs::exists(PictureFile(request, p, 1, animation.Count()), ec));
             };
             for (int n = 2; taken(prefix); ++n) {
                 prefix = stem + "-" + std::to_string(n);
@@ -139,7 +176,7 @@ TSplitResult SplitAnimations(const std::vector<TProjectFrame>& frames,
             const std::size_t after = frames.size() - i - 1;
             const std::size_t used = r.Frames.size() + after;
             const std::size_t room = request.Most > used ? request.Most - used : 0;
-            TPictures read = ReadPictures(file, kind->second, prefix, request, room, r.Written);
+            TPictures read = ReadPictures(animation, prefix, request, room, r.Written);
             if (read.TooMany) {
                 r.TooMany = true;
                 r.TooManyFrom = file;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,12 +43,34 @@ struct TSplitResult {
 
 // The frames with each one whose file is an animation (FindAnimationKind) replaced by its
 // pictures when Split is set, named "<name>_0001.png", ... after the animation's file name
-// without its extension ("<name>-2_0001.png" for a second animation of that name). An animation
+// without its extension ("<name>-2_0001.png" for a second animation of that name); the numbers
+// have four digits, or five for an animation of 10000 pictures or more, so that the names
+// sort by name in the pictures' order. An animation
 // named more than once is read and written once. Raises what TAnimationFrames and the file
 // writer raise. With TooMany set nothing is written beyond what was before the animation that
 // would bring too many (its count is known before its pictures are read), and Frames is empty.
 TSplitResult SplitAnimations(const std::vector<TProjectFrame>& frames,
                              const TSplitRequest& request);
+
+// The file name of picture n (from 1) of an animation of count pictures split under prefix:
+// "<prefix>_0001.png", the number of four digits, or of as many as count takes (five from 10000
+// pictures on), so that the names sort by name in the pictures' order.
+std::string SplitPictureName(const std::string& prefix, std::size_t n, std::int64_t count);
+
+// What a folder held before a split wrote into it, so that a split whose work goes no further
+// (it failed part way, or what it was for was refused) is taken back: the pictures added since
+// are removed, and the folder when the split made it. Files that were there stay.
+class TSplitUndo {
+public:
+    TSplitUndo() = default; // nothing to take back
+    explicit TSplitUndo(const std::string& folder);
+    void Undo() const;
+
+private:
+    std::string folder_;
+    bool existed_ = true;
+    std::set<std::string> before_;
+};
 
 // The folder a split's pictures go into: "<target without its extension>_frames" beside the
 // target (the output, or the project being saved).

@@ -141,6 +141,9 @@ void TMovieFile::OpenDecoder() {
         // a 100 x 100 or 1920 x 1080 stream asks for more rows and columns than it shows.
         const auto whole = [](int side) { return (int64_t{std::max(side, 0)} + 127) / 128 * 128; };
         declaredPixels_ = whole(stream->codecpar->width) * whole(stream->codecpar->height);
+        // The decoder sizes its own tables (per thread) from the picture size a packet states,
+        // before it asks for a buffer: max_pixels refuses a larger picture there already.
+        decoder_->max_pixels = declaredPixels_;
         decoder_->opaque = &declaredPixels_;
         decoder_->get_buffer2 = DeclaredSizeBuffer;
         result = avcodec_open2(decoder_, codec, nullptr);

@@ -16,11 +16,19 @@ TMovieSound::TMovieSound(const TSoundTrack& track, int32_t fps)
     : file_(track.File), fps_(std::max(fps, 1)), offset_(track.Offset), gain_(track.Gain) {}
 
 int64_t TMovieSound::EndPosition() const {
-    const double seconds = file_.Seconds();
-    if (seconds < 0) {
-        return -1;
+    if (seconds_ < 0) {
+        seconds_ = file_.Seconds();
     }
-    return offset_ + static_cast<int64_t>(std::ceil(seconds * fps_ - 1e-9));
+    if (seconds_ < 0) {
+        // The file does not say: a second reader decodes it through, once.
+        try {
+            TSoundFile whole(file_.FileName());
+            seconds_ = whole.DecodeToEnd();
+        } catch (const ESoundError&) {
+            return -1;
+        }
+    }
+    return offset_ + static_cast<int64_t>(std::ceil(seconds_ * fps_ - 1e-9));
 }
 
 void TMovieSound::Convert(int rate, int channels) {

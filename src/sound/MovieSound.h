@@ -28,8 +28,9 @@ public:
     const std::string& FileName() const { return file_.FileName(); }
     int Rate() const { return file_.Rate(); } // as stored
     int Channels() const { return file_.Channels(); }
-    // The position the sound ends at (its last sample's period included), offset counted;
-    // below 0 when the file does not say how long it lasts.
+    // The position the sound ends at (its last sample's period included), offset counted.
+    // When the file does not say how long it lasts, the sound is decoded through once (by a
+    // reader of its own) to find out; below 0 when even that cannot be done.
     int64_t EndPosition() const;
 
     // What Read gives: rate samples per second in channels channels. Once, before Read.
@@ -55,6 +56,7 @@ private:
     int64_t silence_ = 0; // samples of silence still to give before the sound
     int64_t given_ = 0;
     bool ended_ = false;
+    mutable double seconds_ = -1; // how long the sound lasts, once known
 };
 
 // The sample at position in periods of 1/fps, at rate samples a second, to the nearest.

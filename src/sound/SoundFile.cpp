@@ -29,6 +29,7 @@ struct TSoundFile::TState {
     explicit TState(const std::string& name) : input(name) {}
     ~TState() {
         swr_free(&resampler);
+        av_channel_layout_uninit(&inLayout);
         av_audio_fifo_free(fifo);
         av_frame_free(&frame);
         av_packet_free(&packet);
@@ -74,6 +75,9 @@ struct TSoundFile::TState {
         return offset;
     }
 
+    bool NextFrame();
+    bool Takes(const AVFrame* frame);
+
     TInputFile input;
     uint64_t at = 0;
     AVIOContext* io = nullptr;
@@ -84,11 +88,17 @@ struct TSoundFile::TState {
     int stream = -1;
     SwrContext* resampler = nullptr;
     AVAudioFifo* fifo = nullptr;
+    int rate = 0;     // of what Read gives
     int channels = 0; // of what Read gives
+    // What the resampler takes: the decoder's first form; a stream may change it on the way.
+    int inFormat = -1;
+    int inRate = 0;
+    AVChannelLayout inLayout{};
     float gain = 1;
-    bool ended = false; // the decoder and the resampler are drained
-    bool flushing = false;
-    bool started = false; // the first frame is decoded and start holds its time
+    bool ended = false;    // the decoder and the resampler are drained
+    bool flushing = false; // the demuxer is at its end: the decoder gives what it holds
+    bool drained = false;  // and has given it all
+    bool started = false;  // the first frame is decoded and start holds its time
     double start = 0;
     std::vector<float> converted;
 };
@@ -150,6 +160,11 @@ TSoundFile::TSoundFile(const std::string& fileName) : fileName_(fileName) {
                                         " samples a second is below the " +
                                         std::to_string(MinSoundRate) + " a sound needs");
     }
+    if (s_->decoder->sample_rate > MaxSoundRate) {
+        throw ESoundError(fileName, "its rate of " + std::to_string(s_->decoder->sample_rate) +
+                                        " samples a second is above the " +
+                                        std::to_string(MaxSoundRate) + " that can be converted");
+    }
     for (unsigned i = 0; i < s_->format->nb_streams; ++i) {
         if (static_cast<int>(i) != s_->stream) {
             s_->format->streams[i]->discard = AVDISCARD_ALL;
@@ -167,7 +182,7 @@ int TSoundFile::Channels() const {
     return s_->decoder->ch_layout.nb_channels;
 }
 
-double TSoundFile::Seconds() const {
+double TSoundFile::EstimatedSeconds() const {
     const AVStream* stream = s_->format->streams[s_->stream];
     if (stream->duration > 0 && stream->time_base.num > 0) {
         return static_cast<double>(stream->duration) * av_q2d(stream->time_base);
@@ -178,21 +193,49 @@ double TSoundFile::Seconds() const {
     return -1;
 }
 
-void TSoundFile::Convert(int rate, int channels, double gain) {
-    TState& s = *s_;
+double TSoundFile::Seconds() const {
+    // A length libavformat guessed from the bit rate and the file's size is not the file's
+    // word: a variable rate, or a file cut or grown, puts it off by any amount.
+    if (s_->format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+        return -1;
+    }
+    return EstimatedSeconds();
+}
+
+namespace {
+
+// The most channels libswresample takes.
+constexpr int MaxChannelsIn = 64;
+
+// A resampler from the decoder's samples to float at rate in channels; null when none can be.
+SwrContext* MakeResampler(const AVChannelLayout& from, int format, int fromRate, int rate,
+                          int channels) {
     AVChannelLayout in{};
-    if (s.decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-        av_channel_layout_default(&in, s.decoder->ch_layout.nb_channels);
-    } else {
-        av_channel_layout_copy(&in, &s.decoder->ch_layout);
+    if (from.order == AV_CHANNEL_ORDER_UNSPEC) {
+        av_channel_layout_default(&in, from.nb_channels);
+    } else if (av_channel_layout_copy(&in, &from) < 0) {
+        return nullptr;
     }
     AVChannelLayout out{};
     av_channel_layout_default(&out, channels);
-    const int r = swr_alloc_set_opts2(&s.resampler, &out, AV_SAMPLE_FMT_FLT, rate, &in,
-                                      s.decoder->sample_fmt, s.decoder->sample_rate, 0, nullptr);
+    SwrContext* resampler = nullptr;
+    const int r = swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_FLT, rate, &in,
+                                      static_cast<AVSampleFormat>(format), fromRate, 0, nullptr);
     av_channel_layout_uninit(&in);
     av_channel_layout_uninit(&out);
-    if (r < 0 || swr_init(s.resampler) < 0) {
+    if (r < 0 || swr_init(resampler) < 0) {
+        swr_free(&resampler);
+    }
+    return resampler;
+}
+
+} // namespace
+
+void TSoundFile::Convert(int rate, int channels, double gain) {
+    TState& s = *s_;
+    s.resampler = MakeResampler(s.decoder->ch_layout, s.decoder->sample_fmt, s.decoder->sample_rate,
+                                rate, channels);
+    if (s.resampler == nullptr) {
         throw ESoundError(fileName_, "its sound cannot be converted to " + std::to_string(rate) +
                                          " samples a second in " + std::to_string(channels) +
                                          " channels");
@@ -201,7 +244,11 @@ void TSoundFile::Convert(int rate, int channels, double gain) {
     if (s.fifo == nullptr) {
         throw ESoundError(fileName_, "out of memory");
     }
+    s.rate = rate;
     s.channels = channels;
+    s.inFormat = s.decoder->sample_fmt;
+    s.inRate = s.decoder->sample_rate;
+    av_channel_layout_copy(&s.inLayout, &s.decoder->ch_layout);
     s.gain = static_cast<float>(gain);
 }
 
@@ -234,53 +281,89 @@ bool Resample(SwrContext* resampler, AVAudioFifo* fifo, const AVFrame* frame, in
 
 } // namespace
 
+// Whether the resampler takes the frame, set up anew when the stream changed its form (the
+// samples it still holds go out first); false for a frame that cannot be converted.
+bool TSoundFile::TState::Takes(const AVFrame* frame) {
+    TState& s = *this;
+    if (frame->format == s.inFormat && frame->sample_rate == s.inRate &&
+        av_channel_layout_compare(&frame->ch_layout, &s.inLayout) == 0) {
+        return true;
+    }
+    if (frame->sample_rate < MinSoundRate || frame->sample_rate > MaxSoundRate ||
+        frame->ch_layout.nb_channels <= 0 || frame->ch_layout.nb_channels > MaxChannelsIn) {
+        return false;
+    }
+    SwrContext* next =
+        MakeResampler(frame->ch_layout, frame->format, frame->sample_rate, s.rate, s.channels);
+    if (next == nullptr) {
+        return false;
+    }
+    if (!Resample(s.resampler, s.fifo, nullptr, s.channels, s.converted)) {
+        swr_free(&next);
+        return false;
+    }
+    swr_free(&s.resampler);
+    s.resampler = next;
+    s.inFormat = frame->format;
+    s.inRate = frame->sample_rate;
+    av_channel_layout_uninit(&s.inLayout);
+    return av_channel_layout_copy(&s.inLayout, &frame->ch_layout) == 0;
+}
+
+// The next frame the decoder gives into frame; false once it is drained.
+bool TSoundFile::TState::NextFrame() {
+    while (!drained) {
+        const int r = avcodec_receive_frame(decoder, frame);
+        if (r == 0) {
+            if (!started) {
+                started = true;
+                const int64_t pts = frame->best_effort_timestamp;
+                if (pts != AV_NOPTS_VALUE) {
+                    start = static_cast<double>(pts) * av_q2d(format->streams[stream]->time_base);
+                }
+            }
+            return true;
+        }
+        // Past a damaged packet (an error other than EAGAIN) what decodes after it is kept.
+        if (r == AVERROR_EOF || flushing) {
+            drained = true; // the decoder holds nothing more
+            break;
+        }
+        if (av_read_frame(format, packet) < 0) {
+            flushing = true;
+            avcodec_send_packet(decoder, nullptr);
+            continue;
+        }
+        if (packet->stream_index == stream) {
+            (void)avcodec_send_packet(decoder, packet); // a damaged packet is passed over
+        }
+        av_packet_unref(packet);
+    }
+    return false;
+}
+
 void TSoundFile::Fill(int count) {
     TState& s = *s_;
     if (s.fifo == nullptr) {
         Convert(Rate(), std::min(Channels(), 8), 1.0);
     }
     while (av_audio_fifo_size(s.fifo) < count && !s.ended) {
-        int r = avcodec_receive_frame(s.decoder, s.frame);
-        if (r == 0) {
-            if (!s.started) {
-                s.started = true;
-                const int64_t pts = s.frame->best_effort_timestamp;
-                if (pts != AV_NOPTS_VALUE) {
-                    s.start =
-                        static_cast<double>(pts) * av_q2d(s.format->streams[s.stream]->time_base);
-                }
-            }
-            const bool ok = Resample(s.resampler, s.fifo, s.frame, s.channels, s.converted);
-            av_frame_unref(s.frame);
-            if (!ok) {
-                throw ESoundError(fileName_, "its sound cannot be converted");
-            }
-            continue;
-        }
-        if (r == AVERROR_EOF) {
+        if (!s.NextFrame()) {
             if (!Resample(s.resampler, s.fifo, nullptr, s.channels, s.converted)) {
                 throw ESoundError(fileName_, "its sound cannot be converted");
             }
             s.ended = true;
             break;
         }
-        if (r != AVERROR(EAGAIN)) {
-            // A damaged packet: what decoded before it and after it is kept.
-        }
-        if (s.flushing) {
-            s.ended = true; // the decoder holds nothing more
-            break;
-        }
-        r = av_read_frame(s.format, s.packet);
-        if (r < 0) {
-            s.flushing = true;
-            avcodec_send_packet(s.decoder, nullptr);
+        if (!s.Takes(s.frame)) {
+            av_frame_unref(s.frame); // a frame no resampler converts is left out
             continue;
         }
-        if (s.packet->stream_index == s.stream) {
-            (void)avcodec_send_packet(s.decoder, s.packet); // a damaged packet is passed over
+        const bool ok = Resample(s.resampler, s.fifo, s.frame, s.channels, s.converted);
+        av_frame_unref(s.frame);
+        if (!ok) {
+            throw ESoundError(fileName_, "its sound cannot be converted");
         }
-        av_packet_unref(s.packet);
     }
 }
 
@@ -318,4 +401,17 @@ int64_t TSoundFile::Skip(int64_t count) {
         skipped += n;
     }
     return skipped;
+}
+
+double TSoundFile::DecodeToEnd() {
+    TState& s = *s_;
+    double seconds = 0;
+    while (s.NextFrame()) {
+        if (s.frame->sample_rate > 0) {
+            seconds += static_cast<double>(s.frame->nb_samples) / s.frame->sample_rate;
+        }
+        av_frame_unref(s.frame);
+    }
+    s.ended = true;
+    return seconds;
 }

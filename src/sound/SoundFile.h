@@ -20,6 +20,9 @@ public:
 
 // Slower sounds are refused: no converter makes a sound that is heard from them.
 inline constexpr int MinSoundRate = 1000;
+// Faster ones too: the converter's filter for them would take gigabytes (768 kHz is the highest
+// rate sound is recorded at).
+inline constexpr int MaxSoundRate = 768000;
 
 class TSoundFile {
 public:
@@ -34,6 +37,8 @@ public:
     int Channels() const; // as stored
     // How long the file says it lasts, in seconds; below 0 when it does not say.
     double Seconds() const;
+    // That, or else a guess from the file's size and bit rate; below 0 when there is neither.
+    double EstimatedSeconds() const;
 
     // What Read gives from here on: rate samples per second (1..768000) in channels channels
     // (1..8), each multiplied by gain. Set once, before the first Read.
@@ -43,6 +48,9 @@ public:
     int Read(float* out, int count);
     // Skips count samples of what Read gives; fewer when the sound ends first.
     int64_t Skip(int64_t count);
+    // Decodes the rest of the sound, unconverted, and gives how long it lasts in seconds: the
+    // length of a sound whose file does not say. Read gives nothing after.
+    double DecodeToEnd();
     // When the first sample Read gives plays, in seconds on the file's clock (the first decoded
     // frame's time, the codec's priming already dropped); 0 when the file does not say. Decodes
     // that frame if Read has not yet; Convert must come first if it is to be called at all.

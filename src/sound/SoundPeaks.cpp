@@ -25,7 +25,7 @@ TSoundPeaks TSoundPeaks::Read(const std::string& fileName, const std::atomic<boo
     const int channels = std::min(file.Channels(), 8);
     file.Convert(peaks.rate_, channels, 1.0);
     // Blocks of 64 samples (about 1.5 ms at 44.1 kHz), longer for long sounds.
-    const double seconds = std::max(file.Seconds(), 0.0);
+    const double seconds = std::max(file.EstimatedSeconds(), 0.0);
     const double expected = seconds * peaks.rate_;
     peaks.block_ = static_cast<int>(std::max<double>(64, std::ceil(expected / MostFinest)));
     std::vector<float> buffer(static_cast<size_t>(peaks.block_) * channels * 64);

@@ -180,6 +180,21 @@ INSTANTIATE_TEST_SUITE_P(Play, PlayFramesSound,
                                            TPlayCase{"SoundStartedInto", 0, -3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A frame after a hold of years, over a sound set to start at the latest offset a project holds:
+// the play from it starts at once (the silence before the sound is counted, never read out
+// sample by sample), silent, and the frames play by it.
+TEST_F(PlaySoundTest, APlayYearsIntoTheSilenceBeforeASoundStartsAtOnce) {
+    wnd.Document.SetDuration(1, 1 << 30);
+    AddPlaceTrack(20000, MaxProjectSoundOffset);
+    Play(2);
+    Hear(Period);
+    StillShows(2);
+    Hear(Period);
+    EXPECT_TRUE(Shows(0));
+    EXPECT_EQ(Part(Take().Samples, 0, 3 * Period), std::vector<float>(3 * Period, 0.0f));
+    wnd.PlayFramesMenu->Click();
+}
+
 TEST_F(PlaySoundTest, TheFramesFollowTheSamplesPlayedNotTheSystemClock) {
     AddPlaceTrack(20000);
     Play(0);

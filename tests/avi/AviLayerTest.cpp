@@ -7,7 +7,9 @@
 #include <functional>
 #include <iterator>
 #include <ostream>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "avi/Avi.h"
@@ -62,6 +64,27 @@ std::vector<uint8_t> Bytes(size_t n, uint8_t seed) {
 off_t FileSize(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// The size of the AVI being written to path. Until it is released it has no name there (or a
+// passing name beside it), so it is found among the process's open files in path's folder.
+off_t WrittenSize(const std::string& path) {
+    if (const off_t named = FileSize(path); named >= 0) {
+        return named;
+    }
+    const std::string folder = fs::path(path).parent_path().string() + "/";
+    std::set<std::pair<dev_t, ino_t>> files;
+    off_t found = -1;
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+        const fs::path target = fs::read_symlink(fd.path(), ec);
+        struct stat st;
+        if (!ec && target.string().rfind(folder, 0) == 0 && ::stat(fd.path().c_str(), &st) == 0) {
+            files.insert({st.st_dev, st.st_ino});
+            found = st.st_size;
+        }
+    }
+    return files.size() == 1 ? found : -1;
 }
 
 class AviLayer : public ::testing::Test {
@@ -324,7 +347,8 @@ TEST_F(AviLayer, WritesAtOrBeforeTheEndAreRefusedAndWriteNothing) {
     OpenWithStream(path, FormatBlock(4, 3, 24, 0));
     const TSample s{3, Bytes(36, 1), true};
     ASSERT_EQ(Put(s), AVIERR_OK);
-    const off_t size = FileSize(path);
+    const off_t size = WrittenSize(path);
+    ASSERT_GT(size, 0);
     int32_t samples = -1;
     int32_t bytes = -1;
     for (int32_t start : {3, 2, 0, -1, INT32_MIN}) {
@@ -340,13 +364,85 @@ TEST_F(AviLayer, WritesAtOrBeforeTheEndAreRefusedAndWriteNothing) {
     EXPECT_EQ(AVIStreamWrite(stream, 4, 1, nullptr, 36, 0, nullptr, nullptr), AVIERR_BADPARAM);
     EXPECT_EQ(AVIStreamWrite(stream, 4, 1, s.bytes.data(), -1, 0, nullptr, nullptr),
               AVIERR_BADPARAM);
-    EXPECT_EQ(FileSize(path), size);
+    EXPECT_EQ(WrittenSize(path), size);
     EXPECT_EQ(AVIStreamWrite(stream, 4, 1, s.bytes.data(), 36, AVIIF_KEYFRAME, &samples, &bytes),
               AVIERR_OK);
     EXPECT_EQ(samples, 1);
     EXPECT_EQ(bytes, 36);
     ASSERT_EQ(ReleaseBoth(), AVIERR_OK);
     ExpectAviHolds(path, {s, {4, s.bytes, true}}, 5);
+}
+
+// ---- pictures shown again ----
+
+TEST_F(AviLayer, ARepeatListsTheChunkAgainAndReadersShowItThere) {
+    const std::string path = dir.File("repeat.avi");
+    OpenWithStream(path, FormatBlock(4, 3, 24, 0));
+    const std::vector<uint8_t> a = Bytes(36, 1);
+    const std::vector<uint8_t> b = Bytes(36, 2);
+    const std::vector<uint8_t> c = Bytes(36, 3);
+    ASSERT_EQ(Put({0, a, true}), AVIERR_OK);
+    ASSERT_EQ(Put({1, b, true}), AVIERR_OK);
+    ASSERT_EQ(Put({2, c, true}), AVIERR_OK);
+    EXPECT_EQ(AVIStreamRepeat(stream, 5, 1), AVIERR_OK); // after a gap of empty samples
+    EXPECT_EQ(AVIStreamRepeat(stream, 6, 0), AVIERR_OK);
+    EXPECT_EQ(AVIStreamRepeat(stream, 7, 5), AVIERR_OK); // a repeat of a repeat
+    AVISTREAMINFO info;
+    ASSERT_EQ(AVIStreamInfo(stream, &info, sizeof info), AVIERR_OK);
+    EXPECT_EQ(info.dwLength, 8u);
+    EXPECT_EQ(info.dwSuggestedBufferSize, 36u);
+    ASSERT_EQ(ReleaseBoth(), AVIERR_OK);
+    ExpectAviHolds(path, {{0, a}, {1, b}, {2, c}, {5, b}, {6, a}, {7, b}}, 8);
+    // The three pictures and the gap's two empty samples.
+    EXPECT_EQ(TRiffWalker(path).MoviChunkCount(), 5u);
+}
+
+TEST_F(AviLayer, ARepeatThatCannotReferToItsChunkWritesNothing) {
+    const std::string path = dir.File("refused.avi");
+    OpenWithStream(path, FormatBlock(4, 3, 24, 0));
+    const std::vector<TSample> samples = {{0, Bytes(36, 1), true},
+                                          {1, {}, true},
+                                          {2, Bytes(36, 2), false},
+                                          {4, Bytes(36, 3), true},
+                                          {5, {}, true}};
+    for (const TSample& s : samples) {
+        ASSERT_EQ(Put(s), AVIERR_OK);
+    }
+    EXPECT_EQ(AVIStreamRepeat(stream, 6, 1), AVIERR_UNSUPPORTED); // an empty sample
+    EXPECT_EQ(AVIStreamRepeat(stream, 6, 3), AVIERR_UNSUPPORTED); // a skipped position
+    EXPECT_EQ(AVIStreamRepeat(stream, 6, 2), AVIERR_UNSUPPORTED); // no key frame
+    // The picture listed last (readers would take a second entry for it as the same one).
+    EXPECT_EQ(AVIStreamRepeat(stream, 6, 4), AVIERR_UNSUPPORTED);
+    EXPECT_EQ(AVIStreamRepeat(stream, 5, 0), AVIERR_BADPARAM); // a position taken
+    EXPECT_EQ(AVIStreamRepeat(stream, 7, 6), AVIERR_BADPARAM); // not yet written
+    EXPECT_EQ(AVIStreamRepeat(stream, 7, -1), AVIERR_BADPARAM);
+    EXPECT_EQ(AVIStreamRepeat(nullptr, 7, 0), AVIERR_BADHANDLE);
+    AVISTREAMINFO info;
+    ASSERT_EQ(AVIStreamInfo(stream, &info, sizeof info), AVIERR_OK);
+    EXPECT_EQ(info.dwLength, 6u); // none of them took a position
+    ASSERT_EQ(ReleaseBoth(), AVIERR_OK);
+    ExpectAviHolds(path, samples, 6);
+    // Nothing refers to an earlier chunk, so the header leaves the order to the file.
+    EXPECT_EQ(TRiffWalker(path).MainHeader().at(3) & 0x20, 0u);
+}
+
+TEST_F(AviLayer, ARepeatReachesNoChunkOfAnEarlierSegment) {
+    AviTuning().SegmentSize = 16 << 10;
+    AviTuning().SuperIndexEntries = 16;
+    const std::string path = dir.File("segments.avi");
+    OpenWithStream(path, FormatBlock(4, 3, 24, 0));
+    std::vector<TSample> samples;
+    for (int i = 0; i < 6; ++i) {
+        samples.push_back({i, Bytes(5000, uint8_t(i)), true});
+        ASSERT_EQ(Put(samples.back()), AVIERR_OK);
+    }
+    // The first frames fill the first segment; the writes go on in the second.
+    EXPECT_EQ(AVIStreamRepeat(stream, 6, 0), AVIERR_UNSUPPORTED);
+    EXPECT_EQ(AVIStreamRepeat(stream, 6, 4), AVIERR_OK);
+    samples.push_back({6, samples[4].bytes, true});
+    ASSERT_EQ(ReleaseBoth(), AVIERR_OK);
+    ASSERT_EQ(TRiffWalker(path).top.size(), 2u);
+    ExpectAviHolds(path, samples, 7);
 }
 
 TEST_F(AviLayer, TheFormatCanBeReplacedOnlyBeforeTheFirstSample) {
@@ -478,9 +574,10 @@ TEST_F(AviLayer, AFullSuperIndexRefusesTheWriteThatNeedsAnotherSegment) {
         }
     }
     EXPECT_EQ(r, AVIERR_BADSIZE);
-    const off_t size = FileSize(path);
+    const off_t size = WrittenSize(path);
+    ASSERT_GT(size, 0);
     EXPECT_EQ(Put({i + 5, Bytes(3000, 1), true}), AVIERR_BADSIZE);
-    EXPECT_EQ(FileSize(path), size);
+    EXPECT_EQ(WrittenSize(path), size);
     EXPECT_EQ(ReleaseBoth(), AVIERR_OK); // nothing failed on disk
     ExpectAviHolds(path, kept, kept.back().pos + 1);
     EXPECT_EQ(TRiffWalker(path).top.size(), 2u);
@@ -510,12 +607,14 @@ struct LimitCase {
     uint64_t limit; // bytes the "disk" takes
     int gap;        // positions skipped before each frame
     size_t frameBytes;
-    bool reserve; // writes keep room for their index
+    bool reserve;         // writes keep room for their index
+    bool repeats = false; // every third frame shows the one two before again (AVIStreamRepeat)
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os) {
     *os << "limit " << c.limit << ", gap " << c.gap << ", frames of " << c.frameBytes
-        << (c.reserve ? ", index room kept" : ", no index room kept");
+        << (c.reserve ? ", index room kept" : ", no index room kept")
+        << (c.repeats ? ", repeats" : "");
 }
 
 class AviDiskFull : public AviLayer, public ::testing::WithParamInterface<LimitCase> {};
@@ -530,15 +629,21 @@ TEST_P(AviDiskFull, AFailedWriteLeavesTheFileAsItWasAndReleaseKeepsAValidPrefix)
     int failures = 0;
     int64_t pos = 0;
     for (int i = 0; failures < 3 && i < 100000; ++i) {
-        const TSample s{pos, Bytes(c.frameBytes, uint8_t(i)), true};
-        const off_t before = FileSize(path);
-        const HRESULT r = Put(s);
+        const bool repeat = c.repeats && i % 3 == 2 && written.size() >= 2;
+        const TSample* shown = repeat ? &written[written.size() - 2] : nullptr;
+        const TSample s{pos, shown ? shown->bytes : Bytes(c.frameBytes, uint8_t(i)), true};
+        const off_t before = WrittenSize(path);
+        ASSERT_GE(before, 0);
+        const HRESULT r = shown ? AVIStreamRepeat(stream, static_cast<int32_t>(pos),
+                                                  static_cast<int32_t>(shown->pos))
+                                : Put(s);
         if (r == AVIERR_OK) {
-            EXPECT_EQ(failures, 0) << "a write succeeded after the disk was full";
+            // A repeat takes index entries only, which may still fit.
+            EXPECT_TRUE(failures == 0 || repeat) << "a write succeeded after the disk was full";
             written.push_back(s);
         } else {
             EXPECT_EQ(r, AVIERR_FILEWRITE);
-            EXPECT_EQ(FileSize(path), before) << "failed write " << i << " left bytes behind";
+            EXPECT_EQ(WrittenSize(path), before) << "failed write " << i << " left bytes behind";
             ++failures;
         }
         pos += 1 + c.gap;
@@ -574,6 +679,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, AviDiskFull,
                                            // the release makes room for the index itself
                                            LimitCase{300000, 0, 999, false},
                                            LimitCase{300000, 2000, 20000, false},
-                                           LimitCase{50000, 50, 999, false}));
+                                           LimitCase{50000, 50, 999, false},
+                                           // entries that refer to chunks written before
+                                           LimitCase{300000, 0, 20000, true, true},
+                                           LimitCase{50000, 50, 999, true, true},
+                                           LimitCase{300000, 0, 999, false, true},
+                                           LimitCase{50000, 50, 999, false, true}));
 
 } // namespace

@@ -12,10 +12,12 @@
 
 #include "avi/Avi.h"
 #include "builder/BuildHost.h"
+#include "common/ByteOrder.h"
 #include "sound/SoundFile.h"
 #include "support/Chromium.h"
 #include "support/Fixtures.h"
 #include "support/Movie.h"
+#include "support/PeakMemory.h"
 #include "support/RunProgram.h"
 #include "support/SoundFiles.h"
 
@@ -263,6 +265,66 @@ TEST_P(SoundKinds, HoldToSoundLastsToTheSoundsEnd) {
     EXPECT_NEAR(length, 0.5, 0.01);
 }
 
+// The container lasts as long as its frames, to the millisecond, for libavformat and for
+// GStreamer: the sound cut at the end whether that falls on a packet of sound or inside one, or
+// the last frame held to a sound that ends inside the last period.
+TEST_P(SoundKinds, TheContainerLastsAsLongAsItsFrames) {
+    const TKind& k = GetParam();
+    const struct {
+        std::vector<int32_t> durations;
+        double soundSeconds;
+        bool hold;
+        double length;
+    } cases[] = {{{1, 3, 2, 2}, 3.0, false, 1.0},
+                 {{1, 3, 2, 3}, 3.0, false, 1.125},
+                 {{3, 2}, 1.37, true, 1.375}};
+    for (const auto& c : cases) {
+        TSoundBuild b(c.durations);
+        WriteWav(b.dir.File("s.wav"), ClickTrack(48000, 2, c.soundSeconds, {0.1}));
+        b.host.HoldToSound = c.hold;
+        const std::string movie = b.Build(k.file, {b.dir.File("s.wav"), 0, 1.0, true});
+        double length = 0;
+        VideoStarts(movie, &length);
+        EXPECT_NEAR(length, c.length, 0.001) << k.name << " " << c.length;
+        if (fs::exists("/usr/bin/gst-discoverer-1.0")) {
+            EXPECT_NEAR(Discover(movie).seconds, c.length, 0.001) << k.name << " " << c.length;
+        }
+    }
+}
+
+// A sound whose file does not say how long it lasts is read through to find its end: the last
+// frame is held to it all the same. A WAV or FLAC as written to a pipe, and an MP3 of a variable
+// rate with no header, loud at first, whose length libavformat guesses far too short (1.9 s of
+// sound: 0.3 s of quiet noise, then silence with a click at 1.8 s).
+TEST_P(SoundKinds, HoldToSoundFindsTheEndOfASoundOfNoStatedLength) {
+    const TKind& k = GetParam();
+    TSoundData sound = ClickTrack(44100, 2, 1.9, {1.8});
+    uint32_t noise = 1;
+    for (size_t i = 0; i < 44100 * 3 / 10 * 2; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        sound.samples[i] = 0.1f * (static_cast<float>(noise >> 8) / (1u << 23) - 1.0f);
+    }
+    for (const char* kind : {"wav", "flac", "mp3"}) {
+        TSoundBuild b({2, 2});
+        const std::string path = b.dir.File(std::string("long.") + kind);
+        if (!WriteUnstatedLength(path, kind, sound)) {
+            ADD_FAILURE() << "this FFmpeg cannot write " << kind;
+            continue;
+        }
+        ASSERT_LT(TSoundFile(path).Seconds(), 0) << kind << ": this FFmpeg finds its length";
+        b.host.HoldToSound = true;
+        const std::string held = b.Build(k.file, {path, 0, 1.0, true});
+        EXPECT_TRUE(b.host.messages.empty()) << b.host.messages.front();
+        double length = 0;
+        VideoStarts(held, &length);
+        EXPECT_NEAR(length, 2.0, 0.001) << k.name << " " << kind;
+        const std::vector<double> clicks = ClickTimes(DecodeSound(held));
+        ASSERT_EQ(clicks.size(), 1u) << k.name << " " << kind;
+        // An MP3 with no header keeps its encoder's priming (about 50 ms) at its start.
+        EXPECT_NEAR(clicks[0], 1.8, kind[0] == 'm' ? 0.06 : 0.001) << k.name << " " << kind;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, SoundKinds, ::testing::ValuesIn(Kinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -369,7 +431,7 @@ TEST(SoundBuild, ChromiumPlaysTheSound) {
     for (size_t i = 0; i < 2; ++i) {
         const TBrowserSeen& seen = run.movies[i];
         EXPECT_EQ(seen.error, "") << movies[i].path;
-        EXPECT_NEAR(seen.duration, b.Length(), 0.03) << movies[i].path;
+        EXPECT_NEAR(seen.duration, b.Length(), 0.001) << movies[i].path;
         EXPECT_GT(seen.soundBytes, 0) << movies[i].path;
     }
     EXPECT_EQ(run.movies[2].soundBytes, 0);
@@ -444,6 +506,46 @@ TEST(SoundBuild, EdgeRatesAndChannelsBuildOrAreRefused) {
             EXPECT_EQ(sound.error, "") << c.rate << " " << file;
             EXPECT_NEAR(sound.start + sound.duration, 1.0, 0.03) << c.rate << " " << file;
         }
+    }
+}
+
+// A sound of ten hours (a WAV of 1 kHz mono whose 72 MB of silence are a hole in the file,
+// with a click at 0.5 s) under two seconds of frames: each kind builds, cut at the frames,
+// without reading the sound past them or holding it in memory.
+TEST(SoundBuild, ATenHourSoundIsCutAtTheFrames) {
+    TSoundBuild b({8, 8});
+    const std::string path = b.dir.File("ten-hours.wav");
+    const uint32_t bytes = 36000u * 1000u * 2u;
+    WriteWav(path, ClickTrack(1000, 1, 0, {}));
+    std::vector<uint8_t> wav = ReadBytes(path);
+    PutLe32(wav.data() + 4, 36 + bytes);
+    PutLe32(wav.data() + 40, bytes);
+    WriteBytes(path, wav);
+    fs::resize_file(path, 44 + bytes);
+    {
+        std::FILE* f = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        const uint8_t click[] = {0x00, 0x79, 0x00, 0x79, 0x00, 0x79}; // 0.95 of full scale
+        std::fseek(f, 44 + 500 * 2, SEEK_SET);
+        std::fwrite(click, 1, sizeof click, f);
+        std::fclose(f);
+    }
+    EXPECT_NEAR(TSoundFile(path).Seconds(), 36000.0, 1e-6);
+    EXPECT_EQ(TMovieSound({path, 0, 1.0, true}, 8).EndPosition(), 288000);
+    for (const char* file : {"m.mp4", "m.webm", "m.avi"}) {
+        const TPeakGrowth peak;
+        const std::string movie = b.Build(file, {path, 0, 1.0, true});
+        EXPECT_LT(peak.Kb(), 192 * 1024) << file; // VP9 takes about 100 MB of its own
+        EXPECT_TRUE(b.host.messages.empty()) << file << ": " << b.host.messages.front();
+        double length = 0;
+        VideoStarts(movie, &length);
+        EXPECT_NEAR(length, 2.0, 0.001) << file;
+        const TDecodedSound sound = DecodeSound(movie);
+        EXPECT_NEAR(sound.start + sound.duration, 2.0, 0.03) << file;
+        const std::vector<double> clicks = ClickTimes(sound);
+        ASSERT_EQ(clicks.size(), 1u) << file;
+        EXPECT_NEAR(clicks[0], 0.5, 0.002) << file;
+        fs::remove(movie);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,9 +11,12 @@
 #include "framelist/PlayOrder.h"
 #include "framelist/Project.h"
 #include "support/AviCheck.h"
+#include "support/Demux.h"
 #include "support/Fixtures.h"
 #include "support/Movie.h"
+#include "support/RiffWalker.h"
 #include "support/RunProgram.h"
+#include "support/SoundFiles.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -416,5 +420,193 @@ TEST_P(CliBounceKind, HoldsEachFrameAndLastsTheWholeBounce) {
 INSTANTIATE_TEST_SUITE_P(Kinds, CliBounceKind,
                          ::testing::Values("avi", "mp4", "mov", "mkv", "webm", "gif", "apng",
                                            "webp"));
+
+// What GStreamer's AVI reader and decoders make of a movie of pictures of that size: each
+// frame's start and which of the pictures it is.
+TPlayed GstreamerPlayed(const std::string& path, const std::string& folder,
+                        const std::vector<TPicture>& pictures) {
+    TPlayed p;
+    fs::create_directories(folder);
+    const TRun r =
+        RunProgram("/usr/bin/gst-launch-1.0",
+                   {"-v", "filesrc", "location=" + path, "!", "avidemux", "!", "decodebin", "!",
+                    "videoconvert", "!", "video/x-raw,format=BGR", "!", "identity", "silent=false",
+                    "!", "multifilesink", "location=" + folder + "/f%05d.bgr"});
+    if (r.status != 0) {
+        p.error = "gst-launch-1.0: " + r.err + r.out;
+        return p;
+    }
+    for (size_t at = 0;
+         (at = r.out.find("identity0: last-message = chain", at)) != std::string::npos; ++at) {
+        const size_t pts = r.out.find("pts: ", at);
+        int h = 0, m = 0;
+        double sec = 0;
+        if (pts != std::string::npos &&
+            std::sscanf(r.out.c_str() + pts, "pts: %d:%d:%lf", &h, &m, &sec) == 3) {
+            p.starts.push_back(h * 3600.0 + m * 60.0 + sec);
+        }
+    }
+    for (int i = 0;; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/f%05d.bgr", i);
+        if (!fs::exists(folder + name)) {
+            break;
+        }
+        TPicture frame;
+        frame.width = pictures.at(0).width;
+        frame.height = pictures.at(0).height;
+        frame.bgr = ReadBytes(folder + name);
+        p.pictures.push_back(frame.bgr.size() == pictures[0].bgr.size() ? Nearest(frame, pictures)
+                                                                        : -1);
+    }
+    return p;
+}
+
+struct TStoreCase {
+    const char* compressor;          // empty: uncompressed
+    bool once;                       // the way back refers to the pictures stored on the way there
+    const char* keyFrames = nullptr; // --keyframes
+};
+
+void PrintTo(const TStoreCase& c, std::ostream* os) {
+    *os << (*c.compressor ? c.compressor : "uncompressed")
+        << (c.keyFrames ? std::string(", key frames every ") + c.keyFrames : "");
+}
+
+class CliBounceStore : public CliOrder, public ::testing::WithParamInterface<TStoreCase> {};
+
+// Frames held 1, 3, 2 bounce into an AVI as 1, 2, 3, 2. Where every frame stands alone the
+// way back lists the picture stored on the way there, so the file is smaller than one of the
+// frames named in that order by the one picture repeated; a compressor whose frames depend on
+// the ones before writes it again, as that list does. Either way the readers show the same.
+TEST_P(CliBounceStore, TheWayBackShowsThePicturesStoredOnTheWayThere) {
+    av_log_set_level(AV_LOG_ERROR);
+    const TStoreCase c = GetParam();
+    std::vector<TPicture> pictures;
+    std::vector<std::string> frames;
+    for (int i = 0; i < 3; ++i) {
+        pictures.push_back(MakePicture(64, 48, 4 * i));
+        frames.push_back("f" + std::to_string(i) + ".bmp");
+        WriteBytes(dir.File(frames.back()), BmpOf(pictures.back()));
+    }
+    std::vector<std::string> bounce = {"-q", "-o", "b.avi", "--bounce", "--durations", "1,3,2"};
+    std::vector<std::string> listed = {"-q", "-o", "l.avi", "--durations", "1,3,2,3"};
+    if (*c.compressor) {
+        for (auto* args : {&bounce, &listed}) {
+            args->insert(args->end(), {"-c", c.compressor});
+            if (c.keyFrames) {
+                args->insert(args->end(), {"--keyframes", c.keyFrames});
+            }
+        }
+    }
+    bounce.insert(bounce.end(), frames.begin(), frames.end());
+    listed.insert(listed.end(), {frames[0], frames[1], frames[2], frames[1]});
+    TRun r = Run(bounce);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Run(listed);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string b = dir.File("b.avi");
+    const std::string l = dir.File("l.avi");
+
+    const TRiffWalker wb(b);
+    const TRiffWalker wl(l);
+    ASSERT_TRUE(wb.Ok() && wl.Ok()) << wb.errors << wl.errors;
+    const std::vector<TIndexEntry> eb = wb.StandardIndex(wb.SuperIndex().at(0).offset);
+    const std::vector<TIndexEntry> el = wl.StandardIndex(wl.SuperIndex().at(0).offset);
+    ASSERT_EQ(eb.size(), 9u);
+    ASSERT_EQ(el.size(), 9u);
+    if (c.once) {
+        EXPECT_EQ(eb[6].chunk, eb[1].chunk);
+        const uint64_t repeated = 8 + el[6].size + (el[6].size & 1);
+        EXPECT_EQ(fs::file_size(l) - fs::file_size(b), repeated);
+        EXPECT_EQ(wb.MoviChunkCount(), 8u);
+        EXPECT_NE(wb.MainHeader().at(3) & 0x20, 0u) << "AVIF_MUSTUSEINDEX";
+    } else {
+        EXPECT_TRUE(ReadBytes(b) == ReadBytes(l)) << "the same bytes as the frames listed";
+    }
+
+    // libavformat, through either index: the packets of the frames listed, at their positions.
+    for (bool odml : {true, false}) {
+        SCOPED_TRACE(odml ? "OpenDML index" : "idx1");
+        const TDemuxed db = Demux(b, odml);
+        const TDemuxed dl = Demux(l, odml);
+        EXPECT_EQ(db.error, "");
+        ASSERT_EQ(db.packets.size(), 4u);
+        ASSERT_EQ(dl.packets.size(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(db.packets[i].pts, dl.packets[i].pts) << i;
+            EXPECT_TRUE(db.packets[i].data == dl.packets[i].data) << i;
+            EXPECT_EQ(db.packets[i].key, dl.packets[i].key) << i;
+        }
+    }
+    const std::vector<double> starts = {0, 0.125, 0.5, 0.75};
+    const TPlayed lavf = ReadPlayed(b, pictures);
+    EXPECT_EQ(lavf.error, "");
+    EXPECT_EQ(lavf.starts, starts);
+    EXPECT_EQ(lavf.pictures, (std::vector<int>{0, 1, 2, 1}));
+    if (!fs::exists("/usr/bin/gst-launch-1.0")) {
+        GTEST_SKIP() << "GStreamer is not installed";
+    }
+    const TPlayed gst = GstreamerPlayed(b, dir.File("gst"), pictures);
+    EXPECT_EQ(gst.error, "");
+    EXPECT_EQ(gst.starts, starts);
+    EXPECT_EQ(gst.pictures, (std::vector<int>{0, 1, 2, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Compressors, CliBounceStore,
+                         ::testing::Values(TStoreCase{"", true}, TStoreCase{"MJPG", true},
+                                           TStoreCase{"HFYU", true}, TStoreCase{"MPNG", true},
+                                           TStoreCase{"MSVC", true, "1"}, // every frame a key
+                                           TStoreCase{"MSVC", false}, TStoreCase{"cvid", false}));
+
+// With a soundtrack the way back's entries lie among the sound's chunks: both streams read
+// as those of the frames named in that order.
+TEST_F(CliOrder, ABouncedAviKeepsItsSoundAsTheListedFramesDo) {
+    av_log_set_level(AV_LOG_ERROR);
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+        Frame(name);
+    }
+    WriteWav(dir.File("clicks.wav"), ClickTrack(44100, 2, 2.0, {0.3, 0.9}));
+    TRun r = Run({"-q", "--bounce", "-o", "b.avi", "--sound", "clicks.wav", "--durations", "1,3,2",
+                  "a.bmp", "b.bmp", "c.bmp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Run({"-q", "-o", "l.avi", "--sound", "clicks.wav", "--durations", "1,3,2,3", "a.bmp",
+             "b.bmp", "c.bmp", "b.bmp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string b = dir.File("b.avi");
+    const std::string l = dir.File("l.avi");
+    EXPECT_EQ(fs::file_size(l) - fs::file_size(b), 8 + blocks["b.bmp"].size());
+    const TDecodedSound sb = DecodeSound(b);
+    const TDecodedSound sl = DecodeSound(l);
+    EXPECT_EQ(sb.error, "");
+    EXPECT_EQ(sb.start, sl.start);
+    EXPECT_TRUE(sb.sound.samples == sl.sound.samples);
+    EXPECT_EQ(ClickTimes(sb), ClickTimes(sl));
+    const TDecodedMovie mb = DecodeMovie(b, nullptr);
+    const TDecodedMovie ml = DecodeMovie(l, nullptr);
+    EXPECT_EQ(mb.error, "");
+    ASSERT_EQ(mb.frames.size(), 4u);
+    ASSERT_EQ(ml.frames.size(), 4u);
+    for (size_t i = 0; i < mb.frames.size(); ++i) {
+        EXPECT_EQ(mb.frames[i].pts, ml.frames[i].pts) << i;
+        EXPECT_TRUE(mb.frames[i].picture.bgr == ml.frames[i].picture.bgr) << i;
+    }
+}
+
+// A bounce whose last frame holds no picture goes back to the one before it, which is then
+// written again: readers take a second entry for the chunk listed last as the same sample.
+TEST_F(CliOrder, ABounceBackToThePictureListedLastWritesItAgain) {
+    for (const char* name : {"a.bmp", "b.bmp"}) {
+        Frame(name);
+    }
+    WriteBytes(dir.File("c.bmp"), {'B', 'M', 0, 0}); // no frame: an empty sample
+    const TRun r =
+        Run({"-q", "--bounce", "-o", "e.avi", "--durations", "1,3,2", "a.bmp", "b.bmp", "c.bmp"});
+    ASSERT_EQ(r.status, 1) << r.err; // the frame that holds none is reported
+    ExpectAviHolds(dir.File("e.avi"),
+                   {{0, blocks["a.bmp"]}, {1, blocks["b.bmp"]}, {4, {}}, {6, blocks["b.bmp"]}}, 9);
+    const TRiffWalker w(dir.File("e.avi"));
+    EXPECT_EQ(w.MainHeader().at(3) & 0x20, 0u) << "nothing refers to an earlier chunk";
+}
 
 } // namespace

@@ -4,8 +4,10 @@
 // The animations are made by the program's own writers from pictures made here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "framelist/NameOrder.h"
 #include "framelist/Project.h"
 #include "framelist/SplitAnimations.h"
 #include "image/AnimationFrames.h"
@@ -98,6 +100,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, PeriodsAtTest,
                                            TPeriodsCase{5500000, 8, 44},
                                            TPeriodsCase{1000000, 10000, 10000},
                                            TPeriodsCase{3600LL * 1000000 * 24, 25, 2160000}));
+
+// ---- the pictures' names ----
+
+struct TNameCase {
+    std::int64_t count;
+    const char* first;
+    const char* last;
+};
+
+void PrintTo(const TNameCase& c, std::ostream* os) {
+    *os << c.count << " pictures";
+}
+
+class SplitPictureNameTest : public ::testing::TestWithParam<TNameCase> {};
+
+// Lists sorted by name (--sort name, Sort List) keep the pictures' order at any count.
+TEST_P(SplitPictureNameTest, NamesSortInThePicturesOrder) {
+    const TNameCase& c = GetParam();
+    const auto count = static_cast<std::size_t>(c.count);
+    EXPECT_EQ(SplitPictureName("walk", 1, c.count), c.first);
+    EXPECT_EQ(SplitPictureName("walk", count, c.count), c.last);
+    std::string before = SplitPictureName("walk", 1, c.count);
+    for (std::size_t n = 2; n <= count; ++n) {
+        const std::string name = SplitPictureName("walk", n, c.count);
+        ASSERT_TRUE(NameLess(before, name)) << before << " " << name;
+        ASSERT_TRUE(NaturalLess(before, name)) << before << " " << name;
+        before = name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, SplitPictureNameTest,
+    ::testing::Values(TNameCase{1, "walk_0001.png", "walk_0001.png"},
+                      TNameCase{9999, "walk_0001.png", "walk_9999.png"}, // the names as before
+                      TNameCase{10000, "walk_00001.png", "walk_10000.png"},
+                      TNameCase{MaxProjectFrames, "walk_00001.png", "walk_16368.png"}));
 
 // ---- each kind at two rates ----
 
@@ -296,6 +334,116 @@ std::vector<uint8_t> TinyGif(uint16_t width, uint16_t height, int pictures) {
     b.push_back(0x3B);
     return b;
 }
+
+// Every PNG file under folder's sub-folders, by name relative to it.
+std::vector<std::string> PicturesIn(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (e.path().extension() == ".png" && e.path().parent_path() != fs::path(folder)) {
+            found.push_back(fs::relative(e.path(), folder).string());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+struct TRefusedCase {
+    const char* name;
+    std::vector<std::string> args; // after "--split anim.gif -r 10"
+    int status;
+    const char* said;
+    const char* folderBefore; // made first, holding kept.png (empty: none)
+    const char* dirBefore;    // an empty folder made first (empty: none)
+};
+
+void PrintTo(const TRefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliSplitRefused : public CliSplit, public ::testing::WithParamInterface<TRefusedCase> {};
+
+// A run refused before its build starts leaves no picture of the split behind, nor the folder
+// it would have made; what was there before stays.
+TEST_P(CliSplitRefused, LeavesNoPictureBehind) {
+    const TRefusedCase& c = GetParam();
+    WriteBytes(dir.File("anim.gif"), TinyGif(1, 1, 3));
+    if (*c.folderBefore) {
+        fs::create_directories(dir.File(c.folderBefore));
+        WriteBytes(dir.File(std::string(c.folderBefore) + "/kept.png"), {1, 2, 3});
+    }
+    if (*c.dirBefore) {
+        fs::create_directories(dir.File(c.dirBefore));
+    }
+    std::vector<std::string> args = {"--split", "anim.gif", "-r", "10"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const TRun r = Run(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    const std::vector<std::string> kept =
+        *c.folderBefore ? std::vector<std::string>{std::string(c.folderBefore) + "/kept.png"}
+                        : std::vector<std::string>{};
+    EXPECT_EQ(PicturesIn(dir.Path()), kept);
+    for (const auto& e : fs::recursive_directory_iterator(dir.Path())) {
+        const std::string name = e.path().filename().string();
+        if (e.is_directory() && name != c.folderBefore && name != c.dirBefore) {
+            ADD_FAILURE() << "left behind: " << e.path();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, CliSplitRefused,
+    ::testing::Values(
+        TRefusedCase{"OutputNamesAnInput",
+                     {"-o", "anim.gif"},
+                     1,
+                     "anim.gif is one of the frames it would be built from",
+                     "",
+                     ""},
+        TRefusedCase{"OutputInAMissingFolder",
+                     {"-o", "nowhere/x.avi"},
+                     1,
+                     "cannot create nowhere/x.avi: No such file or directory",
+                     "",
+                     ""},
+        TRefusedCase{"OutputIsAFolder",
+                     {"-o", "movie"},
+                     1,
+                     "cannot create movie: Is a directory",
+                     "",
+                     "movie"},
+        TRefusedCase{"NoSuchCompressor",
+                     {"-o", "x.avi", "-c", "NOPE"},
+                     2,
+                     "No such compressor: NOPE",
+                     "",
+                     ""},
+        TRefusedCase{"NoSuchFormat",
+                     {"-o", "x.avi", "-f", "nonsense"},
+                     2,
+                     "No such movie format: nonsense",
+                     "",
+                     ""},
+        // Found once the pictures are frames: the project and the movie are written only after.
+        TRefusedCase{"SoundCannotBeRead",
+                     {"-o", "x.avi", "--sound", "anim.gif"},
+                     1,
+                     "Cannot read sound anim.gif",
+                     "",
+                     ""},
+        TRefusedCase{"ProjectCannotBeSaved",
+                     {"--save-project", "p.flickwright", "-o", "x.avi"},
+                     1,
+                     "p.flickwright",
+                     "",
+                     "p.flickwright"},
+        TRefusedCase{"OutputNamesAPictureOfTheSplit",
+                     {"--save-project", "p.flickwright", "--build", "-o", "p_frames/anim_0001.png"},
+                     1,
+                     "p_frames/anim_0001.png is one of the frames it would be built from",
+                     "p_frames",
+                     ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliSplit, MoreFramesThanAListHoldsAreRefusedBeforeAnyIsWritten) {
     WriteBytes(dir.File("many.gif"), TinyGif(1, 1, MaxProjectFrames + 1));

@@ -45,6 +45,19 @@ TEST_P(PlayOrderCase, GivesTheFramesWithTheirHolds) {
         p.Options[BounceOption] = true; // an unnamed switch is off
     }
     EXPECT_EQ(Shown(PlayedFrames(p)), c.played);
+    // Each frame said to show an earlier one again is that frame, and no other is.
+    const std::vector<TProjectFrame> played = PlayedFrames(c.frames, c.reverse, c.bounce);
+    const std::vector<int32_t> repeats = RepeatedFrames(c.frames.size(), c.bounce);
+    ASSERT_TRUE(repeats.empty() || repeats.size() == played.size());
+    int shownAgain = 0;
+    for (size_t i = 0; i < repeats.size(); ++i) {
+        if (repeats[i] >= 0) {
+            ASSERT_LT(static_cast<size_t>(repeats[i]), i);
+            EXPECT_EQ(played[i].File, played[static_cast<size_t>(repeats[i])].File) << i;
+            ++shownAgain;
+        }
+    }
+    EXPECT_EQ(shownAgain, static_cast<int>(played.size() - c.frames.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

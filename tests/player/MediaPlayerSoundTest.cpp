@@ -178,7 +178,7 @@ TEST_F(MediaPlayerSound, ThePlayersOwnTimerKeepsTheOutputFedToTheEnd) {
     EXPECT_TRUE(ended);
     ASSERT_EQ(device.Takes.size(), 1u);
     // The whole sound went out, a quarter of a second at most queued at a time.
-    EXPECT_GE(device.Takes[0].Frames(), 6 * Period);
+    EXPECT_GE(device.Takes[0].Frames(), 6 * Period - SoundCutAtEnd("mkv"));
     EXPECT_EQ(ClickFrames(device.Takes[0].Samples, 2, ClickRate / 20).size(), FrameClicks.size());
 }
 

@@ -106,7 +106,7 @@ TEST_P(PlaybackSoundKinds, TheOutputGetsTheSoundAndThePicturesFollowWhatItPlayed
     ASSERT_EQ(output.Takes.size(), 1u);
     const TRecordingSoundOutput::TTake& take = output.Takes[0];
     EXPECT_TRUE(take.Stopped) << "the sound stops with the play";
-    EXPECT_GE(take.Frames(), 6 * Period);
+    EXPECT_GE(take.Frames(), 6 * Period - SoundCutAtEnd(GetParam()));
     const std::vector<int64_t> clicks = ClickFrames(take.Samples, take.Channels, ClickRate / 20);
     // libavformat's own reading places each click to the sample as the output got it (the
     // lossy codecs smear a click's onset, within a millisecond of where it was put).

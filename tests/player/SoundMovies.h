@@ -17,6 +17,12 @@ constexpr int ClickRate = 48000;
 // periods of 1/8 s).
 inline const std::vector<double> FrameClicks = {0.0, 0.125, 0.5};
 
+// The sound frames a movie of that kind leaves out at its end: Matroska and WebM cut Opus's
+// delay (312 samples at 48 kHz) so that the container lasts exactly as long as its frames.
+inline int64_t SoundCutAtEnd(const std::string& Extension) {
+    return Extension == "mkv" || Extension == "webm" ? 312 : 0;
+}
+
 // Builds Folder/movie.Extension; with sound, over a stereo click track of Seconds (the movie
 // lasts 0.75 s) that has a click at each of Clicks. Returns the movie's name; fails the calling
 // test (ADD_FAILURE) and returns "" when the builder fails.

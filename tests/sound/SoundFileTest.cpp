@@ -108,6 +108,64 @@ TEST(MovieSound, OffsetsPlaceTheSoundAgainstTheFrames) {
               int64_t{16368} * 1000000 * 768000);
 }
 
+// A file that does not say how long it lasts (a WAV or FLAC as written to a pipe): Seconds()
+// is below 0, the soundtrack finds its end by reading it through, and it reads to that end.
+TEST(MovieSound, TheEndOfASoundOfNoStatedLengthIsFoundByReadingIt) {
+    TTempDir dir;
+    for (const char* kind : {"wav", "flac"}) {
+        const std::string path = dir.File(std::string("a.") + kind);
+        ASSERT_TRUE(WriteUnstatedLength(path, kind, ClickTrack(8000, 1, 2.3, {2.2})));
+        EXPECT_LT(TSoundFile(path).Seconds(), 0) << kind;
+        TMovieSound sound({path, 3, 1.0, true}, 8);
+        // 2.3 s lasts into the 19th period; 3 periods later under the frames.
+        EXPECT_EQ(sound.EndPosition(), 3 + 19) << kind;
+        sound.Convert(8000, 1);
+        std::vector<float> all(8000 * 4);
+        all.resize(static_cast<size_t>(sound.Read(all.data(), 8000 * 4)));
+        EXPECT_EQ(all.size(), 3000u + 18400u) << kind;
+        TDecodedSound read;
+        read.sound = {8000, 1, all};
+        const std::vector<double> clicks = ClickTimes(read);
+        ASSERT_EQ(clicks.size(), 1u) << kind;
+        EXPECT_DOUBLE_EQ(clicks[0], 2.575) << kind;
+    }
+}
+
+// A stream that changes its channels on the way (two MP3s, stereo then mono, one after the
+// other in one file): the conversion follows it, and every sample of both is read.
+TEST(SoundFile, AStreamThatChangesItsChannelsReadsThrough) {
+    TTempDir dir;
+    if (!EncodeSound(dir.File("two.mp3"), "mp3", "libmp3lame", ClickTrack(44100, 2, 1.0, {})) ||
+        !EncodeSound(dir.File("one.mp3"), "mp3", "libmp3lame", ClickTrack(44100, 1, 1.0, {0.5}))) {
+        GTEST_SKIP() << "this FFmpeg cannot write MP3";
+    }
+    std::vector<uint8_t> both = ReadBytes(dir.File("two.mp3"));
+    const std::vector<uint8_t> mono = ReadBytes(dir.File("one.mp3"));
+    both.insert(both.end(), mono.begin(), mono.end());
+    WriteBytes(dir.File("both.mp3"), both);
+    for (const int channels : {1, 2}) {
+        TSoundFile file(dir.File("both.mp3"));
+        file.Convert(44100, channels, 1.0);
+        std::vector<float> all;
+        std::vector<float> chunk(1000 * channels);
+        for (int n; (n = file.Read(chunk.data(), 1000)) > 0;) {
+            all.insert(all.end(), chunk.begin(), chunk.begin() + n * channels);
+        }
+        // Each MP3 brings its encoder's priming and padding: about 2 s in all.
+        EXPECT_NEAR(static_cast<double>(all.size()) / channels / 44100, 2.0, 0.1) << channels;
+        TDecodedSound read;
+        read.sound = {44100, channels, all};
+        std::vector<float> first(all.size() / channels);
+        for (size_t i = 0; i < first.size(); ++i) {
+            first[i] = all[i * channels];
+        }
+        read.sound = {44100, 1, first};
+        const std::vector<double> clicks = ClickTimes(read);
+        ASSERT_EQ(clicks.size(), 1u) << channels;
+        EXPECT_NEAR(clicks[0], 1.5, 0.1) << channels;
+    }
+}
+
 struct TBadSound {
     const char* name;
     const char* reason; // in the message
@@ -123,6 +181,8 @@ TEST_P(BadSounds, RefusedWithNameAndReason) {
         WriteBytes(path, {});
     } else if (std::string(b.name) == "text.mp3") {
         WriteBytes(path, std::vector<uint8_t>(400, 'x'));
+    } else if (std::string(b.name) == "fast.wav") {
+        WriteWav(path, ClickTrack(MaxSoundRate + 1, 1, 0.01, {}));
     } else if (std::string(b.name) == "folder.wav") {
         std::filesystem::create_directory(path);
     } else if (std::string(b.name) == "still.png") {
@@ -151,6 +211,9 @@ INSTANTIATE_TEST_SUITE_P(Files, BadSounds,
                                            TBadSound{"empty.wav", "it is empty"},
                                            TBadSound{"text.mp3", "no sound FFmpeg reads"},
                                            TBadSound{"folder.wav", "Is a directory"},
+                                           TBadSound{"fast.wav",
+                                                     "its rate of 768001 samples a second is "
+                                                     "above the 768000 that can be converted"},
                                            TBadSound{"still.png", "holds no sound"}),
                          [](const auto& info) {
                              std::string n = info.param.name;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "support/Demux.h"
 #include "support/RiffWalker.h"
@@ -70,7 +71,18 @@ void ExpectAviHolds(const std::string& path, const std::vector<TSample>& samples
             break;
         }
     }
-    EXPECT_EQ(w.MoviChunkCount(), static_cast<size_t>(length)) << "chunks in movi lists";
+    // A position may show a chunk an earlier one has (a picture stored once and shown again):
+    // only a key frame with data, and the header then tells readers to follow the index.
+    std::set<uint64_t> chunks;
+    for (const TIndexEntry& e : entries) {
+        if (!chunks.insert(e.chunk).second) {
+            EXPECT_TRUE(e.key && e.size > 0) << "a shared chunk that is no picture of its own";
+        }
+    }
+    EXPECT_EQ(w.MoviChunkCount(), chunks.size()) << "chunks in movi lists";
+    if (chunks.size() < entries.size()) {
+        EXPECT_NE(avih[3] & 0x20, 0u) << "AVIF_MUSTUSEINDEX";
+    }
 
     // libavformat: every non-empty sample, at its position.
     std::vector<const TSample*> expected;

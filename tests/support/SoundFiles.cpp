@@ -1,5 +1,6 @@
 #include "support/SoundFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -66,7 +67,7 @@ void WriteWav(const std::string& path, const TSoundData& sound) {
 }
 
 bool EncodeSound(const std::string& path, const char* container, const char* encoder,
-                 const TSoundData& sound) {
+                 const TSoundData& sound, const char* encoderOptions, const char* muxerOptions) {
     const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
     AVFormatContext* out = nullptr;
     if (codec == nullptr ||
@@ -83,14 +84,20 @@ bool EncodeSound(const std::string& path, const char* container, const char* enc
     if (out->oformat->flags & AVFMT_GLOBALHEADER) {
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    bool ok = avcodec_open2(c, codec, nullptr) >= 0;
+    AVDictionary* codecOptions = nullptr;
+    AVDictionary* formatOptions = nullptr;
+    bool ok = av_dict_parse_string(&codecOptions, encoderOptions, "=", ":", 0) >= 0 &&
+              av_dict_parse_string(&formatOptions, muxerOptions, "=", ":", 0) >= 0;
+    ok = ok && avcodec_open2(c, codec, &codecOptions) >= 0;
     AVStream* st = ok ? avformat_new_stream(out, nullptr) : nullptr;
     ok = st != nullptr && avcodec_parameters_from_context(st->codecpar, c) >= 0;
     if (ok) {
         st->time_base = {1, sound.rate};
         ok = avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
-             avformat_write_header(out, nullptr) >= 0;
+             avformat_write_header(out, &formatOptions) >= 0;
     }
+    av_dict_free(&codecOptions);
+    av_dict_free(&formatOptions);
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
     const int size = c->frame_size > 0 ? c->frame_size : 1024;
@@ -148,6 +155,60 @@ bool EncodeSound(const std::string& path, const char* container, const char* enc
     }
     avformat_free_context(out);
     return ok;
+}
+
+namespace {
+
+// The file's bytes, here rather than from the fixtures so that the fuzz seed maker can use it.
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        uint8_t block[4096];
+        for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) {
+            bytes.insert(bytes.end(), block, block + n);
+        }
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+bool Rewrite(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = f != nullptr && std::fclose(f) == 0 && ok;
+    return ok;
+}
+
+} // namespace
+
+bool WriteUnstatedLength(const std::string& path, const std::string& kind,
+                         const TSoundData& sound) {
+    std::vector<uint8_t> bytes;
+    if (kind == "wav") {
+        WriteWav(path, sound);
+        bytes = FileBytes(path);
+        PutLe32(bytes.data() + 4, 0xFFFFFFFF);  // RIFF size
+        PutLe32(bytes.data() + 40, 0xFFFFFFFF); // data size
+    } else if (kind == "mp3") {
+        // A variable rate, with neither an ID3 tag nor the frame that counts the others.
+        return EncodeSound(path, "mp3", "libmp3lame", sound, "flags=+qscale:global_quality=0",
+                           "write_xing=0:id3v2_version=0");
+    } else if (kind == "flac") {
+        if (!EncodeSound(path, "flac", "flac", sound)) {
+            return false;
+        }
+        bytes = FileBytes(path);
+        // "fLaC", a block header, then STREAMINFO: its last 36 bits before the MD5 count the
+        // samples (bytes 21 to 25 of the file, the low half of 21 first).
+        if (bytes.size() < 42 || std::memcmp(bytes.data(), "fLaC", 4) != 0) {
+            return false;
+        }
+        bytes[21] &= 0xF0;
+        std::fill(bytes.begin() + 22, bytes.begin() + 26, uint8_t{0});
+    } else {
+        return false;
+    }
+    return Rewrite(path, bytes);
 }
 
 TDecodedSound DecodeSound(const std::string& path) {

@@ -19,10 +19,18 @@ struct TSoundData {
 TSoundData ClickTrack(int rate, int channels, double seconds, const std::vector<double>& clicks);
 // The sound as a 16-bit PCM WAV file.
 void WriteWav(const std::string& path, const TSoundData& sound);
-// The sound encoded by encoder (libavcodec's name) into container (libavformat's name); false
-// when this FFmpeg cannot.
+// The sound encoded by encoder (libavcodec's name) into container (libavformat's name), with
+// the encoder's and the muxer's options given as "key=value:key=value"; false when this FFmpeg
+// cannot.
 bool EncodeSound(const std::string& path, const char* container, const char* encoder,
-                 const TSoundData& sound);
+                 const TSoundData& sound, const char* encoderOptions = "",
+                 const char* muxerOptions = "");
+
+// The sound in a file that does not say how long it lasts, as a writer to a pipe leaves it:
+// kind "wav" with its RIFF and data sizes unknown (0xFFFFFFFF), "flac" with no count of samples
+// in its stream info, "mp3" at a variable rate with no header (libavformat guesses its length
+// from the first frame's rate). False when this FFmpeg cannot write it.
+bool WriteUnstatedLength(const std::string& path, const std::string& kind, const TSoundData& sound);
 
 struct TDecodedSound {
     std::string error;   // empty when the file's first sound stream decoded cleanly
