@@ -185,7 +185,9 @@ void TAviBuilder::Build(const TBuildJob& given, bool compressed) {
         }
         movie->SetFormat(format.data(), format.size());
         frameCount_ = static_cast<int32_t>(names.size());
-        WriteFrames(*movie, job, first, WorkFor(*movie, compressed, format), position);
+        TPipelineWork work = WorkFor(*movie, compressed, format);
+        work.FirstFrame = &frames; // read once, here
+        WriteFrames(*movie, job, first, work, position);
     } catch (...) {
         Complete(*movie, position);
         throw;
