@@ -7,21 +7,23 @@
 # and (c) a split build (Motion JPEG at the program's presets, each group of frames on a worker
 # of its own) against its ceiling: N ffmpeg processes at once, each encoding 1/N of the frames
 #   ffmpeg -framerate 30 -start_number K -i %04d.png -frames:v M -c:v mjpeg -q:v 12 -pix_fmt yuvj420p
-# (N the cores the row runs on; its peak is the largest process's), on every core and pinned to
-# two (taskset -c 0,1). The commands of a row run in turn, RUNS times
+# (N the cores the row runs on; its peak is the largest process's), and (d) 300 JPEG frames of
+# the same pictures (ffmpeg's mjpeg encoder at -q:v 2) into an uncompressed AVI against
+#   ffmpeg -framerate 30 -i %04d.jpg -c:v rawvideo -pix_fmt bgr24 out.avi
+# on every core and pinned to two (taskset -c 0,1). The commands of a row run in turn, RUNS times
 # (default 5), so that the machine's load falls on each alike; the table gives the median wall
 # time, the largest peak resident memory (GNU time -v) and the output's size, and for (b) the
 # PSNR of each output against the frames (RGB, ffmpeg's psnr filter). FW_BEFORE names another
 # flickwright-build (an earlier build of the program) measured in the same turns.
 #
 #   bench/image/run-decode-bench.sh [BUILD_DIR]   (default build-bench; built here when missing)
-#   RUNS=3 CASES=a PINS="all" FW_BEFORE=/old/flickwright-build bench/image/run-decode-bench.sh
+#   RUNS=3 CASES="a d" PINS="all" FW_BEFORE=/old/flickwright-build bench/image/run-decode-bench.sh
 # Installs Debian's ffmpeg (and GNU time) when missing, through sudo when not root.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build-bench}
 runs=${RUNS:-5}
-cases=${CASES:-a b c}
+cases=${CASES:-a b c d}
 pins=${PINS:-all two}
 count=300
 
@@ -51,6 +53,11 @@ if [ ! -f "$frames/$(printf %04d "$count").png" ]; then
     ffmpeg -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=30" -frames:v "$count" \
         -start_number 1 "$frames/%04d.png"
 fi
+jpegs=$scratch/jpg
+if [[ " $cases " == *" d "* ]] && [ ! -f "$jpegs/$(printf %04d "$count").jpg" ]; then
+    mkdir -p "$jpegs"
+    ffmpeg -v error -y -i "$frames/%04d.png" -q:v 2 -start_number 1 "$jpegs/%04d.jpg"
+fi
 files=("$frames"/*.png)
 cat "${files[@]}" >/dev/null # into the page cache
 
@@ -78,10 +85,17 @@ psnr() { # movie
         sed -nE 's/.*PSNR .* average:([0-9.inf]+).*/\1/p' | tail -1
 }
 
-echo "$count PNG frames of 1920 x 1080; median of $runs runs in turn; load average $(cut -d' ' -f1 /proc/loadavg) at the start"
+echo "$count frames of 1920 x 1080 (PNG; JPEG in d); median of $runs runs in turn; load average $(cut -d' ' -f1 /proc/loadavg) at the start"
 printf "%-4s %-5s %-20s %8s %9s %9s %8s\n" case cores tool "wall s" "peak MiB" "file MiB" "PSNR dB"
 for c in $cases; do
     ext=$([ "$c" = b ] && echo mp4 || echo avi)
+    inputs=("${files[@]}")
+    pattern=$frames/%04d.png
+    if [ "$c" = d ]; then
+        inputs=("$jpegs"/*.jpg)
+        pattern=$jpegs/%04d.jpg
+        cat "${inputs[@]}" >/dev/null
+    fi
     ffargs=(-c:v rawvideo -pix_fmt bgr24)
     ourargs=()
     [ "$c" = b ] && ffargs=(-c:v libx264 -crf 17.85 -pix_fmt yuv420p)
@@ -96,8 +110,8 @@ for c in $cases; do
             for t in "${tools[@]}"; do
                 out=$scratch/$t.$ext
                 case $t in
-                ours) run_once "$out" "${prefix[@]}" "$fw" -q -r 30 "${ourargs[@]}" -o "$out" "${files[@]}" ;;
-                before) run_once "$out" "${prefix[@]}" "$FW_BEFORE" -q -r 30 "${ourargs[@]}" -o "$out" "${files[@]}" ;;
+                ours) run_once "$out" "${prefix[@]}" "$fw" -q -r 30 "${ourargs[@]}" -o "$out" "${inputs[@]}" ;;
+                before) run_once "$out" "${prefix[@]}" "$FW_BEFORE" -q -r 30 "${ourargs[@]}" -o "$out" "${inputs[@]}" ;;
                 ffmpeg) if [ "$c" = c ]; then
                     run_once "$out" "${prefix[@]}" bash -c 'n=$1; dir=$2; out=$3; per=$(( ('"$count"' + n - 1) / n ))
                         for k in $(seq 0 $((n - 1))); do
@@ -108,7 +122,7 @@ for c in $cases; do
                         "$([ "$pin" = two ] && echo 2 || nproc)" "$frames" "$out"
                 else
                     run_once "$out" "${prefix[@]}" ffmpeg -v error -y -framerate 30 \
-                        -i "$frames/%04d.png" "${ffargs[@]}" "$out"
+                        -i "$pattern" "${ffargs[@]}" "$out"
                 fi ;;
                 esac
                 walls[$t]="${walls[$t]:-} $w"

@@ -19,21 +19,21 @@
 
 namespace {
 
-// By default the workers stay within a budget, so that HD frames do not take a gigabyte on many
-// cores: with the frames held (TBuildPipeline::HeldBytes) and the program itself, a build stays
-// under 300 MiB.
-constexpr int64_t WorkersBudget = int64_t{240} << 20;
+// The pixels of a frame of the DIB format.
+int64_t FormatPixels(const std::vector<uint8_t>& format) {
+    if (format.size() < 12) {
+        return 0;
+    }
+    const int64_t width = static_cast<int32_t>(Le32(format.data() + 4));
+    const int64_t height = static_cast<int32_t>(Le32(format.data() + 8));
+    return std::max<int64_t>(std::abs(width), 1) * std::max<int64_t>(std::abs(height), 1);
+}
 
 // About what a worker that reads frames of the DIB format holds with its frame in flight: the
 // file read, the decoder's picture, the DIB made of it, the frame fitted and what is handed on,
 // each up to four bytes a pixel, and what the heap keeps of them (measured at 1920 x 1080).
 int64_t ReaderBytes(const std::vector<uint8_t>& format) {
-    if (format.size() < 12) {
-        return 1;
-    }
-    const int64_t width = static_cast<int32_t>(Le32(format.data() + 4));
-    const int64_t height = static_cast<int32_t>(Le32(format.data() + 8));
-    return 20 * std::max<int64_t>(std::abs(width), 1) * std::max<int64_t>(std::abs(height), 1);
+    return format.size() < 12 ? 1 : 20 * FormatPixels(format);
 }
 
 // Frames are decoded into blocks of megabytes, taken and freed for every frame on the workers'
@@ -185,7 +185,9 @@ void TAviBuilder::Build(const TBuildJob& given, bool compressed) {
         }
         movie->SetFormat(format.data(), format.size());
         frameCount_ = static_cast<int32_t>(names.size());
-        WriteFrames(*movie, job, first, WorkFor(*movie, compressed, format), position);
+        TPipelineWork work = WorkFor(*movie, compressed, format);
+        work.FirstFrame = &frames; // read once, here
+        WriteFrames(*movie, job, first, work, position);
     } catch (...) {
         Complete(*movie, position);
         throw;
@@ -221,6 +223,7 @@ TPipelineWork TAviBuilder::WorkFor(const TMovieWriter& movie, bool compressed,
                                    const std::vector<uint8_t>& format) const {
     TPipelineWork work;
     work.MapPixels = !movie.ReadsPixels(); // an uncompressed movie hands the pixels on alone
+    work.MostReaders = movie.MostReaders();
     TEncoding encoding;
     if (compressed && movie.Encoding(encoding) && SplittableFrames(encoding) > 0) {
         work.Makes = TPipelineWork::TMakes::Packets;
@@ -239,11 +242,22 @@ TPipelineWork TAviBuilder::WorkFor(const TMovieWriter& movie, bool compressed,
 int TAviBuilder::WorkersFor(const TPipelineWork& work, int jobs) const {
     int workers = jobs > 0 ? jobs : UsableCores();
     if (jobs <= 0) {
-        const int64_t each = work.Makes == TPipelineWork::TMakes::Packets
-                                 ? WorkerBytes(work.Encoding)
-                                 : ReaderBytes(work.Encoding.Format);
-        workers = static_cast<int>(
-            std::clamp<int64_t>(WorkersBudget / std::max<int64_t>(each, 1), 1, workers));
+        // With the frames held (TBuildPipeline::HeldBytes) and the program itself, a build of HD
+        // frames stays under 300 MiB however many cores there are. Encoders of larger frames get
+        // the larger budget such frames have; readers alone keep the HD one, since the writer,
+        // not the reading, is then what a build waits for (12 MP JPEGs into an uncompressed AVI:
+        // 2.8 s in 219 MB on one budget, 2.4 s in 1.2 GB on the other).
+        const bool encoders = work.Makes == TPipelineWork::TMakes::Packets;
+        const int64_t each =
+            encoders ? WorkerBytes(work.Encoding) : ReaderBytes(work.Encoding.Format);
+        const int64_t pixels =
+            encoders ? int64_t{std::max(work.Encoding.Width, 1)} * std::max(work.Encoding.Height, 1)
+                     : 0;
+        const int64_t budget = FrameWorkersBudget(pixels, PhysicalMemory());
+        workers = WorkersWithin(budget, each, workers);
+        if (work.MostReaders > 0) {
+            workers = std::min(workers, work.MostReaders);
+        }
     }
     // One worker is the calling thread itself, unless that thread is to stay free.
     return workers == 1 && writer_ == nullptr ? 0 : workers;

@@ -255,7 +255,24 @@ void TBuildPipeline::MakeGroup(TGroup& group, TWorker& worker) {
     }
 }
 
-void TBuildPipeline::MakeForMovie(const TBuildFrame& frame, TPipelineFrame& f, TWorker& worker) {
+bool TBuildPipeline::Read(int e, TFrameReader& reader, const TFrameReader*& from) {
+    from = &reader;
+    if (e < first_) {
+        return false;
+    }
+    if (e == first_ && work_.FirstFrame != nullptr) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!firstTaken_) {
+            firstTaken_ = true; // a group made again reads it afresh
+            from = work_.FirstFrame;
+            return true;
+        }
+    }
+    return reader.Load(names_[static_cast<size_t>(e)]);
+}
+
+void TBuildPipeline::MakeForMovie(const TBuildFrame& frame, TPipelineFrame& f, TWorker& worker,
+                                  bool own) {
     if (work_.Makes == TPipelineWork::TMakes::Pixels) {
         if (frame.Bits != nullptr) {
             {
@@ -265,7 +282,10 @@ void TBuildPipeline::MakeForMovie(const TBuildFrame& frame, TPipelineFrame& f, T
                     spare_.pop_back();
                 }
             }
-            f.Data.assign(frame.Bits, frame.Bits + frame.Bytes);
+            // The reader's own pixels are taken as they are, the spare left for its next frame.
+            if (!own || frame.Bits != worker.reader.Bits() || !worker.reader.SwapBits(f.Data)) {
+                f.Data.assign(frame.Bits, frame.Bits + frame.Bytes);
+            }
         }
         return;
     }
@@ -383,15 +403,16 @@ void TBuildPipeline::MakeFrames(TGroup& group, TWorker& worker) {
         capture.To = &f.Read;
         bool encoded = false;
         try {
-            const bool read = e >= first_ && reader.Load(names_[static_cast<size_t>(e)]);
+            const TFrameReader* from = &reader;
+            const bool read = Read(e, reader, from);
             capture.To = &f.Fitted;
-            const TBuildFrame frame = TakeBuildFrame(read, reader, fitter, encoding_.Format,
+            const TBuildFrame frame = TakeBuildFrame(read, *from, fitter, encoding_.Format,
                                                      names_[static_cast<size_t>(e)], capture);
             // As the compressed stream takes a sample: no bytes keep the previous image.
             if (frame.Bytes == 0) {
                 f.Empty = true;
             } else if (!encodes) {
-                MakeForMovie(frame, f, worker);
+                MakeForMovie(frame, f, worker, from == &reader);
             } else if (frame.Bits == nullptr ||
                        !encoder->Encode(frame.Bits, frame.Bytes, packets, frame.Slack)) {
                 f.Failed = true;

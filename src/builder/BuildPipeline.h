@@ -61,6 +61,11 @@ struct TPipelineWork {
     TEncoding Encoding;
     TPictureFormat Pictures; // TMakes::Pictures
     bool MapPixels = false;  // plain bitmaps may be read as views of their files (TDIB)
+    int MostReaders = 0;     // by default, at most so many workers (0: the budget's)
+    // A reader that holds the first frame to be read, read already (the one that gave the
+    // movie its format): it is taken from there, not read again. It must outlive the pipeline
+    // and stay as it is.
+    const TFrameReader* FirstFrame = nullptr;
 };
 
 class TBuildPipeline {
@@ -105,7 +110,11 @@ private:
     void MakeGroup(TGroup& group, TWorker& worker);  // never throws: a failure ends the build
     void MakeFrames(TGroup& group, TWorker& worker); // MakeGroup's work
     // Without an encoder: the frame's pixels or picture into f.
-    void MakeForMovie(const TBuildFrame& frame, TPipelineFrame& f, TWorker& worker);
+    // own: the frame is the worker's reader's, whose pixels may be taken.
+    void MakeForMovie(const TBuildFrame& frame, TPipelineFrame& f, TWorker& worker, bool own);
+    // The reader of frame e: the one that read it already, the first time it is made; else
+    // reader, after reading it. False when it gives no frame.
+    bool Read(int e, TFrameReader& reader, const TFrameReader*& from);
     bool Stale(const TGroup& group);
 
     const TPipelineWork work_;
@@ -130,6 +139,7 @@ private:
     size_t heldBytes_ = 0;                       // in the groups' Ready frames
     uint64_t generation_ = 0;                    // bumped when groups are dropped
     bool stop_ = false;
+    bool firstTaken_ = false;      // work_.FirstFrame has been used
     std::unique_ptr<TWorker> own_; // the calling thread's, without workers
     std::vector<std::thread> threads_;
 };

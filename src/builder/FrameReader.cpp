@@ -54,6 +54,15 @@ std::size_t TFrameReader::BitsSlack() const {
     return image_.Bits.capacity() - image_.Bits.size();
 }
 
+bool TFrameReader::SwapBits(std::vector<std::uint8_t>& bits) {
+    if (!held_ || plain_) {
+        return false;
+    }
+    image_.Bits.swap(bits);
+    held_ = false;
+    return true;
+}
+
 int TFrameReader::Width() const {
     return plain_ ? dib_.Width : image_.Width;
 }

@@ -32,6 +32,10 @@ public:
     // Whether its pixels' fourth byte is alpha: a 32-bit DIB of the image reader, which makes one
     // only when some pixel is not opaque (a plain bitmap's fourth byte is not alpha).
     bool Alpha() const { return held_ && !plain_ && image_.BitCount == 32; }
+    // Exchanges the pixels of the frame last read with bits, when the image reader made them,
+    // so that they are handed on without a copy; bits' memory serves the next frame. The
+    // frame is then no longer held. False, and nothing exchanged, for a plain bitmap's.
+    bool SwapBits(std::vector<std::uint8_t>& bits);
     // Its size as the stream header takes it (a plain bitmap's 16-bit fields, as TDIB keeps
     // them).
     int Width() const;

@@ -1,6 +1,7 @@
 #include "common/Cores.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 #ifdef __linux__
@@ -27,4 +28,18 @@ int64_t PhysicalMemory() {
     }
 #endif
     return 0;
+}
+
+int64_t FrameWorkersBudget(int64_t pixels, int64_t physical) {
+    constexpr int64_t Budget = int64_t{240} << 20;
+    constexpr double HdPixels = 1920.0 * 1080.0;
+    const double grown =
+        Budget * std::pow(std::max(static_cast<double>(pixels), 0.0) / HdPixels, 2);
+    const double most = std::max(static_cast<double>(Budget), physical / 8.0);
+    return static_cast<int64_t>(std::clamp(grown, static_cast<double>(Budget), most));
+}
+
+int WorkersWithin(int64_t budget, int64_t perWorker, int cores) {
+    return static_cast<int>(
+        std::clamp<int64_t>(budget / std::max<int64_t>(perWorker, 1), 1, std::max(cores, 1)));
 }

@@ -19,6 +19,10 @@ struct TYuvColour {
     AVColorRange Range = AVCOL_RANGE_UNSPECIFIED;
     AVColorPrimaries Primaries = AVCOL_PRI_UNSPECIFIED;
     AVColorTransferCharacteristic Transfer = AVCOL_TRC_UNSPECIFIED;
+    // Rounded exactly into formats of reduced chroma (libswscale's accurate rounding): the fast
+    // rounding leaves about 6 dB of noise in the luma (53 dB where exact gives 59), which an
+    // encoder then spends bits on. AVI streams keep the fast rounding their files were made with.
+    bool Exact = false;
 
     bool operator==(const TYuvColour&) const = default;
 };

@@ -374,6 +374,7 @@ TYuvColour StreamColour(const TCompressor& compressor, AVPixelFormat format, boo
     colour.Transfer = AVCOL_TRC_BT709;
     colour.Matrix = jpeg || encoder == "libvpx" ? AVCOL_SPC_BT470BG : AVCOL_SPC_BT709;
     colour.Range = jpeg ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    colour.Exact = containerTags;
     return colour;
 }
 

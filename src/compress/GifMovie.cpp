@@ -51,11 +51,15 @@ constexpr uint8_t OpaqueAlpha = 128; // paletteuse's default threshold: below it
 // every frame); with the movie palette, the colour cache, which grows with the colours the
 // worker meets (60 to 90 MiB a worker on 300 frames of test pictures, with what the allocator
 // keeps); and per pixel the frames queued for it and the copies its graph keeps. By default the
-// workers stay within a budget, as the other builds' do, so that a build stays under 300 MiB.
+// workers stay within the budget of the frames' size (FrameWorkersBudget).
 constexpr int64_t FramePaletteWorkerBytes = int64_t{40} << 20;
 constexpr int64_t MoviePaletteWorkerBytes = int64_t{80} << 20;
 constexpr int64_t WorkerPixelBytes = 24;
-constexpr int64_t WorkersBudget = int64_t{240} << 20;
+// With a palette per frame the build on one thread peaks near 92 MiB at 640 x 480, a third of
+// it the one graph's tables: a build on workers stays within one and a half times that peak
+// with one graph more, two workers, and its frames read on one (a frame reads in a fraction of
+// the time its palette takes).
+constexpr int FramePaletteWorkers = 2;
 
 class TGifMovie : public TEncodedMovie {
 public:
@@ -120,6 +124,8 @@ protected:
     }
 
     AVPixelFormat PictureFormat() const override { return Rgb; }
+
+    int MostReaders() const override { return 1; }
 
     bool Take(AVFrame* picture, int64_t position) override {
         return merge_->Take(picture, position, CallNow());
@@ -254,8 +260,10 @@ private:
             const int64_t perWorker =
                 (perFrame_ ? FramePaletteWorkerBytes : MoviePaletteWorkerBytes) +
                 WorkerPixelBytes * int64_t{Width()} * Height();
-            threads =
-                static_cast<int>(std::clamp<int64_t>(WorkersBudget / perWorker, 1, UsableCores()));
+            const int64_t budget =
+                FrameWorkersBudget(int64_t{Width()} * Height(), PhysicalMemory());
+            threads = WorkersWithin(budget, perWorker, UsableCores());
+            threads = perFrame_ ? std::min(threads, FramePaletteWorkers) : threads;
         }
         workers_ = std::make_unique<TFrameWorkers>(
             jobs == 1 ? 0 : threads, [open] { return TFrameWorkers::TWork(TFrameFilter(open)); });

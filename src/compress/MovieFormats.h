@@ -3,6 +3,7 @@
 // file with its writer and one line in the table (MovieFormats.cpp).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,5 +55,8 @@ std::unique_ptr<TMovieWriter> MakeApngMovie(TMessageSink& messages, const TMovie
                                             bool compressed, const TMovieOptions& options);
 std::unique_ptr<TMovieWriter> MakeWebpMovie(TMessageSink& messages, const TMovieFormat& format,
                                             bool compressed, const TMovieOptions& options);
+// The encoders an animated WebP of frames of pixels pixels runs on by default, on a machine of
+// physical bytes and cores: as many as fit in the workers' budget (FrameWorkersBudget).
+int WebpEncoders(int64_t pixels, int64_t physical, int cores);
 std::unique_ptr<TMovieWriter> MakeLavfMovie(TMessageSink& messages, const TMovieFormat& format,
                                             bool compressed, const TMovieOptions& options);

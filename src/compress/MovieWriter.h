@@ -117,6 +117,11 @@ public:
         return false;
     }
 
+    // Once the format is set, a writer whose own encoders are the build's work (and its memory)
+    // may say how many workers are enough to read its frames by default (0: as many as the
+    // build's budget allows).
+    virtual int MostReaders() const { return 0; }
+
     // Whether the writer reads the pixel blocks itself (to encode them) rather than handing
     // them on untouched: a reader may then not give views of its files.
     virtual bool ReadsPixels() const = 0;

@@ -44,12 +44,14 @@ constexpr uint8_t AlphaFlag = 0x10;
 constexpr long FlagsAt = 20; // VP8X's flags, after the RIFF header and VP8X's own
 constexpr uint8_t NoBlend = 0x02;
 constexpr uint8_t Clear[4] = {0, 0, 0, 0}; // a transparent pixel, which blending leaves out
-// What a worker holds per pixel of the canvas, measured at 4032 x 3024 lossless (libwebp's
-// encoder and the picture it takes): about 200 MB a worker there. By default the workers stay
-// within a budget: that of the other builds, or an eighth of the machine's memory where that is
-// more, so that a phone's photographs still encode on most of the cores.
+// What a worker adds to the build's peak, measured with one more worker at a time (libwebp's
+// lossless encoder, its picture, the frame it came from and the frame read for it): about 90
+// MiB at 1920 x 1080 and 240 MiB at 4032 x 3024. The encoders are the build's work: a reader
+// of frames for every four of them keeps them busy (a frame decodes several times faster than
+// it encodes).
+constexpr int64_t WorkerBytes = int64_t{64} << 20;
 constexpr int64_t WorkerPixelBytes = 16;
-constexpr int64_t LeastBudget = int64_t{240} << 20;
+constexpr int EncodersPerReader = 4;
 
 // A frame waiting for its end: where it lies on the canvas and its image chunks.
 struct TWebpFrame {
@@ -126,29 +128,32 @@ void Changed(const AVFrame* now, const AVFrame* was, int& x, int& y, int& w, int
     h = bottom + 1 - y;
 }
 
-// Makes out the frame's rectangle with the pixels that did not change made transparent, to be
-// blended over the canvas, which saves bytes. True when that can be done: lossless (lossy, the
-// pixels beside transparent ones lose colour, frame after frame), the rectangle opaque (so its
-// other pixels replace the canvas's as they would unblended) and some of it unchanged.
+// Fills the picture (allocated to the frame's rectangle) with the rectangle's pixels, those
+// that did not change made transparent, to be blended over the canvas, which saves bytes. True
+// when that can be done: lossless (lossy, the pixels beside transparent ones lose colour, frame
+// after frame), the rectangle opaque (so its other pixels replace the canvas's as they would
+// unblended) and some of it unchanged.
 bool Blendable(const WebPConfig& config, const AVFrame* now, const AVFrame* was,
-               const TWebpFrame& frame, std::vector<uint8_t>& out) {
+               const TWebpFrame& frame, WebPPicture& picture) {
     if (!config.lossless || was == nullptr) {
         return false;
     }
     const size_t part = static_cast<size_t>(frame.Width) * 4;
-    out.resize(part * frame.Height);
     size_t kept = 0;
     for (int r = 0; r < frame.Height; ++r) {
         const uint8_t* n = now->data[0] + now->linesize[0] * (frame.Y + r) + 4 * frame.X;
         const uint8_t* o = was->data[0] + was->linesize[0] * (frame.Y + r) + 4 * frame.X;
-        uint8_t* to = out.data() + part * r;
+        uint32_t* to = picture.argb + static_cast<size_t>(picture.argb_stride) * r;
         for (size_t i = 0; i < part; i += 4) {
             if (n[i + 3] != 0xFF) {
                 return false;
             }
             const bool same = std::memcmp(n + i, o + i, 4) == 0;
             kept += same ? 1 : 0;
-            std::memcpy(to + i, same ? Clear : n + i, 4);
+            // libwebp's word: A, R, G, B from the high byte down; transparent is all zero.
+            *to++ = same ? 0
+                         : uint32_t{0xFF} << 24 | uint32_t{n[i + 2]} << 16 |
+                               uint32_t{n[i + 1]} << 8 | n[i];
         }
     }
     return kept > 0;
@@ -180,28 +185,45 @@ bool ImageChunks(const WebPMemoryWriter& still, std::vector<uint8_t>& chunks) {
     return !chunks.empty();
 }
 
+// A still picture of the frame's size for libwebp, and what it encodes into; freed with it.
+struct TStill {
+    WebPPicture Picture;
+    WebPMemoryWriter Writer;
+    bool Ok = false;
+
+    explicit TStill(const TWebpFrame& frame) {
+        WebPMemoryWriterInit(&Writer);
+        Ok = WebPPictureInit(&Picture) != 0;
+        Picture.width = frame.Width;
+        Picture.height = frame.Height;
+        Picture.use_argb = 1;
+        Picture.writer = WebPMemoryWrite;
+        Picture.custom_ptr = &Writer;
+    }
+    ~TStill() {
+        WebPMemoryWriterClear(&Writer);
+        WebPPictureFree(&Picture);
+    }
+    TStill(const TStill&) = delete;
+    TStill& operator=(const TStill&) = delete;
+
+    // Encodes the picture as a still WebP and keeps the frame's image chunks.
+    bool Encode(const WebPConfig& config, TWebpFrame& frame) {
+        frame.Alpha = WebPPictureHasTransparency(&Picture);
+        return WebPEncode(&config, &Picture) != 0 && ImageChunks(Writer, frame.Chunks);
+    }
+};
+
 // Encodes the frame's rectangle of BGRA pixels as a still WebP and keeps its image chunks.
 bool Encode(const WebPConfig& config, const uint8_t* pixels, int stride, TWebpFrame& frame) {
-    WebPPicture picture;
-    WebPMemoryWriter writer;
-    if (!WebPPictureInit(&picture)) {
-        return false;
-    }
-    WebPMemoryWriterInit(&writer);
-    picture.width = frame.Width;
-    picture.height = frame.Height;
-    picture.use_argb = 1;
-    picture.writer = WebPMemoryWrite;
-    picture.custom_ptr = &writer;
-    bool ok = WebPPictureImportBGRA(&picture, pixels, stride) != 0;
-    frame.Alpha = ok && WebPPictureHasTransparency(&picture);
-    ok = ok && WebPEncode(&config, &picture) != 0 && ImageChunks(writer, frame.Chunks);
-    WebPMemoryWriterClear(&writer);
-    WebPPictureFree(&picture);
-    return ok;
+    TStill still(frame);
+    return still.Ok && WebPPictureImportBGRA(&still.Picture, pixels, stride) != 0 &&
+           still.Encode(config, frame);
 }
 
-// A worker's work on a job: the rectangle that changed, encoded.
+// A worker's work on a job: the rectangle that changed, encoded. The pictures are let go once
+// the rectangle is in libwebp's own picture, before the encoding, which takes long: the queued
+// frames' memory is then what the workers' encoders hold.
 void EncodeJob(const TWebpContext& movie, TWebpJob& job) {
     int x = 0, y = 0, w = 0, h = 0;
     const AVFrame* now = job.Now.get();
@@ -212,16 +234,22 @@ void EncodeJob(const TWebpContext& movie, TWebpJob& job) {
         job.Same = !movie.ConstantRate; // at a constant rate, each period is its own frame
         job.Frame = movie.Still;
         job.Frame.Start = start;
-    } else {
-        job.Frame = TWebpFrame{x, y, w, h, false, false, start, {}};
-        std::vector<uint8_t> blended;
-        job.Frame.Blend = Blendable(movie.Config, now, was, job.Frame, blended);
-        job.Ok = job.Frame.Blend ? Encode(movie.Config, blended.data(), 4 * w, job.Frame)
-                                 : Encode(movie.Config, now->data[0] + now->linesize[0] * y + 4 * x,
-                                          now->linesize[0], job.Frame);
+        job.Now.reset();
+        job.Was.reset();
+        return;
     }
-    job.Now.reset(); // the pictures are done with: memory for the frames queued
+    job.Frame = TWebpFrame{x, y, w, h, false, false, start, {}};
+    TStill still(job.Frame);
+    bool ok = still.Ok && WebPPictureAlloc(&still.Picture) != 0;
+    job.Frame.Blend = ok && Blendable(movie.Config, now, was, job.Frame, still.Picture);
+    if (ok && !job.Frame.Blend) {
+        WebPPictureFree(&still.Picture); // imported anew below, as a frame without blending
+        ok = WebPPictureImportBGRA(&still.Picture, now->data[0] + now->linesize[0] * y + 4 * x,
+                                   now->linesize[0]) != 0;
+    }
+    job.Now.reset();
     job.Was.reset();
+    job.Ok = ok && still.Encode(movie.Config, job.Frame);
 }
 
 class TWebpMovie : public TEncodedMovie {
@@ -264,6 +292,10 @@ protected:
 
     AVPixelFormat PictureFormat() const override { return AV_PIX_FMT_BGRA; }
 
+    int MostReaders() const override {
+        return (std::max(Workers(), 1) + EncodersPerReader - 1) / EncodersPerReader;
+    }
+
     bool Take(AVFrame* picture, int64_t position) override {
         TWebpJob job;
         job.Call = Call();
@@ -294,15 +326,13 @@ protected:
 
 private:
     // Threads to encode on: none with Jobs 1 (each frame is encoded as it is given), else as
-    // many as asked, by default one per usable core within the memory budget.
+    // many as asked, by default one per usable core within the workers' budget.
     int Workers() const {
         const int jobs = Options().Jobs;
         if (jobs > 0) {
             return jobs == 1 ? 0 : jobs;
         }
-        const int64_t budget = std::max(LeastBudget, PhysicalMemory() / 8);
-        const int64_t perWorker = std::max<int64_t>(WorkerPixelBytes * width_ * height_, 1);
-        return static_cast<int>(std::clamp<int64_t>(budget / perWorker, 1, UsableCores()));
+        return WebpEncoders(int64_t{width_} * height_, PhysicalMemory(), UsableCores());
     }
 
     // Gives the job to the workers, first writing the oldest while as many as may be are
@@ -448,6 +478,11 @@ private:
 };
 
 } // namespace
+
+int WebpEncoders(int64_t pixels, int64_t physical, int cores) {
+    return WorkersWithin(FrameWorkersBudget(pixels, physical),
+                         WorkerBytes + WorkerPixelBytes * pixels, cores);
+}
 
 std::unique_ptr<TMovieWriter> MakeWebpMovie(TMessageSink& messages, const TMovieFormat& format,
                                             bool compressed, const TMovieOptions& options) {

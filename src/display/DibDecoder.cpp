@@ -81,14 +81,18 @@ int MakePaletteOpaque(AVFrame* picture) {
 // RGB, which libswscale writes from 4:2:2), libswscale's plain conversion averages the colour of
 // neighbouring pixels. Reading colour at full width instead narrows it with the bicubic filter,
 // which rings at the hard edges of drawn frames and cost about 1 dB of PSNR in every encoder fed
-// such a format; exact rounding there cost bytes at a fixed quantiser for no gain. Where colour
-// keeps its resolution (the display's formats, RGB24, planar RGB) it is read and written whole.
-int SwsFlags(AVPixelFormat format) {
+// such a format. Exact rounding into YUV (exact, for the streams whose colour says so) leaves the
+// luma 6 dB closer to the picture, which a rate-factor encoder turns into fewer bytes at a higher
+// PSNR (H.264: 3.6 % fewer); AVI streams keep the fast rounding their files have always had. Where
+// colour keeps its resolution (the display's formats, RGB24, planar RGB) it is read and written
+// whole.
+int SwsFlags(AVPixelFormat format, bool exact) {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
     const bool reduced =
         desc != nullptr && (desc->log2_chroma_w > 0 || desc->log2_chroma_h > 0 ||
                             ((desc->flags & AV_PIX_FMT_FLAG_RGB) != 0 && desc->comp[0].depth < 8));
-    return reduced ? SWS_BICUBIC
+    const bool yuv = desc != nullptr && (desc->flags & AV_PIX_FMT_FLAG_RGB) == 0;
+    return reduced ? SWS_BICUBIC | (exact && yuv ? SWS_ACCURATE_RND : 0)
                    : SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
 }
 
@@ -252,7 +256,7 @@ TDibStatus TDibDecoder::Convert(int x, int y, int width, int height, AVPixelForm
                                   picture_->data[1], nullptr, nullptr};
     const int srcStride[4] = {picture_->linesize[0], picture_->linesize[1], 0, 0};
     sws_ = sws_getCachedContext(sws_, width, height, srcFormat, width, height, format,
-                                SwsFlags(format), nullptr, nullptr, nullptr);
+                                SwsFlags(format, colour_.Exact), nullptr, nullptr, nullptr);
     if (sws_ == nullptr) {
         return TDibStatus::Convert;
     }

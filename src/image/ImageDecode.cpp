@@ -108,6 +108,57 @@ const AVInputFormat* PngStillDemuxer(const std::uint8_t* p, std::size_t size) {
     return nullptr;
 }
 
+// A JPEG found as libavformat's JPEG probe finds one with the end of its first scan or of the
+// image in sight (the scores no other demuxer reaches on such bytes): the start of image, then
+// segments in the order a JPEG has them. Null for anything else, a JPEG-LS file among them:
+// the probe of every demuxer decides then.
+const AVInputFormat* JpegStillDemuxer(const std::uint8_t* p, std::size_t size) {
+    if (size < 4 || Be16(p) != 0xFFD8 || Be32(p) == 0xFFD8FFF7) {
+        return nullptr;
+    }
+    enum { Start, Frame, Scan, End } state = Start;
+    // The probe's walk, from the third byte, over its buffer and the zeros padding it.
+    const std::size_t n = std::min(size, ProbeBytes);
+    const auto at = [&](std::size_t i) -> unsigned { return i + 2 < n ? p[i + 2] : 0; };
+    const auto skip = [&](std::size_t& i) { i += (at(i + 2) << 8 | at(i + 3)) + 1; };
+    for (std::size_t i = 0; i + 3 < n; ++i) {
+        if (at(i) != 0xFF) {
+            continue;
+        }
+        const unsigned c = at(i + 1);
+        if (c == 0xD8) {
+            return nullptr;
+        }
+        if ((c >= 0xC0 && c <= 0xC3) || (c >= 0xC5 && c <= 0xC7)) {
+            skip(i);
+            if (state != Start) {
+                return nullptr;
+            }
+            state = Frame;
+        } else if (c == 0xDA) {
+            skip(i);
+            if (state != Frame && state != Scan) {
+                return nullptr;
+            }
+            state = Scan;
+        } else if (c == 0xD9) {
+            if (state != Scan) {
+                return nullptr;
+            }
+            state = End;
+        } else if (c == 0xDB || (c >= 0xE0 && c <= 0xEF) || c == 0xFE) {
+            skip(i);
+        } else if ((c > 0x01 && c < 0xC0) || c == 0xC8) {
+            return nullptr;
+        }
+    }
+    if (state != Scan && state != End) {
+        return nullptr;
+    }
+    static const AVInputFormat* const jpeg = av_find_input_format("jpeg_pipe");
+    return jpeg;
+}
+
 // What the decoder's buffer requests saw: a picture beyond the frame limit, or beyond what its
 // pictures may take together, is refused there, before its pixels are allocated. Asked for the
 // size only, it refuses every picture.
@@ -366,6 +417,9 @@ TImageKind FindImageKind(const std::uint8_t* data, std::size_t size) {
     }
     if (const AVInputFormat* png = PngStillDemuxer(data, size); png != nullptr) {
         return {KindOf(png->name), png};
+    }
+    if (const AVInputFormat* jpeg = JpegStillDemuxer(data, size); jpeg != nullptr) {
+        return {KindOf(jpeg->name), jpeg};
     }
     const std::size_t n = std::min(size, ProbeBytes);
     std::vector<std::uint8_t> head(n + AVPROBE_PADDING_SIZE, 0);

@@ -242,6 +242,33 @@ int DibBitCountFor(const AVFrame* picture) {
     return 24;
 }
 
+std::size_t StartDib(TImageDib& dib, int width, int height, int bitCount) {
+    dib.Width = width;
+    dib.Height = height;
+    dib.BitCount = bitCount;
+    const bool palette = bitCount == 8;
+    const std::size_t rowBytes =
+        (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount) + 31) / 32 * 4;
+    const std::size_t imageBytes = rowBytes * static_cast<std::size_t>(height);
+    try {
+        dib.Info.assign(InfoHeaderBytes + (palette ? 4 * PaletteEntries : 0), 0);
+        dib.Bits.reserve(imageBytes + RowOverrun);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources("Out of memory");
+    }
+    std::uint8_t* h = dib.Info.data();
+    PutLe32(h, InfoHeaderBytes);
+    PutLe32(h + 4, static_cast<std::uint32_t>(width));
+    PutLe32(h + 8, static_cast<std::uint32_t>(height));
+    PutLe16(h + 12, 1);
+    PutLe16(h + 14, static_cast<unsigned>(bitCount));
+    PutLe32(h + 20, static_cast<std::uint32_t>(imageBytes));
+    if (palette) {
+        PutLe32(h + 32, PaletteEntries);
+    }
+    return imageBytes;
+}
+
 TImageDib PictureToDib(const AVFrame* picture, const std::string& fileName, bool paletteKind) {
     TImageDib dib;
     PictureToDib(picture, fileName, paletteKind, dib);
@@ -250,33 +277,25 @@ TImageDib PictureToDib(const AVFrame* picture, const std::string& fileName, bool
 
 void PictureToDib(const AVFrame* picture, const std::string& fileName, bool paletteKind,
                   TImageDib& dib) {
-    dib.Width = picture->width;
-    dib.Height = picture->height;
-    dib.BitCount = DibBitCountFor(picture);
+    const std::size_t imageBytes =
+        StartDib(dib, picture->width, picture->height, DibBitCountFor(picture));
     const auto format = static_cast<AVPixelFormat>(picture->format);
     const bool palette = dib.BitCount == 8;
-    const std::size_t rowBytes =
-        (static_cast<std::size_t>(dib.Width) * static_cast<std::size_t>(dib.BitCount) + 31) / 32 *
-        4;
-    const std::size_t imageBytes = rowBytes * static_cast<std::size_t>(dib.Height);
+    const std::size_t rowBytes = imageBytes / static_cast<std::size_t>(dib.Height);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    // libswscale's conversion writes every byte of the rows, and FlipRows their padding; the
+    // others write the pixels alone.
+    const bool converted = !(palette && format == AV_PIX_FMT_PAL8) && !NarrowRgb(desc);
     try {
-        dib.Info.assign(InfoHeaderBytes + (palette ? 4 * PaletteEntries : 0), 0);
-        dib.Bits.reserve(imageBytes + RowOverrun);
-        dib.Bits.assign(imageBytes, 0);
+        if (converted) {
+            dib.Bits.resize(imageBytes); // a block of the size before is not cleared first
+        } else {
+            dib.Bits.assign(imageBytes, 0);
+        }
     } catch (const std::bad_alloc&) {
         throw EOutOfResources("Out of memory");
     }
-
     std::uint8_t* h = dib.Info.data();
-    PutLe32(h, InfoHeaderBytes);
-    PutLe32(h + 4, static_cast<std::uint32_t>(dib.Width));
-    PutLe32(h + 8, static_cast<std::uint32_t>(dib.Height));
-    PutLe16(h + 12, 1);
-    PutLe16(h + 14, static_cast<unsigned>(dib.BitCount));
-    PutLe32(h + 20, static_cast<std::uint32_t>(imageBytes));
-    if (palette) {
-        PutLe32(h + 32, PaletteEntries);
-    }
 
     std::uint8_t* bottomRow = dib.Bits.data() + (imageBytes - rowBytes);
     if (palette && format == AV_PIX_FMT_PAL8) {
@@ -299,7 +318,6 @@ void PictureToDib(const AVFrame* picture, const std::string& fileName, bool pale
         Convert(picture, AV_PIX_FMT_GRAY8, dib.Bits, rowBytes, fileName);
         return;
     }
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
     if (NarrowRgb(desc)) {
         WidenNarrowRgb(picture, desc, bottomRow, rowBytes, dib.BitCount / 8);
     } else {

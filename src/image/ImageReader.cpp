@@ -15,6 +15,7 @@
 #include "image/ImageOrientation.h"
 #include "image/ImageSource.h"
 #include "image/PngData.h"
+#include "image/PngRows.h"
 #include "image/WebpAnimation.h"
 
 extern "C" {
@@ -114,11 +115,13 @@ struct TDecoded {
     bool PaletteKind = false; // a kind that its decoder gives as true colour although it is a
                               // palette image (GIF)
     int Orientation = 1;      // how the picture is to be turned to be shown
+    bool Direct = false;      // the picture went straight into the DIB (PngRows.h)
 };
 
-// The first picture of the image, in the decoder's own form, as stored.
+// The first picture of the image, in the decoder's own form, as stored; or, when direct is
+// given and the image is a PNG still TPngRows reads, into direct as it is stored.
 TDecoded DecodeAny(TImageSource& source, const std::string& fileName, AVFrame* picture,
-                   std::vector<std::uint8_t>& scratch) {
+                   std::vector<std::uint8_t>& scratch, TImageDib* direct = nullptr) {
     try {
         const TImagePlan plan = PlanImage(source, fileName);
         const std::string& kind = plan.Kind.Kind;
@@ -141,6 +144,19 @@ TDecoded DecodeAny(TImageSource& source, const std::string& fileName, AVFrame* p
             if (plan.Size && PngPictureBytes(lean, kind == "apng") > MaxPictureBytes) {
                 throw EInvalidGraphic(
                     FrameTooLargeText(fileName, plan.Size->Width, plan.Size->Height));
+            }
+            if (kind == "png" && direct != nullptr) {
+                TPngRows rows(*direct);
+                if (rows.Start(lean)) {
+                    const TPngData data =
+                        MeasurePngData(lean, leanPlan.Bytes, false, nullptr, &rows);
+                    if (data == TPngData::TooMuch) {
+                        throw EInvalidGraphic(TooLargeFileText(fileName, plan.Size));
+                    }
+                    if (data == TPngData::Fits && rows.Complete()) {
+                        return {false, plan.Orientation, true};
+                    }
+                }
             }
             if (MeasurePngData(lean, leanPlan.Bytes, kind == "apng", &scratch) ==
                 TPngData::TooMuch) {
@@ -174,8 +190,10 @@ void ReadImageSource(TImageSource& source, const std::string& fileName, TImageDi
     TDecoded decoded;
     {
         TPicture picture;
-        decoded = DecodeAny(source, fileName, picture.Frame, scratch);
-        PictureToDib(picture.Frame, fileName, decoded.PaletteKind, dib);
+        decoded = DecodeAny(source, fileName, picture.Frame, scratch, &dib);
+        if (!decoded.Direct) {
+            PictureToDib(picture.Frame, fileName, decoded.PaletteKind, dib);
+        }
     }
     OrientDib(dib, decoded.Orientation, scratch);
 }

@@ -8,19 +8,21 @@
 #include <zlib.h>
 
 #include "common/ByteOrder.h"
+#include "image/PngRows.h"
 
 namespace {
 
 // What an encoder may leave behind the last row, more than any sound file has.
 constexpr std::uint64_t SlackBytes = 1 << 20;
 
-// One zlib stream fed piece by piece, its output counted and thrown away, or kept in zlib's
-// stored blocks at the end of a buffer. Its header and checksum are taken apart from the deflate
-// data, which is inflated raw: the checksum of what comes out is the stream's own, which the
-// decoder checks.
+// One zlib stream fed piece by piece, its output counted and thrown away, kept in zlib's
+// stored blocks at the end of a buffer, or handed to rows that make the picture of it. Its header
+// and checksum are taken apart from the deflate data, which is inflated raw: the checksum of what
+// comes out is the stream's own, which the decoder checks.
 class TInflateCount {
 public:
-    explicit TInflateCount(std::vector<std::uint8_t>* store = nullptr) : store_(store) {
+    explicit TInflateCount(std::vector<std::uint8_t>* store = nullptr, TPngRows* rows = nullptr)
+        : store_(store), rows_(rows) {
         ok_ = started_ = inflateInit2(&z_, -15) == Z_OK;
     }
     ~TInflateCount() {
@@ -53,6 +55,8 @@ public:
     // The stream and its checksum have come to their end.
     bool Ended() const { return ended_ && trailer_ == 4; }
     std::uint64_t Out() const { return out_; }
+    // The stream's checksum, once it has ended.
+    std::uint32_t Checksum() const { return Be32(check_); }
 
     // Ends the stored stream: its last block, and the stream's checksum.
     void FinishStore() {
@@ -72,7 +76,9 @@ private:
     void Inflate() {
         std::uint8_t* into = sink_;
         std::size_t room = sizeof sink_;
-        if (store_ != nullptr) {
+        if (rows_ != nullptr) {
+            into = rows_->Room(room);
+        } else if (store_ != nullptr) {
             if (block_ == 0 || used_ == MaxStoredBlock) {
                 CloseBlock(false);
                 block_ = store_->size();
@@ -88,6 +94,9 @@ private:
         const std::size_t made = room - z_.avail_out;
         out_ += made;
         used_ += made;
+        if (rows_ != nullptr) {
+            rows_->Made(made);
+        }
         if (ret == Z_STREAM_END) {
             ended_ = true;
         } else if (ret != Z_OK) {
@@ -116,6 +125,7 @@ private:
     std::uint8_t check_[4] = {};
     std::uint64_t out_ = 0;
     std::vector<std::uint8_t>* store_;
+    TPngRows* rows_;
     std::size_t block_ = 0; // where the block being filled starts in store_ (0: none yet)
     std::size_t used_ = 0;  // the bytes in it
     std::uint8_t sink_[64 << 10];
@@ -191,7 +201,7 @@ std::uint64_t PngInflatedBytes(TImageSource& source) {
 }
 
 TPngData MeasurePngData(TImageSource& source, std::uint64_t bytes, bool animated,
-                        std::vector<std::uint8_t>* stored) {
+                        std::vector<std::uint8_t>* stored, TPngRows* rows) {
     // Whatever the outcome, nothing of an earlier image stays in stored for the decoder.
     if (stored != nullptr) {
         stored->clear();
@@ -199,6 +209,10 @@ TPngData MeasurePngData(TImageSource& source, std::uint64_t bytes, bool animated
     const std::uint64_t need = PngInflatedBytes(source);
     if (need == 0) {
         return TPngData::Unknown;
+    }
+    if (rows != nullptr && (animated || stored != nullptr)) {
+        rows->Refuse();
+        rows = nullptr; // the stream is only measured
     }
     const std::uint64_t limit = need + SlackBytes;
     const std::uint64_t end = std::min(bytes, source.Size());
@@ -210,11 +224,13 @@ TPngData MeasurePngData(TImageSource& source, std::uint64_t bytes, bool animated
     // The decoder inflates every IDAT chunk wherever it is, as one stream; an APNG's decoder,
     // for its first frame, the IDAT chunks before the first frame control (the default image)
     // and then the data chunks up to the second.
-    auto idat = std::make_unique<TInflateCount>(store ? stored : nullptr);
+    auto idat = std::make_unique<TInflateCount>(store ? stored : nullptr, rows);
     std::unique_ptr<TInflateCount> frame;
     int frameControls = 0;
     std::uint64_t firstIdat = 0; // where the first IDAT chunk starts, for the stored form
     bool sound = true;           // every chunk whole, every stream undamaged
+    bool ended = false;          // IEND was reached
+    bool seenIdat = false;
     // The chunks are read in blocks, not a read each: a hostile file may have millions.
     std::vector<std::uint8_t> block(64 << 10);
     std::uint64_t blockAt = 0;
@@ -255,9 +271,16 @@ TPngData MeasurePngData(TImageSource& source, std::uint64_t bytes, bool animated
         }
         const std::uint64_t length = Be32(c);
         if (length > 0x7FFFFFFF || at + 12 + length > end || std::memcmp(c + 4, "IEND", 4) == 0) {
+            ended = std::memcmp(c + 4, "IEND", 4) == 0 && length <= 0x7FFFFFFF &&
+                    at + 12 + length <= end;
             break; // the decoder judges a damaged chunk
         }
         const bool image = std::memcmp(c + 4, "IDAT", 4) == 0;
+        const bool header = at == 8; // IHDR, as PngInflatedBytes found
+        if (rows != nullptr && !image && !header && !TPngRows::Harmless(c + 4, length, seenIdat)) {
+            rows->Refuse();
+        }
+        seenIdat = seenIdat || image;
         const bool frameData = animated && (image || std::memcmp(c + 4, "fdAT", 4) == 0);
         if (animated && std::memcmp(c + 4, "fcTL", 4) == 0 && ++frameControls == 1) {
             frame = std::make_unique<TInflateCount>();
@@ -287,6 +310,13 @@ TPngData MeasurePngData(TImageSource& source, std::uint64_t bytes, bool animated
             return TPngData::TooMuch;
         }
         at += 12 + length;
+    }
+    if (rows != nullptr) {
+        if (!sound || !ended) {
+            rows->Refuse();
+        } else if (idat->Ended()) {
+            rows->Check(idat->Checksum());
+        }
     }
     if (!store) {
         return sound ? TPngData::Fits : TPngData::Unknown;

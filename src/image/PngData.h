@@ -9,6 +9,8 @@
 
 #include "image/ImageSource.h"
 
+class TPngRows;
+
 // The bytes of inflated image data a PNG's first picture takes, as its header declares it
 // (width, height, bit depth, colour type and interlacing): a filter byte and the packed pixels
 // of each row of each pass. 0 when the source holds no header the decoder takes.
@@ -39,5 +41,7 @@ constexpr std::uint64_t MaxStoredBytes = 64 << 20;
 // whole file is left in stored with the data inflated and kept in zlib's stored blocks: the
 // decoder copies them instead of inflating them a second time (what follows the data is left
 // out; none of it changes the pixels). Otherwise stored is left empty.
+// With rows started on the source (a still, stored not given), the data inflates into them as it
+// is measured, and they are told of every chunk and of the stream's checksum (see PngRows.h).
 TPngData MeasurePngData(TImageSource& source, std::uint64_t bytes, bool animated,
-                        std::vector<std::uint8_t>* stored = nullptr);
+                        std::vector<std::uint8_t>* stored = nullptr, TPngRows* rows = nullptr);

@@ -16,6 +16,10 @@ add_library(fw_image STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ImageWalk.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PngData.h
     ${CMAKE_CURRENT_LIST_DIR}/PngData.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PngRows.h
+    ${CMAKE_CURRENT_LIST_DIR}/PngRows.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Adler32.h
+    ${CMAKE_CURRENT_LIST_DIR}/Adler32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImageSource.h
     ${CMAKE_CURRENT_LIST_DIR}/ImageSource.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WebpAnimation.h

@@ -7,7 +7,11 @@
 // list's first groups.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -138,6 +142,38 @@ TEST_P(DecodeAhead, GivesTheBuildOfOneThreadWhenAFrameHoldsNoPicture) {
     for (int faulty = 0; faulty < Frames; ++faulty) {
         SCOPED_TRACE("frame " + std::to_string(faulty) + " holds no picture");
         ExpectSameBuilds(TFault::NoPicture, faulty);
+    }
+}
+
+// The frame that gives the movie its format is read once, as every other frame is: the files'
+// opens, counted by the kernel, are as many for it as for another PNG frame.
+TEST_P(DecodeAhead, ReadsTheFirstFrameOnceAsTheOthers) {
+    for (const int faulty : {-1, 0}) {
+        const std::vector<std::string> names = MakeFrames(TFault::NoPicture, faulty);
+        const size_t first = faulty == 0 ? 1 : 0; // a PNG, as frame first + 3 is
+        for (const int jobs : {1, 4}) {
+            SCOPED_TRACE(std::to_string(jobs) + " jobs, first frame " + std::to_string(first));
+            const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            // Closes between the opens, lest the kernel merge two opens in a row into one.
+            ASSERT_GE(::inotify_add_watch(watch, dir.Path().c_str(), IN_OPEN | IN_CLOSE_NOWRITE),
+                      0);
+            Run(names, jobs, false);
+            std::map<std::string, int> opens;
+            alignas(inotify_event) char events[64 << 10];
+            for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+                for (char* p = events; p < events + n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(p);
+                    if (e->len > 0 && (e->mask & IN_OPEN)) {
+                        ++opens[dir.File(e->name)];
+                    }
+                    p += sizeof(inotify_event) + e->len;
+                }
+            }
+            ::close(watch);
+            EXPECT_GT(opens[names[first + 3]], 0);
+            EXPECT_EQ(opens[names[first]], opens[names[first + 3]]);
+        }
     }
 }
 

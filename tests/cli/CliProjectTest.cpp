@@ -16,7 +16,25 @@
 #include "support/RiffWalker.h"
 #include "support/RunProgram.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 namespace {
+
+// The movie's length in seconds as libavformat finds it (the edit list applied); -1 when it
+// cannot be read.
+double MovieSeconds(const std::string& path) {
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) {
+        return -1;
+    }
+    const double seconds = avformat_find_stream_info(fmt, nullptr) >= 0
+                               ? static_cast<double>(fmt->duration) / AV_TIME_BASE
+                               : -1;
+    avformat_close_input(&fmt);
+    return seconds;
+}
 
 class CliProjectTest : public ::testing::Test {
 protected:
@@ -180,11 +198,11 @@ TEST_P(CliConstantRate, AProjectsBoxOrTheOptionBuildsAnMp4AtAConstantRate) {
         return ticks * movie.timeBaseNum * 8 / movie.timeBaseDen;
     };
     // In presentation order (H.264 stores B-frames in decoding order), each frame held until the
-    // next starts; the last frame's hold is its packet's where the frames keep their order.
+    // next starts, the last one until the movie's end. With B-frames the samples' stored
+    // durations are decoding steps, even where x264 kept the frames in order, so the end is
+    // the movie's length as libavformat gives it.
     std::vector<int64_t> starts;
-    bool ordered = true;
     for (const TDemuxPacket& packet : movie.packets) {
-        ordered = ordered && (starts.empty() || periods(packet.pts) > starts.back());
         starts.push_back(periods(packet.pts));
     }
     std::sort(starts.begin(), starts.end());
@@ -193,9 +211,7 @@ TEST_P(CliConstantRate, AProjectsBoxOrTheOptionBuildsAnMp4AtAConstantRate) {
         EXPECT_EQ(starts[i + 1] - starts[i], expected[i].second) << "frame " << i;
     }
     EXPECT_EQ(starts.back(), expected.back().first);
-    if (ordered) {
-        EXPECT_EQ(periods(movie.packets.back().duration), expected.back().second);
-    }
+    EXPECT_NEAR(MovieSeconds(out), (expected.back().first + expected.back().second) / 8.0, 1e-3);
     const TDecodedMovie decoded = DecodeMovie(out, nullptr);
     EXPECT_EQ(decoded.error, "");
     EXPECT_EQ(decoded.frames.size(), expected.size());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -289,5 +290,78 @@ TEST_P(FastStart, ADiskThatFillsWhileTheIndexMovesKeepsTheEarlierFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FastStart, testing::Values("mp4", "mov"));
+
+// A picture with detail everywhere, as a photograph or a rendered frame has: smooth waves of
+// colour under grain in the brightness (the same in all three channels).
+TPicture Detailed(int width, int height) {
+    TPicture p{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
+    uint32_t seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int grain = static_cast<int>((seed >> 16) % 24);
+            uint8_t* bgr = p.bgr.data() + 3 * (static_cast<size_t>(y) * width + x);
+            for (int c = 0; c < 3; ++c) {
+                const double wave = 90 * std::sin((x * (1 + c) + y * (3 - c)) / 20.0);
+                bgr[c] = static_cast<uint8_t>(std::lround(118 + wave) + grain);
+            }
+        }
+    }
+    return p;
+}
+
+double Psnr(double squares, size_t samples) {
+    return 10 * std::log10(255.0 * 255.0 * static_cast<double>(samples) / std::max(squares, 1e-9));
+}
+
+// The 4:2:0 pictures of the streams whose containers tag them (MP4, QuickTime, Matroska, WebM)
+// are rounded exactly: the luma 59 dB from the matrix's own, where the fast rounding gave 53 dB
+// (noise for the encoder to spend bits on), and the picture back by its tags at 49 dB. AVI's
+// streams keep the rounding their files were made with.
+TEST(FramePictureRounding, TaggedStreamsAreRoundedExactlyAndAviKeepsItsRounding) {
+    const TPicture picture = Detailed(96, 64);
+    const std::vector<uint8_t> bmp = BmpOf(picture);
+    const TCompressor* h264 = FindCompressor("H264");
+    ASSERT_NE(h264, nullptr);
+    double luma[2] = {};
+    std::vector<uint8_t> planes[2];
+    for (int tagged = 0; tagged < 2; ++tagged) {
+        const TYuvColour colour = ::StreamColour(*h264, AV_PIX_FMT_YUV420P, tagged == 1);
+        ASSERT_EQ(colour.Matrix, AVCOL_SPC_BT709);
+        ASSERT_EQ(colour.Range, AVCOL_RANGE_MPEG);
+        TFramePicture maker;
+        ASSERT_EQ(maker.SetFormat(bmp.data() + 14, 40), TDibStatus::Ok);
+        AVFrame* frame = av_frame_alloc();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(maker.Make(bmp.data() + 54, bmp.size() - 54, AV_PIX_FMT_YUV420P, colour,
+                             picture.width, picture.height, frame),
+                  TDibStatus::Ok);
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const uint8_t* bgr = picture.bgr.data() + 3 * (size_t(y) * picture.width + x);
+                const double want =
+                    16 + 219 * (0.2126 * bgr[2] + 0.7152 * bgr[1] + 0.0722 * bgr[0]) / 255;
+                const double d = frame->data[0][y * frame->linesize[0] + x] - want;
+                luma[tagged] += d * d;
+                planes[tagged].push_back(frame->data[0][y * frame->linesize[0] + x]);
+            }
+        }
+        if (tagged == 1) {
+            std::vector<uint8_t> back(picture.bgr.size());
+            ASSERT_TRUE(ConvertByTags(frame, AV_PIX_FMT_BGR24, back.data(), 3 * picture.width));
+            double squares = 0;
+            for (size_t i = 0; i < back.size(); ++i) {
+                const double d = double(back[i]) - picture.bgr[i];
+                squares += d * d;
+            }
+            EXPECT_GE(Psnr(squares, back.size()), 47.0) << "RGB after 4:2:0 and back (49 dB)";
+        }
+        av_frame_free(&frame);
+    }
+    const size_t pixels = static_cast<size_t>(picture.width) * picture.height;
+    EXPECT_GE(Psnr(luma[1], pixels), 58.0) << "tagged";
+    EXPECT_LT(Psnr(luma[0], pixels), 56.0) << "AVI";
+    EXPECT_NE(planes[0], planes[1]);
+}
 
 } // namespace

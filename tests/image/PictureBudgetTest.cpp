@@ -34,11 +34,14 @@ constexpr uint64_t Slack = 1 << 20; // what may inflate beyond the rows
 
 const TPngShape Grey8{8, 8, 8, 0, 0};
 const TPngShape Grey8Interlaced{8, 8, 8, 0, 1};
+const TPngShape Rgb8{8, 8, 8, 2, 0};
+const TPngShape Rgba8{8, 8, 8, 6, 0};
 
 // The inflated size of those two: 8 rows of a filter byte and 8 pixels; the seven passes of
 // Adam7 (1x1, 1x1, 2x1, 2x2, 4x2, 4x4 and 8x4 pixels), each row with its filter byte.
 constexpr uint64_t Grey8Bytes = 8 * 9;
 constexpr uint64_t Grey8InterlacedBytes = 2 + 2 + 3 + 2 * 3 + 2 * 5 + 4 * 5 + 4 * 9;
+constexpr uint64_t Rgb8Bytes = 8 * (1 + 8 * 3);
 
 // An APNG whose default image is sound but whose first frame's data inflates to bytes.
 std::vector<uint8_t> ApngWithAFrameOf(uint64_t bytes) {
@@ -200,6 +203,44 @@ const TBudgetCase BudgetCases[] = {
          return PngOfStream(Grey8, z);
      },
      ""},
+    // The same for the RGB and RGBA stills the reader reads without the decoder.
+    {"Rgb8x8Inflating4GB", [] { return PngOfStream(Rgb8, ZerosZlib(257ull << 24)); },
+     " is too large a file for a picture of 8 x 8"},
+    {"Rgb8x8Inflating4GBInSmallChunks",
+     [] { return PngOfStream(Rgb8, ZerosZlib(257ull << 24), 8192); },
+     " is too large a file for a picture of 8 x 8"},
+    {"Rgba8x8Inflating4GB", [] { return PngOfStream(Rgba8, ZerosZlib(257ull << 24)); },
+     " is too large a file for a picture of 8 x 8"},
+    // As large as a DIB is made for before its data is known to fit.
+    {"Rgba2048x2048Inflating4GB",
+     [] {
+         return PngOfStream({2048, 2048, 8, 6, 0}, ZerosZlib(257ull << 24));
+     },
+     " is too large a file for a picture of 2048 x 2048"},
+    {"Rgb8x8AndTheRoomLeft", [] { return PngOfStream(Rgb8, ZerosZlib(Rgb8Bytes + Slack)); }, ""},
+    {"Rgb8x8AndAByteMore", [] { return PngOfStream(Rgb8, ZerosZlib(Rgb8Bytes + Slack + 1)); },
+     " is too large a file for a picture of 8 x 8"},
+    {"Rgb8x8WithAWrongChecksum",
+     [] {
+         std::vector<uint8_t> z = ZerosZlib(Rgb8Bytes);
+         z.back() ^= 0xFF;
+         return PngOfStream(Rgb8, z);
+     },
+     " is a damaged or incomplete PNG image"},
+    {"Rgb8x8WithoutItsChecksum",
+     [] {
+         std::vector<uint8_t> z = ZerosZlib(Rgb8Bytes);
+         z.resize(z.size() - 4);
+         return PngOfStream(Rgb8, z);
+     },
+     ""},
+    {"Rgb8x8WithDamagedData",
+     [] {
+         std::vector<uint8_t> z = ZerosZlib(Rgb8Bytes);
+         z[2] = 0xFF; // a block type there is not
+         return PngOfStream(Rgb8, z);
+     },
+     " is a damaged or incomplete PNG image"},
     // 603 MB: a picture of 1.5 bytes a pixel, and 3 bytes a pixel of coefficients.
     {"ProgressiveJpegOf11585Square", [] { return ProgressiveJpegOf(11585, 11585); },
      " is too large to be a frame (11585 x 11585)"},
