@@ -270,8 +270,10 @@ TEST(ReadAhead, ReadsOnSeveralThreadsAndALateFrameGivesWayToTheOneDue) {
     auto frame = TakeSoon(reader, 0);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->Step, 0);
-    // Step 1 is held up on one thread; the other reads on past it.
-    ASSERT_TRUE(gate.WaitUntilRead(4));
+    // Step 1 is held up on one thread; the other reads on past it. A read is counted when it
+    // begins, so step 3 is surely in hand once step 4 has begun (the same thread begins 4 only
+    // after it has handed 3 on).
+    ASSERT_TRUE(gate.WaitUntilRead(5));
     frame = TakeSoon(reader, 3);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->Step, 3) << "the frame due, not the late one before it";
