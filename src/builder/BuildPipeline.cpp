@@ -373,10 +373,13 @@ void TBuildPipeline::MakeFrames(TGroup& group, TWorker& worker) {
     // that came out a key frame of its own (tried, then left for the next group, which starts
     // with it).
     int e = group.Start;
+    // An encoder that holds frames back (x264) tells its key frames only later: its groups are
+    // the interval's count of frames taken, each begun by a fresh encoder.
+    const bool counted = encoder != nullptr && encoder->Delays();
     const auto full = [&] {
-        return countEncoded_
-                   ? static_cast<int>(encodedAt.size()) >= groupFrames_ && sinceKey >= groupFrames_
-                   : e - group.Start == groupFrames_;
+        return countEncoded_ ? static_cast<int>(encodedAt.size()) >= groupFrames_ &&
+                                   (counted || sinceKey >= groupFrames_)
+                             : e - group.Start == groupFrames_;
     };
     for (; e < count; ++e) {
         if (full()) {

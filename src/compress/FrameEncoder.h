@@ -35,6 +35,7 @@ struct TEncoding {
 // key-frame interval for those whose frames depend only on the frames since the last key frame
 // (a fresh encoder starts with one), 0 when the frames cannot be split (an encoder that carries
 // state past key frames, or one with threads of its own, which gets the cores through them).
+// H.264 in AVI is always encoded by key-frame groups, so it splits by its interval too.
 int SplittableFrames(const TEncoding& encoding);
 
 // About the memory one encoder of the encoding takes with its frame in flight, the frame file
