@@ -77,7 +77,9 @@ HRESULT TCompressedStream::Make(PAVISTREAM source, const AVICOMPRESSOPTIONS& opt
                 : TFrameSize{};
         stream->encoding_.Width = size.Width;
         stream->encoding_.Height = size.Height;
-        if (size.Width == 0 || stream->encoder_.Open(stream->encoding_, TEncoderCores::Own) < 0) {
+        const TEncoderCores cores =
+            EncodesByGroups(encoding) ? TEncoderCores::CallersOnly : TEncoderCores::Own;
+        if (size.Width == 0 || stream->encoder_.Open(stream->encoding_, cores) < 0) {
             AVIStreamRelease(stream);
             return AVIERR_CANTCOMPRESS;
         }
@@ -193,7 +195,10 @@ HRESULT TCompressedStream::Write(int32_t lStart, int32_t lSamples, const void* l
             lastPosition_ = lStart;
         }
     } else {
-        r = Sent(lStart, encoder_.Send(lpBuffer, static_cast<size_t>(cbBuffer)), written);
+        r = NextGroup();
+        if (r == AVIERR_OK) {
+            r = Sent(lStart, encoder_.Send(lpBuffer, static_cast<size_t>(cbBuffer)), written);
+        }
     }
     if (r == AVIERR_OK) {
         if (plSampWritten) {
@@ -229,9 +234,31 @@ HRESULT TCompressedStream::WritePicture(int32_t lStart, AVFrame* picture) {
     if (Compressor().Uncompressed()) {
         return AVIERR_UNSUPPORTED;
     }
+    const HRESULT r = NextGroup();
+    if (r != AVIERR_OK) {
+        return r;
+    }
     int32_t written = 0;
     return Sent(lStart, picture ? encoder_.SendPicture(picture) : TEncodeStatus::BadPicture,
                 written);
+}
+
+HRESULT TCompressedStream::NextGroup() {
+    // As the build's workers encode it: the group's frames come out, a fresh encoder takes the
+    // next. Frame numbers run on, so the positions waiting for packets keep theirs.
+    if (!EncodesByGroups(encoding_) ||
+        encoder_.Taken() - groupStart_ < encoding_.Settings.KeyFrameEvery) {
+        return AVIERR_OK;
+    }
+    HRESULT status = encoder_.Flush() ? AVIERR_OK : AVIERR_COMPRESSOR;
+    int32_t written = 0;
+    const HRESULT d = Drain(written);
+    status = status != AVIERR_OK ? status : d;
+    groupStart_ = encoder_.Taken();
+    if (encoder_.Open(encoding_, TEncoderCores::CallersOnly) < 0) {
+        return status != AVIERR_OK ? status : AVIERR_CANTCOMPRESS;
+    }
+    return status;
 }
 
 HRESULT TCompressedStream::Sent(int32_t position, TEncodeStatus sent, int32_t& written) {

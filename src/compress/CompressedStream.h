@@ -58,6 +58,9 @@ private:
 
     // What became of a frame sent to the encoder as the sample at position.
     HRESULT Sent(int32_t position, TEncodeStatus sent, int32_t& written);
+    // Before a frame of an encoding made by key-frame groups (EncodesByGroups): once the group
+    // is whole, its packets are written and the next frame goes to a fresh encoder.
+    HRESULT NextGroup();
     // Writes every packet the encoder has ready, with the empty samples queued around them.
     HRESULT Drain(int32_t& written);
     HRESULT StorePacket(const AVPacket& packet, int32_t& written);
@@ -77,5 +80,6 @@ private:
     TFrameEncoder encoder_; // at their size or padded (then the source is told so)
     bool formatSet_ = false;
     int64_t lastPosition_ = -1; // of the latest sample taken
+    int64_t groupStart_ = 0;    // the encoder's frames taken before its current group
     std::deque<TPending> pending_;
 };

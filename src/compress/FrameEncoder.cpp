@@ -15,16 +15,17 @@ namespace {
 bool StandsAlone(const std::string& encoder) {
     return encoder == "mjpeg" || encoder == "huffyuv" || encoder == "utvideo" || encoder == "png";
 }
-bool GroupsByKeyFrames(const TCompressor& compressor) {
-    const std::string encoder = compressor.Encoder->name;
-    // x264 carries its rate control and look-ahead past key frames, so its frames are split
-    // only because every build encodes them group by group, one fresh encoder a group: its
-    // bytes then depend on the frames and options alone, whatever the number of workers.
-    return encoder == "msvideo1" || encoder == "ffv1" ||
-           compressor.Handler == mmioFOURCC('H', '2', '6', '4');
+bool GroupsByKeyFrames(const std::string& encoder) {
+    return encoder == "msvideo1" || encoder == "ffv1";
 }
 
 } // namespace
+
+bool EncodesByGroups(const TEncoding& encoding) {
+    return encoding.Compressor != nullptr && encoding.Compressor->Encoder != nullptr &&
+           encoding.Compressor->Handler == mmioFOURCC('H', '2', '6', '4') &&
+           encoding.Settings.KeyFrameEvery > 0;
+}
 
 int SplittableFrames(const TEncoding& encoding) {
     if (encoding.Compressor == nullptr || encoding.Compressor->Encoder == nullptr) {
@@ -36,7 +37,8 @@ int SplittableFrames(const TEncoding& encoding) {
     }
     // MS Video 1 makes a key frame every keyint_min + 1 frames, FFV1 and x264 every gop_size
     // frames: the interval asked for. Without one they follow defaults of their own.
-    if (GroupsByKeyFrames(*encoding.Compressor) && encoding.Settings.KeyFrameEvery > 0) {
+    if ((GroupsByKeyFrames(name) || EncodesByGroups(encoding)) &&
+        encoding.Settings.KeyFrameEvery > 0) {
         return encoding.Settings.KeyFrameEvery;
     }
     return 0;

@@ -38,6 +38,12 @@ struct TEncoding {
 // H.264 in AVI is always encoded by key-frame groups, so it splits by its interval too.
 int SplittableFrames(const TEncoding& encoding);
 
+// Whether the encoding is always encoded a key-frame group at a time, a fresh encoder on one
+// thread for each: H.264 with a key-frame interval. x264 carries its rate control and
+// look-ahead past key frames, so that its bytes would otherwise depend on how the frames were
+// shared out; this way they depend on the frames and options alone.
+bool EncodesByGroups(const TEncoding& encoding);
+
 // About the memory one encoder of the encoding takes with its frame in flight, the frame file
 // read included: builds on many cores choose their number of workers by it.
 int64_t WorkerBytes(const TEncoding& encoding);
