@@ -310,4 +310,49 @@ TEST(CliKeyFramesHelp, SaysTheDefaultOfEachKind) {
         << r.out;
 }
 
+// H.264 in an AVI is encoded a key-frame group at a time, each group by a fresh encoder: the
+// same bytes whatever the number of workers, a key frame opening every group, and each group's
+// packets those of the group's frames built on their own.
+TEST(CliH264Groups, GiveTheSameBytesOnAnyWorkersAndStandAlone) {
+    TTempDir dir;
+    std::vector<std::string> frames;
+    for (int i = 0; i < 26; ++i) {
+        frames.push_back(dir.File("f" + std::to_string(i) + ".bmp"));
+        WriteBytes(frames.back(), BmpOf(MakePicture(96, 64, i / 9))); // two cuts in mid-group
+    }
+    const auto build = [&](const std::string& out, const std::vector<std::string>& jobs,
+                           size_t from, size_t to) {
+        std::vector<std::string> args = {"-q", "-o", dir.File(out), "-c", "H264", "-r", "25"};
+        args.insert(args.end(), jobs.begin(), jobs.end());
+        args.insert(args.end(), frames.begin() + static_cast<std::ptrdiff_t>(from),
+                    frames.begin() + static_cast<std::ptrdiff_t>(to));
+        const TRun r = RunProgram(FW_CLI_BINARY, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return ReadBytes(dir.File(out));
+    };
+    const std::vector<uint8_t> one = build("j1.avi", {"--jobs", "1"}, 0, frames.size());
+    EXPECT_EQ(build("j2.avi", {"--jobs", "2"}, 0, frames.size()), one);
+    EXPECT_EQ(build("j4.avi", {"--jobs", "4"}, 0, frames.size()), one);
+    EXPECT_EQ(build("all.avi", {}, 0, frames.size()), one);
+
+    const TDemuxed whole = Demux(dir.File("j1.avi"));
+    ASSERT_EQ(whole.error, "");
+    ASSERT_EQ(whole.packets.size(), frames.size());
+    for (size_t i = 0; i < whole.packets.size(); i += 7) {
+        EXPECT_TRUE(whole.packets[i].key) << "frame " << i;
+    }
+    const TDecodedMovie movie = DecodeMovie(dir.File("j1.avi"));
+    EXPECT_EQ(movie.error, "");
+    EXPECT_EQ(movie.frames.size(), frames.size());
+
+    // The third group (frames 14 to 20), a cut among them, as a movie of its own.
+    build("group.avi", {"--jobs", "1"}, 14, 21);
+    const TDemuxed group = Demux(dir.File("group.avi"));
+    ASSERT_EQ(group.error, "");
+    ASSERT_EQ(group.packets.size(), 7u);
+    for (size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(group.packets[i].data, whole.packets[14 + i].data) << "frame " << 14 + i;
+    }
+}
+
 } // namespace
