@@ -116,12 +116,8 @@ void TPlaySound::Seek(int64_t Sample) {
             sound_->Convert(rate_, channels_);
             converted_ = true;
         }
-        buffer_.resize(static_cast<std::size_t>(Chunk) * channels_);
-        while (sound_->Given() < Sample && !sound_->Ended()) {
-            const int count = static_cast<int>(std::min<int64_t>(Sample - sound_->Given(), Chunk));
-            if (sound_->Read(buffer_.data(), count) == 0) {
-                break;
-            }
+        if (sound_->Given() < Sample && !sound_->Ended()) {
+            (void)sound_->Skip(Sample - sound_->Given());
         }
     } catch (const Exception&) {
         // Gone or spoilt since it was added: the play goes on, in silence.
