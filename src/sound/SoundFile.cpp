@@ -444,6 +444,9 @@ int64_t TSoundFile::Position() const {
 int64_t TSoundFile::Seek(int64_t sample) {
     sample = std::max<int64_t>(sample, 0);
     Fill(1);
+    if (s_->ended && sample >= s_->given && av_audio_fifo_size(s_->fifo) == 0) {
+        return s_->given; // at the end already
+    }
     if (sample >= s_->given && sample - s_->given <= DecodeUpTo * s_->rate) {
         Discard(sample - s_->given);
         return s_->given;
@@ -462,8 +465,17 @@ void TSoundFile::Rewind() {
     const int rate = s_->rate;
     const int channels = s_->channels;
     const double gain = s_->gain;
-    s_.reset();
-    Open();
+    std::unique_ptr<TState> old = std::move(s_);
+    try {
+        Open();
+    } catch (...) {
+        // Gone or changed since: the reader keeps its state, at its end.
+        s_ = std::move(old);
+        av_audio_fifo_reset(s_->fifo);
+        s_->ended = true;
+        throw;
+    }
+    old.reset();
     Convert(rate, channels, gain);
 }
 

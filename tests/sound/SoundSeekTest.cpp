@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
+#include "sound/MovieSound.h"
 #include "sound/SoundFile.h"
 #include "support/Fixtures.h"
 #include "support/SoundFiles.h"
@@ -134,5 +136,39 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) +
                (std::get<1>(info.param) != 0 ? "At22050" : "");
     });
+
+// A soundtrack that starts seven seconds into its file passes over them by a seek, and gives
+// what reading the file through gives from there.
+TEST(SoundSeek, ASoundtrackStartingLateInItsFileLandsOnTheSample) {
+    TTempDir dir;
+    const std::string path = dir.File("a.mp3");
+    if (!EncodeSound(path, "mp3", "libmp3lame", ToneUnder(ClickTrack(44100, 2, Seconds, Clicks)))) {
+        GTEST_SKIP() << "this FFmpeg cannot write MP3";
+    }
+    const std::vector<float> all = ReadAll(path, 48000, 2);
+    TMovieSound sound({path, -7 * 24, 1.0, true}, 24);
+    sound.Convert(48000, 2);
+    std::vector<float> got(2 * 4000);
+    ASSERT_EQ(sound.Read(got.data(), 4000), 4000);
+    const size_t from = 7 * 48000 * 2;
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_NEAR(got[i], all[from + i], 1e-6) << "at value " << i;
+    }
+}
+
+// A file gone before a seek back that opens it again: the seek says so, and the reader gives
+// nothing more (no crash, no samples from a wrong place).
+TEST(SoundSeek, AFileGoneBeforeASeekBackIsAnError) {
+    TTempDir dir;
+    const std::string path = dir.File("a.wav");
+    WriteWav(path, ToneUnder(ClickTrack(8000, 1, 4, {1})));
+    TSoundFile file(path);
+    file.Convert(8000, 1, 1.0);
+    std::vector<float> got(4000);
+    ASSERT_EQ(file.Read(got.data(), 4000), 4000);
+    std::filesystem::remove(path);
+    EXPECT_THROW(file.Seek(0), ESoundError);
+    EXPECT_EQ(file.Read(got.data(), 4000), 0);
+}
 
 } // namespace
