@@ -105,7 +105,7 @@ void TPlaySound::Seek(int64_t Sample) {
     position_ = Sample - leading;
     Sample = std::max<int64_t>(position_, 0);
     if (sound_ && converted_ && sound_->Given() > Sample) {
-        sound_.reset(); // back: read again from the start
+        sound_.reset(); // back: opened again, then sought forward
     }
     try {
         if (!sound_) {

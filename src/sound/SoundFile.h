@@ -1,7 +1,7 @@
 // A sound from any file FFmpeg reads (WAV, FLAC, MP3, Ogg Vorbis, Opus, AAC/M4A, or the sound of
-// a video file: its first audio stream), decoded from the start and handed out as 32-bit float
-// samples, interleaved, at the rate and channel count the reader asks for (libswresample), with
-// a gain applied. Only regular files are opened (TInputFile).
+// a video file: its first audio stream), decoded from the start or from a sample sought to and
+// handed out as 32-bit float samples, interleaved, at the rate and channel count the reader asks
+// for (libswresample), with a gain applied. Only regular files are opened (TInputFile).
 #pragma once
 
 #include <cstdint>
