@@ -2,8 +2,8 @@
 // position of a 10-minute stereo WAV at 48 kHz (Play Frames from an entry, or Scrub Sound on a
 // frame), through an output that takes everything at once. Forward from the last stretch reads
 // on; back to an earlier one opens the file again and reads up to it. Then the same sound as
-// MP3, Ogg Opus and M4A AAC (ffmpeg's own encoders, through the ffmpeg program): a first play
-// at 9:00 and one back at 8:00.
+// MP3, Ogg Opus, M4A AAC, Ogg Vorbis and Opus in Matroska (ffmpeg's own encoders, through
+// the ffmpeg program): a first play at 9:00 and one back at 8:00.
 //   bench_play_start
 #include <algorithm>
 #include <chrono>
@@ -85,10 +85,9 @@ int main() {
         const char* name;
         const char* extension;
         const char* codec;
-    } kinds[] = {{"WAV", nullptr, nullptr},
-                 {"MP3", ".mp3", "libmp3lame"},
-                 {"Ogg Opus", ".opus", "libopus"},
-                 {"M4A AAC", ".m4a", "aac"}};
+    } kinds[] = {{"WAV", nullptr, nullptr},           {"MP3", ".mp3", "libmp3lame"},
+                 {"Ogg Opus", ".opus", "libopus"},    {"M4A AAC", ".m4a", "aac"},
+                 {"Ogg Vorbis", ".ogg", "libvorbis"}, {"MKV Opus", ".mkv", "libopus"}};
     std::printf("\n| sound | start at 9:00 | back to 8:00 |\n|---|---:|---:|\n");
     for (const auto& k : kinds) {
         std::string encoded = file;
