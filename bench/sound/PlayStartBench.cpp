@@ -1,7 +1,7 @@
 // How long the window's thread is held when a sound starts to play: TPlaySound::Play from a
 // position of a 10-minute stereo WAV at 48 kHz (Play Frames from an entry, or Scrub Sound on a
 // frame), through an output that takes everything at once. Forward from the last stretch reads
-// on; back to an earlier one opens the file again and reads up to it. Then the same sound as
+// on; back to an earlier one opens the file again and seeks to it. Then the same sound as
 // MP3, Ogg Opus, M4A AAC, Ogg Vorbis and Opus in Matroska (ffmpeg's own encoders, through
 // the ffmpeg program): a first play at 9:00 and one back at 8:00.
 //   bench_play_start
