@@ -509,6 +509,9 @@ int TSoundFile::SeekNear(int64_t sample) {
         return 0;
     }
     const int64_t inTarget = av_rescale_rnd(sample, inRate, s.rate, AV_ROUND_DOWN);
+    if (inTarget < ResamplerWarmup || inTarget > INT64_MAX / 4) {
+        return 0; // near the start, or a sample no file reaches (too far to rescale)
+    }
     const int64_t aligned = (inTarget - ResamplerWarmup) / step * step;
     const int64_t preroll = std::max<int64_t>(static_cast<int64_t>(SeekPreroll * inRate),
                                               stream->codecpar->seek_preroll);
