@@ -1,7 +1,7 @@
 // The sound reader on any file: opened, converted to a few rates and channel counts, read to
-// its end (or to a bound on the work), skipped through, and read as a movie's soundtrack. A
-// file that is no sound is refused with a message naming it; a sound that opens keeps its rate
-// and channels within what the reader promises, and Read and Skip give no more than asked.
+// its end (or to a bound on the work), skipped through, sought back, and read as a movie's
+// soundtrack. A file that is no sound is refused with a message naming it; a sound that opens keeps
+// its rate and channels within what the reader promises, and Read and Skip give no more than asked.
 #include "FuzzTargets.h"
 
 #include <algorithm>
@@ -67,6 +67,12 @@ std::string Convert(const std::string& name, const TConversion& c, bool skip) {
             if (skipped < 0 || skipped > asked) {
                 return "Skip went " + std::to_string(skipped) + " samples for " +
                        std::to_string(asked);
+            }
+            // Back, then read on from there.
+            const int64_t back = sound.Seek(asked / 3);
+            if (back < 0 || back > asked / 3 || back != sound.Position()) {
+                return "Seek to " + std::to_string(asked / 3) + " went to " + std::to_string(back) +
+                       ", the reader says " + std::to_string(sound.Position());
             }
         }
         return ReadThrough(sound, c.channels);

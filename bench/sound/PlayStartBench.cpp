@@ -1,11 +1,14 @@
 // How long the window's thread is held when a sound starts to play: TPlaySound::Play from a
 // position of a 10-minute stereo WAV at 48 kHz (Play Frames from an entry, or Scrub Sound on a
 // frame), through an output that takes everything at once. Forward from the last stretch reads
-// on; back to an earlier one opens the file again and reads up to it.
+// on; back to an earlier one opens the file again and seeks to it. Then the same sound as
+// MP3, Ogg Opus, M4A AAC, Ogg Vorbis and Opus in Matroska (ffmpeg's own encoders, through
+// the ffmpeg program): a first play at 9:00 and one back at 8:00.
 //   bench_play_start
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "TenMinutesWav.h"
@@ -41,6 +44,14 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// How long Play of one frame's stretch at seconds takes.
+double PlayAt(TPlaySound& sound, int fps, int seconds) {
+    const int64_t position = int64_t{seconds} * fps;
+    const auto t0 = std::chrono::steady_clock::now();
+    sound.Play(position, position + 1, false);
+    return Milliseconds(std::chrono::steady_clock::now() - t0);
+}
+
 } // namespace
 
 int main() {
@@ -69,6 +80,33 @@ int main() {
         sound.Play(position, position + 1, false);
         const auto t1 = std::chrono::steady_clock::now();
         std::printf("| %s | %.1f ms |\n", s.name, Milliseconds(t1 - t0));
+    }
+    const struct {
+        const char* name;
+        const char* extension;
+        const char* codec;
+    } kinds[] = {{"WAV", nullptr, nullptr},           {"MP3", ".mp3", "libmp3lame"},
+                 {"Ogg Opus", ".opus", "libopus"},    {"M4A AAC", ".m4a", "aac"},
+                 {"Ogg Vorbis", ".ogg", "libvorbis"}, {"MKV Opus", ".mkv", "libopus"}};
+    std::printf("\n| sound | start at 9:00 | back to 8:00 |\n|---|---:|---:|\n");
+    for (const auto& k : kinds) {
+        std::string encoded = file;
+        if (k.extension != nullptr) {
+            encoded = file + k.extension;
+            const std::string command = "ffmpeg -loglevel error -y -i '" + file + "' -c:a " +
+                                        k.codec + " -b:a 128k '" + encoded + "'";
+            if (std::system(command.c_str()) != 0) {
+                std::printf("| %s | (ffmpeg cannot write it) | |\n", k.name);
+                continue;
+            }
+        }
+        TPlaySound late(output, {encoded, 0, 1, true}, Fps);
+        const double start = PlayAt(late, Fps, 540);
+        const double back = PlayAt(late, Fps, 480);
+        std::printf("| %s | %.1f ms | %.1f ms |\n", k.name, start, back);
+        if (encoded != file) {
+            std::remove(encoded.c_str());
+        }
     }
     std::remove(file.c_str());
     return 0;

@@ -105,7 +105,7 @@ void TPlaySound::Seek(int64_t Sample) {
     position_ = Sample - leading;
     Sample = std::max<int64_t>(position_, 0);
     if (sound_ && converted_ && sound_->Given() > Sample) {
-        sound_.reset(); // back: read again from the start
+        sound_.reset(); // back: opened again, then sought forward
     }
     try {
         if (!sound_) {
@@ -116,12 +116,8 @@ void TPlaySound::Seek(int64_t Sample) {
             sound_->Convert(rate_, channels_);
             converted_ = true;
         }
-        buffer_.resize(static_cast<std::size_t>(Chunk) * channels_);
-        while (sound_->Given() < Sample && !sound_->Ended()) {
-            const int count = static_cast<int>(std::min<int64_t>(Sample - sound_->Given(), Chunk));
-            if (sound_->Read(buffer_.data(), count) == 0) {
-                break;
-            }
+        if (sound_->Given() < Sample && !sound_->Ended()) {
+            (void)sound_->Skip(Sample - sound_->Given());
         }
     } catch (const Exception&) {
         // Gone or spoilt since it was added: the play goes on, in silence.

@@ -65,5 +65,4 @@ private:
     int64_t written_ = 0;        // samples written since Play
     int64_t end_ = 0;            // the sample the current stretch ends at, counted as written_ is
     std::vector<float> pending_; // read, not yet taken by the output
-    std::vector<float> buffer_;
 };

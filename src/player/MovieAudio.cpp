@@ -50,7 +50,7 @@ int TMovieAudio::Read(float* Out, int Count) {
     }
     try {
         // A sound that starts before the video, or a Seek forward, passes over what is not
-        // heard; the reader decodes it all the same, as later samples may need it.
+        // heard; the reader seeks over a long stretch and decodes a short one.
         const int64_t wanted = sample_ + n - lead_;
         if (n < Count && !ended_ && wanted > read_) {
             const int64_t skipped = file_->Skip(wanted - read_);

@@ -61,3 +61,18 @@ int TMovieSound::Read(float* out, int count) {
     given_ += n;
     return n;
 }
+
+int64_t TMovieSound::Skip(int64_t count) {
+    int64_t n = 0;
+    if (silence_ > 0 && count > 0) {
+        n = std::min(silence_, count);
+        silence_ -= n;
+    }
+    if (n < count && !ended_) {
+        const int64_t got = file_.Skip(count - n);
+        ended_ = got < count - n;
+        n += got;
+    }
+    given_ += n;
+    return n;
+}

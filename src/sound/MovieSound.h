@@ -42,7 +42,10 @@ public:
     // Up to count samples from where the last Read ended, the first being the movie's first:
     // silence before the sound starts. Fewer only when the sound has ended (0 from then on).
     int Read(float* out, int count);
-    // Samples Read gave so far.
+    // Passes over count samples as Read would give them (a long stretch of the file is sought
+    // over, not decoded); gives how many, fewer only when the sound has ended.
+    int64_t Skip(int64_t count);
+    // Samples Read and Skip gave so far.
     int64_t Given() const { return given_; }
     bool Ended() const { return ended_; }
 

@@ -1,6 +1,7 @@
 #include "sound/SoundFile.h"
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 #include "common/InputFile.h"
@@ -100,10 +101,17 @@ struct TSoundFile::TState {
     bool drained = false;  // and has given it all
     bool started = false;  // the first frame is decoded and start holds its time
     double start = 0;
+    int64_t startPts = AV_NOPTS_VALUE; // that time in the stream's units
+    int64_t given = 0;                 // samples Read and Skip gave so far
     std::vector<float> converted;
 };
 
 TSoundFile::TSoundFile(const std::string& fileName) : fileName_(fileName) {
+    Open();
+}
+
+void TSoundFile::Open() {
+    const std::string& fileName = fileName_;
     try {
         s_ = std::make_unique<TState>(fileName);
     } catch (const EFOpenError& e) {
@@ -255,11 +263,24 @@ void TSoundFile::Convert(int rate, int channels, double gain) {
 namespace {
 
 // Converts what the decoder gave (null: drains the resampler) into the FIFO; false on failure.
+// The frame's samples from skip on are converted.
 bool Resample(SwrContext* resampler, AVAudioFifo* fifo, const AVFrame* frame, int channels,
-              std::vector<float>& buffer) {
-    const int in = frame != nullptr ? frame->nb_samples : 0;
+              std::vector<float>& buffer, int skip = 0) {
+    const int in = frame != nullptr ? frame->nb_samples - skip : 0;
     const uint8_t** from =
         frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr;
+    const uint8_t* moved[MaxChannelsIn];
+    if (frame != nullptr && skip > 0) {
+        const auto format = static_cast<AVSampleFormat>(frame->format);
+        const bool planar = av_sample_fmt_is_planar(format) != 0;
+        const int planes = planar ? frame->ch_layout.nb_channels : 1;
+        const int step =
+            av_get_bytes_per_sample(format) * (planar ? 1 : frame->ch_layout.nb_channels);
+        for (int i = 0; i < planes && i < MaxChannelsIn; ++i) {
+            moved[i] = from[i] + static_cast<ptrdiff_t>(skip) * step;
+        }
+        from = moved;
+    }
     // Draining may take several calls: a high ratio holds many samples in the filter.
     for (bool first = true;; first = false) {
         const int most = std::max(swr_get_out_samples(resampler, first ? in : 0), 4096);
@@ -318,6 +339,7 @@ bool TSoundFile::TState::NextFrame() {
             if (!started) {
                 started = true;
                 const int64_t pts = frame->best_effort_timestamp;
+                startPts = pts;
                 if (pts != AV_NOPTS_VALUE) {
                     start = static_cast<double>(pts) * av_q2d(format->streams[stream]->time_base);
                 }
@@ -380,6 +402,7 @@ int TSoundFile::Read(float* out, int count) {
     if (n < 0) {
         return 0;
     }
+    s.given += n;
     if (s.gain != 1.0f) {
         const size_t values = static_cast<size_t>(n) * static_cast<size_t>(s.channels);
         for (size_t i = 0; i < values; ++i) {
@@ -389,7 +412,74 @@ int TSoundFile::Read(float* out, int count) {
     return n;
 }
 
+namespace {
+
+// Decoded after a seek and thrown away, so that the decoder builds its state again (Opus's
+// 80 ms pre-roll, the bit reservoir of MP3, the overlap of AAC and Vorbis) before the target.
+constexpr double SeekPreroll = 0.5;
+// Input samples the resampler takes in before the target, so that its filter then holds what
+// it would have held reading from the start.
+constexpr int64_t ResamplerWarmup = 512;
+// Seconds a skip may pass over by decoding: a seek decodes about as much.
+constexpr double DecodeUpTo = 2.0;
+
+} // namespace
+
 int64_t TSoundFile::Skip(int64_t count) {
+    if (count <= 0) {
+        return 0;
+    }
+    Fill(1);
+    const int64_t from = s_->given;
+    if (count <= DecodeUpTo * s_->rate) {
+        return Discard(count);
+    }
+    return Seek(from + count) - from;
+}
+
+int64_t TSoundFile::Position() const {
+    return s_->given;
+}
+
+int64_t TSoundFile::Seek(int64_t sample) {
+    sample = std::max<int64_t>(sample, 0);
+    Fill(1);
+    if (s_->ended && sample >= s_->given && av_audio_fifo_size(s_->fifo) == 0) {
+        return s_->given; // at the end already
+    }
+    if (sample >= s_->given && sample - s_->given <= DecodeUpTo * s_->rate) {
+        Discard(sample - s_->given);
+        return s_->given;
+    }
+    const int sought = SeekNear(sample);
+    if (sought < 0 || (sought == 0 && sample < s_->given)) {
+        Rewind();
+    }
+    if (sought <= 0) {
+        Discard(sample - s_->given);
+    }
+    return s_->given;
+}
+
+void TSoundFile::Rewind() {
+    const int rate = s_->rate;
+    const int channels = s_->channels;
+    const double gain = s_->gain;
+    std::unique_ptr<TState> old = std::move(s_);
+    try {
+        Open();
+    } catch (...) {
+        // Gone or changed since: the reader keeps its state, at its end.
+        s_ = std::move(old);
+        av_audio_fifo_reset(s_->fifo);
+        s_->ended = true;
+        throw;
+    }
+    old.reset();
+    Convert(rate, channels, gain);
+}
+
+int64_t TSoundFile::Discard(int64_t count) {
     std::vector<float> scratch(4096 * static_cast<size_t>(std::max(s_->channels, 8)));
     int64_t skipped = 0;
     while (skipped < count) {
@@ -401,6 +491,81 @@ int64_t TSoundFile::Skip(int64_t count) {
         skipped += n;
     }
     return skipped;
+}
+
+// libavformat's seek to a time safely before sample, then decoding forward from a sample whose
+// converted place is whole; 1 when the reader is then at sample, 0 when it did not try (the
+// reader is where it was), -1 when it tried and failed (the reader is lost).
+int TSoundFile::SeekNear(int64_t sample) {
+    TState& s = *s_;
+    const AVStream* stream = s.format->streams[s.stream];
+    const int inRate = s.inRate;
+    // Input samples between two that fall on a converted sample.
+    const int64_t step = inRate / std::gcd(inRate, s.rate);
+    // Times coarser than a sample (Matroska's milliseconds) cannot place a frame to the sample.
+    const AVRational unit = stream->time_base;
+    if (s.startPts == AV_NOPTS_VALUE || unit.num <= 0 || unit.den <= 0 ||
+        int64_t{unit.num} * inRate > unit.den || step > inRate / 4) {
+        return 0;
+    }
+    const int64_t inTarget = av_rescale_rnd(sample, inRate, s.rate, AV_ROUND_DOWN);
+    if (inTarget < ResamplerWarmup || inTarget > INT64_MAX / 4) {
+        return 0; // near the start, or a sample no file reaches (too far to rescale)
+    }
+    const int64_t aligned = (inTarget - ResamplerWarmup) / step * step;
+    const int64_t preroll = std::max<int64_t>(static_cast<int64_t>(SeekPreroll * inRate),
+                                              stream->codecpar->seek_preroll);
+    if (aligned < 2 * preroll) {
+        return 0; // near the start: reading from it costs as little
+    }
+    const int64_t at =
+        s.startPts + av_rescale_q(aligned - preroll, AVRational{1, inRate}, stream->time_base);
+    if (avformat_seek_file(s.format, s.stream, INT64_MIN, at, at, 0) < 0) {
+        return -1;
+    }
+    avcodec_flush_buffers(s.decoder);
+    av_audio_fifo_reset(s.fifo);
+    swr_free(&s.resampler);
+    s.resampler = MakeResampler(s.inLayout, s.inFormat, inRate, s.rate, s.channels);
+    s.ended = s.flushing = s.drained = false;
+    if (s.resampler == nullptr) {
+        return -1;
+    }
+    int64_t next = INT64_MIN; // where the frame after the last one should start
+    for (bool first = true;; first = false) {
+        if (!s.NextFrame()) {
+            return -1; // the sound ends first: only reading it through says where
+        }
+        const AVFrame* f = s.frame;
+        const int64_t pts = f->best_effort_timestamp;
+        const int64_t from =
+            pts == AV_NOPTS_VALUE
+                ? INT64_MAX
+                : av_rescale_q(pts - s.startPts, stream->time_base, AVRational{1, inRate});
+        // A seek that landed after where it was asked, a frame of no time, a frame that does
+        // not follow on from the last (the times Ogg gives Vorbis after a seek may jump where
+        // the samples do not), or one in another form: its samples' place is not known.
+        if (from > aligned || (first && from > aligned - preroll / 2) || (!first && from != next) ||
+            !s.Takes(f) || f->sample_rate != inRate) {
+            av_frame_unref(s.frame);
+            return -1;
+        }
+        next = from + f->nb_samples;
+        if (next <= aligned) {
+            av_frame_unref(s.frame);
+            continue;
+        }
+        const bool ok = Resample(s.resampler, s.fifo, f, s.channels, s.converted,
+                                 static_cast<int>(aligned - from));
+        av_frame_unref(s.frame);
+        if (!ok) {
+            return -1;
+        }
+        break;
+    }
+    s.given = av_rescale(aligned, s.rate, inRate);
+    Discard(sample - s.given);
+    return 1;
 }
 
 double TSoundFile::DecodeToEnd() {

@@ -1,7 +1,7 @@
 // A sound from any file FFmpeg reads (WAV, FLAC, MP3, Ogg Vorbis, Opus, AAC/M4A, or the sound of
-// a video file: its first audio stream), decoded from the start and handed out as 32-bit float
-// samples, interleaved, at the rate and channel count the reader asks for (libswresample), with
-// a gain applied. Only regular files are opened (TInputFile).
+// a video file: its first audio stream), decoded from the start or from a sample sought to and
+// handed out as 32-bit float samples, interleaved, at the rate and channel count the reader asks
+// for (libswresample), with a gain applied. Only regular files are opened (TInputFile).
 #pragma once
 
 #include <cstdint>
@@ -46,8 +46,17 @@ public:
     // Up to count samples (count x channels floats) into out; fewer only at the end, 0 there.
     // Raises ESoundError when the file cannot be decoded further.
     int Read(float* out, int count);
-    // Skips count samples of what Read gives; fewer when the sound ends first.
+    // Skips count samples of what Read gives; fewer when the sound ends first. A long skip
+    // seeks (Seek).
     int64_t Skip(int64_t count);
+    // Makes the next Read give the sample-th sample of what Read gives from the start, forward
+    // or back, and gives where the reader is then: sample, or less when the sound ends first.
+    // Far from where it is, libavformat seeks to a time before it and decoding goes on from
+    // there (after a pre-roll that builds the decoder's state again); where a file cannot be
+    // sought in to the sample, the sound is decoded from the start instead.
+    int64_t Seek(int64_t sample);
+    // Samples Read and Skip gave, counted from the start.
+    int64_t Position() const;
     // Decodes the rest of the sound, unconverted, and gives how long it lasts in seconds: the
     // length of a sound whose file does not say. Read gives nothing after.
     double DecodeToEnd();
@@ -59,6 +68,11 @@ public:
 private:
     // Decodes until count samples are waiting or the sound has ended.
     void Fill(int count);
+    void Open();
+    // Opens the file again, converted as before: the reader is at its start.
+    void Rewind();
+    int64_t Discard(int64_t count);
+    int SeekNear(int64_t sample);
     struct TState;
     std::string fileName_;
     std::unique_ptr<TState> s_;
