@@ -176,6 +176,9 @@ TBrowserRun PlayInChromium(const std::vector<TBrowserMovie>& movies) {
         }
     }
     std::ofstream(dir.File("page.html")) << Page(movies, files);
+    // Virtual time runs hundreds of times faster than real time while a decode is under way (a
+    // loaded machine spent 600 s of it in 2 s), so its budget is large: the page ends itself when
+    // done, and the timeout bounds the real time.
     std::vector<std::string> args = {"120",
                                      ChromiumProgram,
                                      "--headless",
@@ -188,7 +191,7 @@ TBrowserRun PlayInChromium(const std::vector<TBrowserMovie>& movies) {
                                      "--disable-sync",
                                      "--allow-file-access-from-files",
                                      "--user-data-dir=" + dir.File("profile"),
-                                     "--virtual-time-budget=600000",
+                                     "--virtual-time-budget=30000000",
                                      "--dump-dom",
                                      "file://" + dir.File("page.html")};
     if (geteuid() == 0) {
