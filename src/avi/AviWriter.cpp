@@ -92,6 +92,48 @@ void StreamHeaderFields(TBytes& b, const AVISTREAMINFO& info, bool frame) {
     }
 }
 
+// One segment's standard index as the stream's OpenDML super index lists it.
+struct TIndexEntry {
+    uint64_t Pos = 0;
+    uint64_t Bytes = 0;
+    uint32_t Duration = 0; // in the stream's samples
+};
+
+// A stream's LIST strl: its header, its format and its super index over the segments' indexes
+// (as many as the header has room for; the rest of that room zeros).
+void StreamList(TBytes& b, const AVISTREAMINFO& info, bool frame,
+                const std::vector<uint8_t>& format, uint32_t chunkId,
+                const std::vector<TIndexEntry>& entries, uint32_t room) {
+    const size_t strl = b.Begin("LIST");
+    b.Tag("strl");
+    const size_t strh = b.Begin("strh");
+    StreamHeaderFields(b, info, frame);
+    b.End(strh);
+    const size_t strf = b.Begin("strf");
+    b.Bytes(format.data(), format.size());
+    b.End(strf);
+    b.Zeros(format.size() & 1);
+    const size_t indx = b.Begin("indx");
+    b.U16(4); // wLongsPerEntry
+    b.U16(0); // bIndexSubType 0, bIndexType AVI_INDEX_OF_INDEXES
+    b.U32(static_cast<uint32_t>(entries.size()));
+    b.U32(chunkId);
+    b.Zeros(12);
+    uint32_t used = 0;
+    for (const TIndexEntry& e : entries) {
+        if (used == room) {
+            break;
+        }
+        b.U64(e.Pos);
+        b.U32(static_cast<uint32_t>(e.Bytes));
+        b.U32(e.Duration);
+        ++used;
+    }
+    b.Zeros(SuperIndexEntryBytes * (room - used));
+    b.End(indx);
+    b.End(strl);
+}
+
 } // namespace
 
 bool TAviWriter::Open(const char* path) {
@@ -224,39 +266,13 @@ std::vector<uint8_t> TAviWriter::MakeHeader() const {
     b.End(avih);
 
     if (hasStream_) {
-        const size_t strl = b.Begin("LIST");
-        b.Tag("strl");
-        const size_t strh = b.Begin("strh");
-        StreamHeaderFields(b, info, true);
-        b.End(strh);
-
-        const size_t strf = b.Begin("strf");
-        b.Bytes(format_.data(), format_.size());
-        b.End(strf);
-        b.Zeros(format_.size() & 1);
-
-        const size_t indx = b.Begin("indx");
-        uint32_t inUse = 0;
+        std::vector<TIndexEntry> entries;
         for (const TSegment& s : segments_) {
-            inUse += s.Closed && s.IndexPos != 0 ? 1 : 0;
-        }
-        b.U16(4); // wLongsPerEntry
-        b.U16(0); // bIndexSubType 0, bIndexType AVI_INDEX_OF_INDEXES
-        b.U32(inUse);
-        b.U32(chunkId_);
-        b.Zeros(12);
-        uint32_t used = 0;
-        for (const TSegment& s : segments_) {
-            if (s.Closed && s.IndexPos != 0 && used < superEntries_) {
-                b.U64(s.IndexPos);
-                b.U32(static_cast<uint32_t>(s.IndexBytes));
-                b.U32(s.Entries);
-                ++used;
+            if (s.Closed && s.IndexPos != 0) {
+                entries.push_back({s.IndexPos, s.IndexBytes, s.Entries});
             }
         }
-        b.Zeros(SuperIndexEntryBytes * (superEntries_ - used));
-        b.End(indx);
-        b.End(strl);
+        StreamList(b, info, true, format_, chunkId_, entries, superEntries_);
         if (hasSound_) {
             const std::vector<uint8_t> sound = SoundList();
             b.Bytes(sound.data(), sound.size());
@@ -282,39 +298,15 @@ std::vector<uint8_t> TAviWriter::MakeHeader() const {
 }
 
 std::vector<uint8_t> TAviWriter::SoundList() const {
-    const AVISTREAMINFO info = SoundInfo();
-    TBytes b;
-    const size_t strl = b.Begin("LIST");
-    b.Tag("strl");
-    const size_t strh = b.Begin("strh");
-    StreamHeaderFields(b, info, false);
-    b.End(strh);
-    const size_t strf = b.Begin("strf");
-    b.Bytes(soundFormat_.data(), soundFormat_.size());
-    b.End(strf);
-    b.Zeros(soundFormat_.size() & 1);
-    const size_t indx = b.Begin("indx");
-    uint32_t inUse = 0;
+    std::vector<TIndexEntry> entries;
     for (const TSegment& s : segments_) {
-        inUse += s.Closed && s.SoundIndexPos != 0 ? 1 : 0;
-    }
-    b.U16(4);
-    b.U16(0);
-    b.U32(inUse);
-    b.Tag("01wb");
-    b.Zeros(12);
-    uint32_t used = 0;
-    for (const TSegment& s : segments_) {
-        if (s.Closed && s.SoundIndexPos != 0 && used < superEntries_) {
-            b.U64(s.SoundIndexPos);
-            b.U32(static_cast<uint32_t>(s.SoundIndexBytes));
-            b.U32(Clamp32(s.SoundSamples)); // its duration, in the stream's samples
-            ++used;
+        if (s.Closed && s.SoundIndexPos != 0) {
+            entries.push_back({s.SoundIndexPos, s.SoundIndexBytes, Clamp32(s.SoundSamples)});
         }
     }
-    b.Zeros(SuperIndexEntryBytes * (superEntries_ - used));
-    b.End(indx);
-    b.End(strl);
+    TBytes b;
+    StreamList(b, SoundInfo(), false, soundFormat_, mmioFOURCC('0', '1', 'w', 'b'), entries,
+               superEntries_);
     return b.v;
 }
 
