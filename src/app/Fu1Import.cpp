@@ -78,9 +78,7 @@ void TAVIListWnd::ImportFrames(const std::string& FileName) {
                        (names.size() == 1 ? " picture" : " pictures") + " of " +
                        ShownName(FileName) + " imported into " + ShownName(request.Folder) + ".";
     for (const auto& [animation, n] : split.LeftOut) {
-        note += " " + std::to_string(n) + (n == 1 ? " picture lasts" : " pictures last") +
-                " less than a frame period at " + std::to_string(request.Rate) +
-                " frames per second, left out.";
+        note += " " + LeftOutNote(n, request.Rate);
     }
     ShowListNote(note);
 }

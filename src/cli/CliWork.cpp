@@ -109,10 +109,7 @@ void SplitFrames(const TCliOptions& options, TProject& work, std::vector<bool>& 
         }
     }
     for (const auto& [animation, n] : split.LeftOut) {
-        result.Notes.push_back(ShownName(animation) + ": " + std::to_string(n) +
-                               (n == 1 ? " picture lasts" : " pictures last") +
-                               " less than a frame period at " + std::to_string(work.FrameRate) +
-                               " frames per second, left out.");
+        result.Notes.push_back(ShownName(animation) + ": " + LeftOutNote(n, work.FrameRate));
     }
     if (!options.Split || split.Animations.empty()) {
         return;

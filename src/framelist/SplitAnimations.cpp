@@ -18,6 +18,11 @@ std::int64_t PeriodsAt(std::int64_t microseconds, std::int32_t rate) {
     return (microseconds * rate + Second / 2) / Second;
 }
 
+std::string LeftOutNote(std::size_t count, int rate) {
+    return std::to_string(count) + (count == 1 ? " picture lasts" : " pictures last") +
+           " less than a frame period at " + std::to_string(rate) + " frames per second, left out.";
+}
+
 std::string SplitPictureName(const std::string& prefix, std::size_t n, std::int64_t count) {
     const std::size_t digits =
         std::max<std::size_t>(4, std::to_string(std::max<std::int64_t>(count, 1)).size());

@@ -52,6 +52,10 @@ struct TSplitResult {
 TSplitResult SplitAnimations(const std::vector<TProjectFrame>& frames,
                              const TSplitRequest& request);
 
+// How a split tells of count pictures shown for no period at rate frames per second: "5 pictures
+// last less than a frame period at 25 frames per second, left out."
+std::string LeftOutNote(std::size_t count, int rate);
+
 // The file name of picture n (from 1) of an animation of count pictures split under prefix:
 // "<prefix>_0001.png", the number of four digits, or of as many as count takes (five from 10000
 // pictures on), so that the names sort by name in the pictures' order.
